@@ -1,0 +1,42 @@
+// Errors as values: every fallible host step returns a Result (or a Status
+// when there is no value). A Failure carries the one-line text that callers
+// show and, where it wraps a lower-level error, that error's description.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace quorvelle {
+
+struct Failure {
+  // The outermost description: what a caller shows or prefixes.
+  std::string text;
+  // The wrapped error's own description, empty when nothing is wrapped.
+  std::string cause;
+};
+
+template <typename T>
+class Result {
+ public:
+  Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
+  Result(Failure failure) : value_(std::move(failure)) {}  // NOLINT
+
+  bool ok() const { return std::holds_alternative<T>(value_); }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & { return std::get<T>(value_); }
+  const T& value() const& { return std::get<T>(value_); }
+  T&& value() && { return std::get<T>(std::move(value_)); }
+  const Failure& failure() const { return std::get<Failure>(value_); }
+
+ private:
+  std::variant<T, Failure> value_;
+};
+
+struct Ok {};
+using Status = Result<Ok>;
+
+inline Status success() { return Ok{}; }
+
+}  // namespace quorvelle

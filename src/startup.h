@@ -1,0 +1,16 @@
+// What the host does once the main window exists, before any page call.
+#pragma once
+
+#include <asio/any_io_executor.hpp>
+
+#include "shell/shell.h"
+
+namespace quorvelle {
+
+// On the main thread: applies the constraints to the window labelled "main"
+// (a failure is logged and start-up goes on) and writes the transparency
+// line, both skipped when there is no such window; starts the timer loop on
+// `executor`; writes the start-up notice. Never fails.
+void run_startup_hook(shell::Shell& app, const asio::any_io_executor& executor);
+
+}  // namespace quorvelle

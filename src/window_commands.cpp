@@ -1,0 +1,71 @@
+#include "window_commands.h"
+
+#include <string>
+
+#include "log.h"
+
+namespace quorvelle {
+namespace {
+
+constexpr double kFocusWidth = 340;
+constexpr double kFocusHeight = 240;
+
+Failure prefixed(const char* prefix, const Status& status) {
+  return Failure{prefix + status.failure().text, ""};
+}
+
+}  // namespace
+
+Status apply_window_constraints(shell::Window& window) {
+  if (Status removed = window.remove_max_size(); !removed) {
+    return prefixed("Failed to remove max size constraint: ", removed);
+  }
+  log_info("Window constraints removed - window can be resized freely");
+  return success();
+}
+
+Status set_always_on_top(shell::Window& window, bool enabled) {
+  if (Status pinned = window.set_always_on_top(enabled); !pinned) {
+    return prefixed("Failed to set always on top: ", pinned);
+  }
+  return apply_window_constraints(window);
+}
+
+Status enable_focus_mode(shell::Window& window) {
+  if (Status sized = window.set_size(kFocusWidth, kFocusHeight); !sized) {
+    return prefixed("Failed to set window size: ", sized);
+  }
+  Result<std::optional<shell::Monitor>> monitor = window.current_monitor();
+  if (!monitor) {
+    return Failure{"Failed to get current monitor: " + monitor.failure().text, ""};
+  }
+  if (const auto& found = monitor.value()) {
+    // The monitor's own origin is deliberately not added: the card goes to
+    // the right edge measured from the desktop origin.
+    const double x = static_cast<double>(found->width) / found->scaleFactor - kFocusWidth;
+    if (Status moved = window.set_position(x, 0); !moved) {
+      return prefixed("Failed to set window position: ", moved);
+    }
+  }
+  if (Status pinned = window.set_always_on_top(true); !pinned) {
+    return prefixed("Failed to set always on top: ", pinned);
+  }
+  log_info("Focus mode enabled");
+  return success();
+}
+
+Status disable_focus_mode(shell::Window& window) {
+  if (Status unpinned = window.set_always_on_top(false); !unpinned) {
+    return prefixed("Failed to disable always on top: ", unpinned);
+  }
+  if (Status centred = window.center(); !centred) {
+    return prefixed("Failed to center window: ", centred);
+  }
+  if (Status constrained = apply_window_constraints(window); !constrained) {
+    return constrained;
+  }
+  log_info("Focus mode disabled");
+  return success();
+}
+
+}  // namespace quorvelle

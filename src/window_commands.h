@@ -1,0 +1,23 @@
+// The host's window commands. Each stops at its first failing step, leaving
+// the earlier steps applied, and fails with that step's prefix followed by
+// the shell's description. A step is done once the shell has taken it.
+#pragma once
+
+#include "result.h"
+#include "shell/shell.h"
+
+namespace quorvelle {
+
+// Lifts any maximum size; the minimum stays.
+Status apply_window_constraints(shell::Window& window);
+
+// Pins or unpins, then re-applies the constraints.
+Status set_always_on_top(shell::Window& window, bool enabled);
+
+// A 340x240 card pinned in the top-right corner of the window's monitor.
+Status enable_focus_mode(shell::Window& window);
+
+// Unpins and centres the window, keeping its size.
+Status disable_focus_mode(shell::Window& window);
+
+}  // namespace quorvelle

@@ -1,0 +1,150 @@
+#include "commands.h"
+
+#include <gtest/gtest.h>
+
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
+#include <atomic>
+#include <future>
+
+#include "fake_shell.h"
+#include "temp_home.h"
+#include "test_support.h"
+
+namespace quorvelle {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeWindow;
+
+class Dispatcher : public testing::TempHomeTest {
+ protected:
+  // Dispatches one call and waits for its answer, checking it comes once.
+  Result<Json> call(const std::string& name, Json args) {
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    auto promise = std::make_shared<std::promise<Result<Json>>>();
+    auto answer = promise->get_future();
+    ::testing::internal::CaptureStdout();
+    dispatch_command(pool_.get_executor(), name, std::move(args), window_,
+                     [answered, promise](Result<Json> result) {
+                       if (answered->fetch_add(1) == 0) promise->set_value(std::move(result));
+                     });
+    EXPECT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    // The command's task has ended once a task posted after it runs on the
+    // single worker: a second answer would have arrived by then.
+    std::promise<void> drained;
+    asio::post(pool_, [&drained] { drained.set_value(); });
+    drained.get_future().wait();
+    out_ = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(answered->load(), 1) << name;
+    return answer.get();
+  }
+
+  static Json state_argument() {
+    return Json::parse(testing::minimal_document(R"(,"color":"red")"));
+  }
+
+  asio::thread_pool pool_{1};
+  FakeWindow window_;
+  std::string out_;
+};
+
+TEST_F(Dispatcher, UnknownNamesAreRefusedByExactMatch) {
+  for (const char* name : {"Load_State", "", "load_state ", "nope"}) {
+    Result<Json> result = call(name, Json::object());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.failure().text, std::string("command ") + name + " not found");
+  }
+  EXPECT_TRUE(window_.calls.empty());
+}
+
+TEST_F(Dispatcher, LoadStateIgnoresExtraArguments) {
+  Result<Json> result = call("load_state", Json{{"state", 5}});
+  ASSERT_TRUE(result) << result.failure().text;
+  EXPECT_EQ(result.value()["meta"]["appVersion"], "1.0.0");
+  EXPECT_TRUE(result.value()["tasks"].empty());
+}
+
+TEST_F(Dispatcher, SaveStateAnswersWithTheStampedCopyWithoutUnknownKeys) {
+  Result<Json> result = call("save_state", Json{{"state", state_argument()}});
+  ASSERT_TRUE(result) << result.failure().text;
+  Json expected = state_argument();
+  expected["tasks"][0].erase("color");
+  expected["meta"] = result.value()["meta"];
+  EXPECT_EQ(result.value(), expected);
+  EXPECT_EQ(result.value()["meta"]["appVersion"], "1.0.0");
+  EXPECT_TRUE(result.value()["meta"]["lastSavedAt"].get<std::string>().ends_with("+00:00"));
+  EXPECT_EQ(out_, "State saved successfully\n");
+}
+
+TEST_F(Dispatcher, BadArgumentsNameCommandAndKeyAndRunNoBody) {
+  Json no_history = state_argument();
+  no_history["tasks"][0].erase("history");
+  struct Case {
+    const char* name;
+    Json args;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"save_state", Json::object(),
+       "invalid argument `state` for command `save_state`: missing required key"},
+      {"save_state", Json{{"state", no_history}},
+       "invalid argument `state` for command `save_state`: tasks[0].history: missing required "
+       "key"},
+      {"set_always_on_top", Json{{"enabled", "true"}},
+       "invalid argument `enabled` for command `set_always_on_top`: expected a boolean"},
+      {"set_always_on_top", Json::array(),
+       "invalid argument `enabled` for command `set_always_on_top`: the arguments are not a "
+       "JSON object"},
+  };
+  for (const Case& c : cases) {
+    Result<Json> result = call(c.name, c.args);
+    ASSERT_FALSE(result) << c.text;
+    EXPECT_EQ(result.failure().text, c.text);
+  }
+  EXPECT_FALSE(fs::exists(state_dir()));
+  EXPECT_TRUE(window_.calls.empty());
+  EXPECT_EQ(out_, "");
+}
+
+TEST_F(Dispatcher, StateFailuresCarryTheCommandPrefixAndTheOutermostCause) {
+  testing::write_file(home_ / ".local", "not a directory");
+  Result<Json> loaded = call("load_state", Json::object());
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.failure().text, "Failed to load state: Failed to create app data directory");
+  Result<Json> saved = call("save_state", Json{{"state", state_argument()}});
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.failure().text, "Failed to save state: Failed to create app data directory");
+}
+
+TEST_F(Dispatcher, WindowCommandsAnswerNullOrTheirFailureText) {
+  Result<Json> pinned = call("set_always_on_top", Json{{"enabled", false}});
+  ASSERT_TRUE(pinned);
+  EXPECT_TRUE(pinned.value().is_null());
+  EXPECT_TRUE(call("enable_focus_mode", Json::object()).value().is_null());
+  EXPECT_TRUE(call("disable_focus_mode", nullptr).value().is_null());
+
+  window_.failing = "center";
+  Result<Json> failed = call("disable_focus_mode", Json::object());
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.failure().text, "Failed to center window: event loop closed");
+}
+
+// A window whose operation throws: the call must still be answered.
+class ThrowingWindow : public FakeWindow {
+  Status set_size(double, double) override { throw std::runtime_error("boom"); }
+};
+
+TEST(DispatcherFailure, ACommandThatThrowsIsAnsweredWithAFailureText) {
+  asio::thread_pool pool(1);
+  ThrowingWindow window;
+  std::promise<Result<Json>> promise;
+  dispatch_command(pool.get_executor(), "enable_focus_mode", Json::object(), window,
+                   [&promise](Result<Json> result) { promise.set_value(std::move(result)); });
+  Result<Json> result = promise.get_future().get();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.failure().text, "command enable_focus_mode failed: boom");
+}
+
+}  // namespace
+}  // namespace quorvelle

@@ -1,0 +1,98 @@
+// A stand-in for the platform shell: records what the host asks of it and
+// can be told to refuse an operation.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/shell.h"
+
+namespace quorvelle::testing {
+
+class FakeWindow : public shell::Window {
+ public:
+  std::string label() const override { return "main"; }
+  Status remove_max_size() override { return record("remove_max_size"); }
+  Status set_always_on_top(bool enabled) override {
+    return record(enabled ? "always_on_top true" : "always_on_top false");
+  }
+  Status set_size(double width, double height) override {
+    return record("size " + number(width) + "x" + number(height));
+  }
+  Status set_position(double x, double y) override {
+    return record("position " + number(x) + "," + number(y));
+  }
+  Status center() override { return record("center"); }
+  Result<std::optional<shell::Monitor>> current_monitor() override {
+    if (failing == "current_monitor") return Failure{"event loop closed", ""};
+    return monitor;
+  }
+
+  std::vector<std::string> calls;
+  std::optional<shell::Monitor> monitor;
+  // Calls whose record starts with this text fail.
+  std::string failing;
+
+ private:
+  static std::string number(double value) {
+    std::string text = std::to_string(value);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+    return text;
+  }
+  Status record(const std::string& call) {
+    if (!failing.empty() && call.starts_with(failing)) return Failure{"event loop closed", ""};
+    calls.push_back(call);
+    return success();
+  }
+};
+
+class FakeShell : public shell::Shell {
+ public:
+  Status run(const AppConfig&) override { return success(); }
+  shell::Window* find_window(std::string_view label) override {
+    return has_main && label == "main" ? &window : nullptr;
+  }
+  Status emit(std::string_view event, const Json& payload) override {
+    bool first = false;
+    {
+      std::lock_guard lock(mutex_);
+      emitted.push_back({std::string(event), payload, std::chrono::steady_clock::now()});
+      first = emitted.size() == 1;
+      changed_.notify_all();
+    }
+    if (first) std::this_thread::sleep_for(emit_delay);
+    if (fail_emits) return Failure{"the event loop has ended", ""};
+    return success();
+  }
+
+  struct Emitted {
+    std::string event;
+    Json payload;
+    std::chrono::steady_clock::time_point at;
+  };
+
+  // Waits until `count` events were emitted; returns a copy of them.
+  std::vector<Emitted> wait_for_events(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(10), [&] { return emitted.size() >= count; });
+    return emitted;
+  }
+
+  FakeWindow window;
+  bool has_main = true;
+  bool fail_emits = false;
+  // How long the first emit blocks, to make the loop fall behind.
+  std::chrono::milliseconds emit_delay{0};
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Emitted> emitted;
+};
+
+}  // namespace quorvelle::testing
