@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "result.h"
-#include "strict_json.h"
 
 namespace quorvelle {
 
@@ -63,20 +62,20 @@ struct AppState {
 // queued, pinned, stamped with the host's current time and version.
 AppState create_empty_state();
 
-// Reads a document strictly: a missing required key, a wrong JSON type, or an
-// integer with a fraction, an exponent or outside the signed 32-bit range
-// refuses the whole document with a message naming the key and the reason.
-// Optional keys may be missing or null. Unknown keys are dropped.
-Result<AppState> app_state_from_json(const Json& document);
-
-// Strict text reading: parse_strict_json, then app_state_from_json.
+// Reads a document strictly: a missing required key, a key that occurs twice
+// in one object, a wrong JSON type, an integer with a fraction, an exponent
+// or outside the signed 32-bit range, or anything but white space after the
+// document refuses the whole document, with a message naming the key (as a
+// path such as "tasks[2].history") and the reason. Optional keys may be
+// missing or null. Unknown keys are checked for repeats only, then dropped.
 Result<AppState> parse_app_state(std::string_view text);
 
-// The document with keys in their fixed order and absent values left out.
-Json app_state_to_json(const AppState& state);
+// The same rules for a document under the key "state" of an arguments
+// object, whose other keys are ignored.
+Result<AppState> parse_state_argument(std::string_view arguments);
 
-// Two-space pretty text, plain UTF-8, no final line break. Fails only when a
-// text is not valid UTF-8.
+// Two-space pretty text with keys in their fixed order and absent values
+// left out; plain UTF-8, no final line break. Fails when a text is not UTF-8.
 Result<std::string> serialize_app_state(const AppState& state);
 
 }  // namespace quorvelle

@@ -3,11 +3,13 @@
 #include <array>
 #include <asio/post.hpp>
 #include <exception>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
 #include "app_state.h"
 #include "state_store.h"
+#include "strict_json.h"
 #include "window_commands.h"
 
 namespace quorvelle {
@@ -19,45 +21,54 @@ struct ArgumentError {
   std::string reason;
 };
 
-using CommandBody = Result<Json> (*)(const Json& args, shell::Window& window);
+using CommandBody = Result<std::string> (*)(const std::string& args, shell::Window& window);
 
-const Json& argument(const Json& args, const char* key) {
-  if (!args.is_object()) throw ArgumentError{key, "the arguments are not a JSON object"};
-  const auto found = args.find(key);
-  if (found == args.end()) throw ArgumentError{key, "missing required key"};
-  return *found;
+// A small arguments object; the state document is read by its own reader.
+Json arguments_object(const std::string& args, const char* key) {
+  Result<Json> parsed = parse_strict_json(args);
+  if (!parsed) throw ArgumentError{key, "the arguments are not valid JSON: " + parsed.failure().text};
+  if (!parsed.value().is_object()) throw ArgumentError{key, "the arguments are not a JSON object"};
+  return std::move(parsed.value());
 }
 
-Result<Json> status_result(const Status& status) {
+Result<std::string> status_result(const Status& status) {
   if (!status) return status.failure();
-  return Json(nullptr);
+  return std::string("null");
 }
 
-Result<Json> load_state(const Json&, shell::Window&) {
+Result<std::string> state_result(const AppState& state) {
+  Result<std::string> text = serialize_app_state(state);
+  if (!text) throw std::runtime_error(text.failure().text);
+  return text;
+}
+
+Result<std::string> load_state(const std::string&, shell::Window&) {
   Result<AppState> state = load_state_from_disk();
   if (!state) return Failure{"Failed to load state: " + state.failure().text, ""};
-  return app_state_to_json(state.value());
+  return state_result(state.value());
 }
 
-Result<Json> save_state(const Json& args, shell::Window&) {
-  Result<AppState> received = app_state_from_json(argument(args, "state"));
+Result<std::string> save_state(const std::string& args, shell::Window&) {
+  Result<AppState> received = parse_state_argument(args);
   if (!received) throw ArgumentError{"state", received.failure().text};
   Result<AppState> saved = save_state_to_disk(received.value());
   if (!saved) return Failure{"Failed to save state: " + saved.failure().text, ""};
-  return app_state_to_json(saved.value());
+  return state_result(saved.value());
 }
 
-Result<Json> set_always_on_top_command(const Json& args, shell::Window& window) {
-  const Json& enabled = argument(args, "enabled");
-  if (!enabled.is_boolean()) throw ArgumentError{"enabled", "expected a boolean"};
-  return status_result(set_always_on_top(window, enabled.get<bool>()));
+Result<std::string> set_always_on_top_command(const std::string& args, shell::Window& window) {
+  const Json object = arguments_object(args, "enabled");
+  const auto enabled = object.find("enabled");
+  if (enabled == object.end()) throw ArgumentError{"enabled", "missing required key"};
+  if (!enabled->is_boolean()) throw ArgumentError{"enabled", "expected a boolean"};
+  return status_result(set_always_on_top(window, enabled->get<bool>()));
 }
 
-Result<Json> enable_focus_mode_command(const Json&, shell::Window& window) {
+Result<std::string> enable_focus_mode_command(const std::string&, shell::Window& window) {
   return status_result(enable_focus_mode(window));
 }
 
-Result<Json> disable_focus_mode_command(const Json&, shell::Window& window) {
+Result<std::string> disable_focus_mode_command(const std::string&, shell::Window& window) {
   return status_result(disable_focus_mode(window));
 }
 
@@ -74,7 +85,8 @@ constexpr std::array kCommands{
     Command{"disable_focus_mode", disable_focus_mode_command},
 };
 
-Result<Json> run_command(const Command& command, const Json& args, shell::Window& window) {
+Result<std::string> run_command(const Command& command, const std::string& args,
+                                shell::Window& window) {
   try {
     return command.body(args, window);
   } catch (const ArgumentError& error) {
@@ -91,10 +103,10 @@ Result<Json> run_command(const Command& command, const Json& args, shell::Window
 }  // namespace
 
 void dispatch_command(const asio::any_io_executor& executor, const std::string& name,
-                      Json args, shell::Window& window, shell::Reply reply) {
+                      std::string args_json, shell::Window& window, shell::Reply reply) {
   for (const Command& command : kCommands) {
     if (command.name != name) continue;
-    asio::post(executor, [&command, args = std::move(args), &window,
+    asio::post(executor, [&command, args = std::move(args_json), &window,
                           reply = std::move(reply)]() mutable {
       reply(run_command(command, args, window));
     });

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -55,13 +56,21 @@ fs::path with_extension(fs::path path, const char* extension) {
 }
 
 // The whole file, checked to be UTF-8; the failure is the OS error's text.
+// Sized from the file's length up front: one allocation, no regrowth.
 Result<std::string> read_utf8_file(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Failure{errno_text(), ""};
-  std::string text;
-  char buffer[1 << 16];
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return Failure{os_error_text(error), ""};
+  }
+  std::string text(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1, '\0');
+  std::size_t length = 0;
   for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (length == text.size()) text.resize(text.size() * 2);  // the file grew
+    const ssize_t count = ::read(fd, text.data() + length, text.size() - length);
     if (count == 0) break;
     if (count < 0) {
       if (errno == EINTR) continue;
@@ -69,9 +78,10 @@ Result<std::string> read_utf8_file(const fs::path& path) {
       ::close(fd);
       return Failure{os_error_text(error), ""};
     }
-    text.append(buffer, static_cast<std::size_t>(count));
+    length += static_cast<std::size_t>(count);
   }
   ::close(fd);
+  text.resize(length);
   if (!is_valid_utf8(text)) return Failure{"stream did not contain valid UTF-8", ""};
   return text;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "strict_json.h"
 #include "test_support.h"
 
 namespace quorvelle {
@@ -27,6 +28,14 @@ TEST(AppStateJson, FullDocumentRoundTripsByteForByte) {
   Result<std::string> written = serialize_app_state(state.value());
   ASSERT_TRUE(written);
   EXPECT_EQ(written.value(), text);
+}
+
+TEST(AppStateJson, WritesTheSameTextAsTheJsonLibrarysPrettyDump) {
+  AppState state = parse_app_state(fixture("full_state.json")).value();
+  state.tasks[1].title = "controls \x01\x1f\b\f\n\r \\ / \x7f é 😀";
+  const std::string written = serialize_app_state(state).value();
+  EXPECT_EQ(written, Json::parse(written).dump(2));
+  EXPECT_EQ(parse_app_state(written).value().tasks[1].title, state.tasks[1].title);
 }
 
 TEST(AppStateJson, NullOptionalsReadAsAbsentAndAreNotWritten) {
@@ -105,9 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
                 without(minimal_document(), R"(,"preferences":{"alwaysOnTop":true})"),
                 "preferences: missing required key"},
         Refusal{"DuplicateKeyInTask", minimal_document(R"(,"title":"again")"),
-                "duplicate key `title`"},
+                "tasks[0]: duplicate key `title`"},
         Refusal{"DuplicateKeyInRoot", minimal_document("", R"(,"score":1)"),
-                "duplicate key `score`"},
+                "document: duplicate key `score`"},
+        Refusal{"DuplicateKeyInUnknownObject",
+                minimal_document("", R"(,"extra":[{"a":1,"a":2}])"),
+                "extra[0]: duplicate key `a`"},
         Refusal{"FractionalInteger", replaced(minimal_document(), R"("score":0)", R"("score":1.5)"),
                 "score: expected a signed 32-bit integer"},
         Refusal{"IntegerWrittenWithPoint",

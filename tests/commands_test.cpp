@@ -20,13 +20,13 @@ using testing::FakeWindow;
 class Dispatcher : public testing::TempHomeTest {
  protected:
   // Dispatches one call and waits for its answer, checking it comes once.
-  Result<Json> call(const std::string& name, Json args) {
+  Result<std::string> call(const std::string& name, const Json& args) {
     auto answered = std::make_shared<std::atomic<int>>(0);
-    auto promise = std::make_shared<std::promise<Result<Json>>>();
+    auto promise = std::make_shared<std::promise<Result<std::string>>>();
     auto answer = promise->get_future();
     ::testing::internal::CaptureStdout();
-    dispatch_command(pool_.get_executor(), name, std::move(args), window_,
-                     [answered, promise](Result<Json> result) {
+    dispatch_command(pool_.get_executor(), name, args.dump(), window_,
+                     [answered, promise](Result<std::string> result) {
                        if (answered->fetch_add(1) == 0) promise->set_value(std::move(result));
                      });
     EXPECT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
@@ -51,7 +51,7 @@ class Dispatcher : public testing::TempHomeTest {
 
 TEST_F(Dispatcher, UnknownNamesAreRefusedByExactMatch) {
   for (const char* name : {"Load_State", "", "load_state ", "nope"}) {
-    Result<Json> result = call(name, Json::object());
+    Result<std::string> result = call(name, Json::object());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.failure().text, std::string("command ") + name + " not found");
   }
@@ -59,21 +59,24 @@ TEST_F(Dispatcher, UnknownNamesAreRefusedByExactMatch) {
 }
 
 TEST_F(Dispatcher, LoadStateIgnoresExtraArguments) {
-  Result<Json> result = call("load_state", Json{{"state", 5}});
+  Result<std::string> result = call("load_state", Json{{"state", 5}});
   ASSERT_TRUE(result) << result.failure().text;
-  EXPECT_EQ(result.value()["meta"]["appVersion"], "1.0.0");
-  EXPECT_TRUE(result.value()["tasks"].empty());
+  const Json state = Json::parse(result.value());
+  EXPECT_EQ(state["meta"]["appVersion"], "1.0.0");
+  EXPECT_TRUE(state["tasks"].empty());
 }
 
 TEST_F(Dispatcher, SaveStateAnswersWithTheStampedCopyWithoutUnknownKeys) {
-  Result<Json> result = call("save_state", Json{{"state", state_argument()}});
+  Result<std::string> result = call("save_state", Json{{"other", 1}, {"state", state_argument()}});
   ASSERT_TRUE(result) << result.failure().text;
+  const Json saved = Json::parse(result.value());
   Json expected = state_argument();
   expected["tasks"][0].erase("color");
-  expected["meta"] = result.value()["meta"];
-  EXPECT_EQ(result.value(), expected);
-  EXPECT_EQ(result.value()["meta"]["appVersion"], "1.0.0");
-  EXPECT_TRUE(result.value()["meta"]["lastSavedAt"].get<std::string>().ends_with("+00:00"));
+  expected["meta"] = saved["meta"];
+  EXPECT_EQ(saved, expected);
+  EXPECT_EQ(saved["meta"]["appVersion"], "1.0.0");
+  EXPECT_TRUE(saved["meta"]["lastSavedAt"].get<std::string>().ends_with("+00:00"));
+  EXPECT_EQ(testing::read_file(state_file()), result.value());
   EXPECT_EQ(out_, "State saved successfully\n");
 }
 
@@ -87,10 +90,10 @@ TEST_F(Dispatcher, BadArgumentsNameCommandAndKeyAndRunNoBody) {
   };
   const std::vector<Case> cases = {
       {"save_state", Json::object(),
-       "invalid argument `state` for command `save_state`: missing required key"},
+       "invalid argument `state` for command `save_state`: state: missing required key"},
       {"save_state", Json{{"state", no_history}},
-       "invalid argument `state` for command `save_state`: tasks[0].history: missing required "
-       "key"},
+       "invalid argument `state` for command `save_state`: state.tasks[0].history: missing "
+       "required key"},
       {"set_always_on_top", Json{{"enabled", "true"}},
        "invalid argument `enabled` for command `set_always_on_top`: expected a boolean"},
       {"set_always_on_top", Json::array(),
@@ -98,7 +101,7 @@ TEST_F(Dispatcher, BadArgumentsNameCommandAndKeyAndRunNoBody) {
        "JSON object"},
   };
   for (const Case& c : cases) {
-    Result<Json> result = call(c.name, c.args);
+    Result<std::string> result = call(c.name, c.args);
     ASSERT_FALSE(result) << c.text;
     EXPECT_EQ(result.failure().text, c.text);
   }
@@ -109,23 +112,23 @@ TEST_F(Dispatcher, BadArgumentsNameCommandAndKeyAndRunNoBody) {
 
 TEST_F(Dispatcher, StateFailuresCarryTheCommandPrefixAndTheOutermostCause) {
   testing::write_file(home_ / ".local", "not a directory");
-  Result<Json> loaded = call("load_state", Json::object());
+  Result<std::string> loaded = call("load_state", Json::object());
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.failure().text, "Failed to load state: Failed to create app data directory");
-  Result<Json> saved = call("save_state", Json{{"state", state_argument()}});
+  Result<std::string> saved = call("save_state", Json{{"state", state_argument()}});
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.failure().text, "Failed to save state: Failed to create app data directory");
 }
 
 TEST_F(Dispatcher, WindowCommandsAnswerNullOrTheirFailureText) {
-  Result<Json> pinned = call("set_always_on_top", Json{{"enabled", false}});
+  Result<std::string> pinned = call("set_always_on_top", Json{{"enabled", false}});
   ASSERT_TRUE(pinned);
-  EXPECT_TRUE(pinned.value().is_null());
-  EXPECT_TRUE(call("enable_focus_mode", Json::object()).value().is_null());
-  EXPECT_TRUE(call("disable_focus_mode", nullptr).value().is_null());
+  EXPECT_EQ(pinned.value(), "null");
+  EXPECT_EQ(call("enable_focus_mode", Json::object()).value(), "null");
+  EXPECT_EQ(call("disable_focus_mode", nullptr).value(), "null");
 
   window_.failing = "center";
-  Result<Json> failed = call("disable_focus_mode", Json::object());
+  Result<std::string> failed = call("disable_focus_mode", Json::object());
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.failure().text, "Failed to center window: event loop closed");
 }
@@ -138,10 +141,10 @@ class ThrowingWindow : public FakeWindow {
 TEST(DispatcherFailure, ACommandThatThrowsIsAnsweredWithAFailureText) {
   asio::thread_pool pool(1);
   ThrowingWindow window;
-  std::promise<Result<Json>> promise;
-  dispatch_command(pool.get_executor(), "enable_focus_mode", Json::object(), window,
-                   [&promise](Result<Json> result) { promise.set_value(std::move(result)); });
-  Result<Json> result = promise.get_future().get();
+  std::promise<Result<std::string>> promise;
+  dispatch_command(pool.get_executor(), "enable_focus_mode", "{}", window,
+                   [&promise](Result<std::string> result) { promise.set_value(std::move(result)); });
+  Result<std::string> result = promise.get_future().get();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.failure().text, "command enable_focus_mode failed: boom");
 }

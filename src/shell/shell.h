@@ -47,14 +47,16 @@ class Window {
   virtual Result<std::optional<Monitor>> current_monitor() = 0;
 };
 
-// Answers one page call: with a JSON result, or with a failure text that the
-// page's promise rejects with. Callable from any thread, exactly once.
-using Reply = std::function<void(Result<Json>)>;
+// Answers one page call: with a result as JSON text, or with a failure text
+// that the page's promise rejects with. Callable from any thread, once.
+using Reply = std::function<void(Result<std::string>)>;
 
 // Receives every page call that is not one of the shell's own window
-// operations. Runs on the main thread and must return at once.
-using CommandHandler =
-    std::function<void(const std::string& name, Json args, Window& window, Reply reply)>;
+// operations, with its arguments as JSON text (left unparsed here: a saved
+// document can be large, and only the command knows what it needs of it).
+// Runs on the main thread and must return at once.
+using CommandHandler = std::function<void(const std::string& name, std::string args_json,
+                                          Window& window, Reply reply)>;
 
 class Shell;
 // Runs once on the main thread after the main window exists and before the

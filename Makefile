@@ -1,0 +1,34 @@
+# make run: set up what is missing, build, and start the program.
+# make test: set up what is missing, build with warnings as errors, run every test.
+BUILD_DIR := build
+CMAKE_CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+.PHONY: all deps test-deps build test-build run test bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh build
+
+test-deps:
+	@scripts/install-deps.sh test
+
+build: deps
+	$(CMAKE_CONFIGURE) -DQUORVELLE_WERROR=OFF
+	cmake --build $(BUILD_DIR)
+
+test-build: test-deps
+	$(CMAKE_CONFIGURE) -DQUORVELLE_WERROR=ON
+	cmake --build $(BUILD_DIR)
+
+run: build
+	$(BUILD_DIR)/quorvelle
+
+test: test-build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j2
+
+bench: build
+	$(BUILD_DIR)/bench/quorvelle_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,375 @@
+// Strict reading of the state document straight into records, driven by the
+// JSON reader's event interface: no intermediate document tree, so a large
+// queue costs little more than the lexing. Each open object or array is a
+// frame; a frame for a record knows its fields, which it has seen (to refuse
+// repeats) and which it still lacks when it closes.
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "app_state.h"
+#include "strict_json.h"
+
+namespace quorvelle {
+namespace {
+
+enum class Kind { Wrapper, State, Task, Entry, Stats, Meta, Preferences, Tasks, History, Skip };
+enum class Type { Int32, Text, Boolean, Object, Array };
+
+using SetText = void (*)(void* record, std::string&& value);
+using SetInt32 = void (*)(void* record, std::int32_t value);
+using SetBoolean = void (*)(void* record, bool value);
+
+struct Field {
+  std::string_view key;
+  Type type;
+  bool required;
+  Kind child = Kind::Skip;  // for objects and arrays
+  SetText set_text = nullptr;
+  SetInt32 set_int32 = nullptr;
+  SetBoolean set_boolean = nullptr;
+};
+
+// Fields of record R, with a setter that stores into member M.
+template <typename R, auto M>
+constexpr Field text_field(std::string_view key, bool required) {
+  return Field{.key = key, .type = Type::Text, .required = required,
+               .set_text = [](void* r, std::string&& v) { static_cast<R*>(r)->*M = std::move(v); }};
+}
+template <typename R, auto M>
+constexpr Field int32_field(std::string_view key, bool required) {
+  return Field{.key = key, .type = Type::Int32, .required = required,
+               .set_int32 = [](void* r, std::int32_t v) { static_cast<R*>(r)->*M = v; }};
+}
+template <typename R, auto M>
+constexpr Field boolean_field(std::string_view key, bool required) {
+  return Field{.key = key, .type = Type::Boolean, .required = required,
+               .set_boolean = [](void* r, bool v) { static_cast<R*>(r)->*M = v; }};
+}
+constexpr Field nested(std::string_view key, Type type, Kind child) {
+  return Field{.key = key, .type = type, .required = true, .child = child};
+}
+
+constexpr std::array kWrapperFields{nested("state", Type::Object, Kind::State)};
+constexpr std::array kStateFields{
+    int32_field<AppState, &AppState::score>("score", true),
+    nested("tasks", Type::Array, Kind::Tasks),
+    nested("stats", Type::Object, Kind::Stats),
+    nested("meta", Type::Object, Kind::Meta),
+    nested("preferences", Type::Object, Kind::Preferences),
+};
+constexpr std::array kTaskFields{
+    text_field<Task, &Task::id>("id", true),
+    text_field<Task, &Task::title>("title", true),
+    text_field<Task, &Task::createdAt>("createdAt", true),
+    text_field<Task, &Task::updatedAt>("updatedAt", true),
+    text_field<Task, &Task::completedAt>("completedAt", false),
+    int32_field<Task, &Task::timeAssignedSeconds>("timeAssignedSeconds", false),
+    int32_field<Task, &Task::remainingSeconds>("remainingSeconds", false),
+    text_field<Task, &Task::status>("status", true),
+    boolean_field<Task, &Task::isPaused>("isPaused", false),
+    nested("history", Type::Array, Kind::History),
+};
+constexpr std::array kEntryFields{
+    text_field<TaskHistoryEntry, &TaskHistoryEntry::type>("type", true),
+    int32_field<TaskHistoryEntry, &TaskHistoryEntry::amountSeconds>("amountSeconds", false),
+    text_field<TaskHistoryEntry, &TaskHistoryEntry::at>("at", true),
+};
+constexpr std::array kStatsFields{
+    int32_field<Stats, &Stats::totalCompleted>("totalCompleted", true),
+    int32_field<Stats, &Stats::todayCompleted>("todayCompleted", true),
+    text_field<Stats, &Stats::lastCompletionDate>("lastCompletionDate", true),
+};
+constexpr std::array kMetaFields{
+    text_field<Meta, &Meta::lastSavedAt>("lastSavedAt", true),
+    text_field<Meta, &Meta::appVersion>("appVersion", true),
+};
+constexpr std::array kPreferencesFields{
+    boolean_field<Preferences, &Preferences::alwaysOnTop>("alwaysOnTop", true)};
+
+std::span<const Field> fields_of(Kind kind) {
+  switch (kind) {
+    case Kind::Wrapper: return kWrapperFields;
+    case Kind::State: return kStateFields;
+    case Kind::Task: return kTaskFields;
+    case Kind::Entry: return kEntryFields;
+    case Kind::Stats: return kStatsFields;
+    case Kind::Meta: return kMetaFields;
+    case Kind::Preferences: return kPreferencesFields;
+    default: return {};
+  }
+}
+
+const char* expected_name(Type type) {
+  switch (type) {
+    case Type::Int32: return "a signed 32-bit integer";
+    case Type::Text: return "text";
+    case Type::Boolean: return "a boolean";
+    case Type::Object: return "an object";
+    case Type::Array: return "an array";
+  }
+  return "";
+}
+
+constexpr int kNoField = -1;
+constexpr int kUnknownField = -2;
+
+struct Frame {
+  Kind kind;
+  void* target;             // the record or vector this frame fills
+  std::string name = {};    // path segment: a key, or "[i]" for elements
+  bool is_object = true;    // Skip frames may be arrays
+  std::bitset<16> seen = {};  // listed fields seen so far
+  int pending = kNoField;   // the field whose value comes next
+  std::string pending_key = {};  // the key of an unknown field, for paths
+  std::unique_ptr<std::unordered_set<std::string>> other_keys = {};  // unlisted keys seen
+  std::size_t elements = 0;
+};
+
+class StateReader final : public nlohmann::json_sax<Json> {
+ public:
+  StateReader(Kind root, void* target) : root_(root), target_(target) {}
+
+  // The refusal, when parsing stopped.
+  std::string message() const { return message_; }
+
+  bool null() override {
+    return scalar("null", [](const Field& f, void*) { return f.required ? kWrongType : kAssigned; });
+  }
+
+  bool boolean(bool value) override {
+    return scalar("a boolean", [value](const Field& f, void* target) {
+      if (f.type != Type::Boolean) return kWrongType;
+      f.set_boolean(target, value);
+      return kAssigned;
+    });
+  }
+
+  bool number_integer(number_integer_t value) override {
+    return integer(value >= std::numeric_limits<std::int32_t>::min() &&
+                       value <= std::numeric_limits<std::int32_t>::max(),
+                   static_cast<std::int32_t>(value), [value] { return std::to_string(value); });
+  }
+
+  bool number_unsigned(number_unsigned_t value) override {
+    return integer(value <= static_cast<number_unsigned_t>(std::numeric_limits<std::int32_t>::max()),
+                   static_cast<std::int32_t>(value), [value] { return std::to_string(value); });
+  }
+
+  bool number_float(number_float_t, const string_t&) override {
+    return scalar("a number with a fraction or exponent",
+                  [](const Field&, void*) { return kWrongType; });
+  }
+
+  bool string(string_t& value) override {
+    return scalar("text", [&value](const Field& f, void* target) {
+      if (f.type != Type::Text) return kWrongType;
+      f.set_text(target, std::move(value));
+      return kAssigned;
+    });
+  }
+
+  bool binary(binary_t&) override { return refuse_here("unexpected binary value"); }
+
+  bool start_object(std::size_t) override { return open(true); }
+  bool start_array(std::size_t) override { return open(false); }
+
+  bool key(string_t& key) override {
+    Frame& frame = stack_.back();
+    const auto fields = fields_of(frame.kind);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i].key != key) continue;
+      if (frame.seen.test(i)) return refuse_here("duplicate key `" + key + "`");
+      frame.seen.set(i);
+      frame.pending = static_cast<int>(i);
+      return true;
+    }
+    if (!frame.other_keys) frame.other_keys = std::make_unique<std::unordered_set<std::string>>();
+    if (!frame.other_keys->insert(key).second) {
+      return refuse_here("duplicate key `" + key + "`");
+    }
+    frame.pending = kUnknownField;
+    frame.pending_key = key;
+    return true;
+  }
+
+  bool end_object() override {
+    const Frame& frame = stack_.back();
+    const auto fields = fields_of(frame.kind);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i].required && !frame.seen.test(i)) {
+        return refuse(path_with(std::string(fields[i].key)), "missing required key");
+      }
+    }
+    return close();
+  }
+
+  bool end_array() override { return close(); }
+
+  bool parse_error(std::size_t, const std::string&,
+                   const nlohmann::detail::exception& error) override {
+    message_ = error.what();
+    if (message_.starts_with('[')) message_.erase(0, message_.find("] ") + 2);
+    return false;
+  }
+
+ private:
+  enum Outcome { kAssigned, kWrongType, kOutOfRange };
+
+  // A value for the pending field of an object, or an element of an array.
+  static std::string not_a_number() { return {}; }
+
+  // `number` gives the text of an integer value, for the range refusal.
+  template <typename Assign, typename NumberText = std::string (*)()>
+  bool scalar(const char* found, Assign assign, NumberText number = not_a_number) {
+    if (stack_.empty()) return refuse("", std::string("expected an object, found ") + found);
+    Frame& frame = stack_.back();
+    if (frame.kind == Kind::Skip) return true;
+    if (!frame.is_object) {
+      return refuse(path_with("[" + std::to_string(frame.elements++) + "]"),
+                    std::string("expected an object, found ") + found);
+    }
+    const int pending = std::exchange(frame.pending, kNoField);
+    if (pending == kUnknownField) return true;
+    const Field& field = fields_of(frame.kind)[pending];
+    switch (assign(field, frame.target)) {
+      case kAssigned:
+        return true;
+      case kOutOfRange:
+        return refuse(path_with(std::string(field.key)),
+                      "integer " + number() + " is outside the signed 32-bit range");
+      case kWrongType:
+        break;
+    }
+    return refuse(path_with(std::string(field.key)),
+                  std::string("expected ") + expected_name(field.type) + ", found " + found);
+  }
+
+  template <typename NumberText>
+  bool integer(bool fits, std::int32_t value, NumberText text) {
+    return scalar("an integer", [&](const Field& f, void* target) {
+      if (f.type != Type::Int32) return kWrongType;
+      if (!fits) return kOutOfRange;
+      f.set_int32(target, value);
+      return kAssigned;
+    }, text);
+  }
+
+  bool open(bool is_object) {
+    const char* found = is_object ? "an object" : "an array";
+    if (stack_.empty()) {
+      if (!is_object) return refuse("", std::string("expected an object, found ") + found);
+      stack_.push_back(Frame{.kind = root_, .target = target_});
+      return true;
+    }
+    Frame& parent = stack_.back();
+    if (parent.kind == Kind::Skip) {
+      return push_skip(is_object, parent.is_object
+                                      ? parent.pending_key
+                                      : "[" + std::to_string(parent.elements++) + "]");
+    }
+    if (!parent.is_object) {  // an element of the task list or a history
+      const std::string name = "[" + std::to_string(parent.elements++) + "]";
+      if (!is_object) return refuse(path_with(name), std::string("expected an object, found ") + found);
+      if (parent.kind == Kind::Tasks) {
+        auto& tasks = *static_cast<std::vector<Task>*>(parent.target);
+        stack_.push_back(Frame{.kind = Kind::Task, .target = &tasks.emplace_back(), .name = name});
+      } else {
+        auto& history = *static_cast<std::vector<TaskHistoryEntry>*>(parent.target);
+        stack_.push_back(Frame{.kind = Kind::Entry, .target = &history.emplace_back(), .name = name});
+      }
+      return true;
+    }
+    const int pending = std::exchange(parent.pending, kNoField);
+    if (pending == kUnknownField) return push_skip(is_object, parent.pending_key);
+    const Field& field = fields_of(parent.kind)[pending];
+    const Type type = is_object ? Type::Object : Type::Array;
+    if (field.type != type) {
+      return refuse(path_with(std::string(field.key)),
+                    std::string("expected ") + expected_name(field.type) + ", found " + found);
+    }
+    stack_.push_back(Frame{.kind = field.child,
+                           .target = child_target(parent, field.child),
+                           .name = std::string(field.key),
+                           .is_object = is_object});
+    return true;
+  }
+
+  bool push_skip(bool is_object, std::string name) {
+    stack_.push_back(Frame{.kind = Kind::Skip, .target = nullptr, .name = std::move(name),
+                           .is_object = is_object});
+    return true;
+  }
+
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  static void* child_target(const Frame& parent, Kind child) {
+    if (parent.kind == Kind::Wrapper) return parent.target;
+    auto& state = *static_cast<AppState*>(parent.target);
+    auto& task = *static_cast<Task*>(parent.target);
+    switch (child) {
+      case Kind::Tasks: return &state.tasks;
+      case Kind::Stats: return &state.stats;
+      case Kind::Meta: return &state.meta;
+      case Kind::Preferences: return &state.preferences;
+      case Kind::History: return &task.history;
+      default: return nullptr;
+    }
+  }
+
+  // "tasks[2].history" for the current frame, then `last` appended.
+  std::string path_with(const std::string& last) const {
+    std::string path;
+    for (const Frame& frame : stack_) append_segment(path, frame.name);
+    append_segment(path, last);
+    return path;
+  }
+
+  static void append_segment(std::string& path, const std::string& segment) {
+    if (segment.empty()) return;
+    if (!path.empty() && segment.front() != '[') path += '.';
+    path += segment;
+  }
+
+  bool refuse_here(const std::string& reason) {
+    std::string path = path_with("");
+    return refuse(path, reason);
+  }
+
+  bool refuse(const std::string& path, const std::string& reason) {
+    message_ = (path.empty() ? std::string("document") : path) + ": " + reason;
+    return false;
+  }
+
+  Kind root_;
+  void* target_;
+  std::vector<Frame> stack_;
+  std::string message_;
+};
+
+Result<AppState> read_state(std::string_view text, Kind root) {
+  AppState state;
+  StateReader reader(root, &state);
+  if (!Json::sax_parse(text, &reader)) return Failure{reader.message(), ""};
+  return state;
+}
+
+}  // namespace
+
+Result<AppState> parse_app_state(std::string_view text) { return read_state(text, Kind::State); }
+
+Result<AppState> parse_state_argument(std::string_view arguments) {
+  return read_state(arguments, Kind::Wrapper);
+}
+
+}  // namespace quorvelle
