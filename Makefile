@@ -3,7 +3,7 @@
 BUILD_DIR := build
 CMAKE_CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps test-deps build test-build run test bench clean
+.PHONY: all deps test-deps page build test-build run test bench clean
 
 all: build
 
@@ -13,11 +13,20 @@ deps:
 test-deps:
 	@scripts/install-deps.sh test
 
-build: deps
+# The page's packages, installed again only when the lock file changed.
+node_modules/.package-lock.json: package-lock.json
+	npm ci --no-audit --no-fund
+	@touch $@
+
+# Type-checks and builds the page into dist/, which the host compiles in.
+page: node_modules/.package-lock.json
+	npm run build --silent
+
+build: deps page
 	$(CMAKE_CONFIGURE) -DQUORVELLE_WERROR=OFF
 	cmake --build $(BUILD_DIR)
 
-test-build: test-deps
+test-build: test-deps page
 	$(CMAKE_CONFIGURE) -DQUORVELLE_WERROR=ON
 	cmake --build $(BUILD_DIR)
 

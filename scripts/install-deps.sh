@@ -6,15 +6,25 @@ set -euo pipefail
 build_packages=(
   g++ cmake ninja-build pkg-config make
   nlohmann-json3-dev libasio-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin
   libgtest-dev libgmock-dev libbenchmark-dev
 )
-test_packages=()
+# The desktop tests: a virtual display, a window manager, the X tools that
+# read the window back, and the WebDriver for the web view.
+test_packages=(xvfb xauth openbox x11-utils webkit2gtk-driver)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
   test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
   *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
 esac
+
+# Node.js 20 comes with this kind of machine; Debian 12's own is too old for
+# the page's tools, so it is not installed from here.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  echo "Node.js 20 and npm are needed to build the page, and neither was found" >&2
+  exit 1
+fi
 
 missing=()
 for package in "${wanted[@]}"; do

@@ -53,7 +53,7 @@ class FakeWindow : public shell::Window {
 
 class FakeShell : public shell::Shell {
  public:
-  Status run(const AppConfig&) override { return success(); }
+  Result<int> run(const AppConfig&) override { return 0; }
   shell::Window* find_window(std::string_view label) override {
     return has_main && label == "main" ? &window : nullptr;
   }

@@ -73,9 +73,10 @@ class Shell {
   virtual ~Shell() = default;
 
   // Opens the configured window with the built-in page and runs the event
-  // loop until the application quits. Fails when the platform can't start
+  // loop until the application quits; returns the exit code the page asked
+  // for (0 when the window was closed). Fails when the platform can't start
   // (for example, no display); then nothing has been shown.
-  virtual Status run(const AppConfig& config) = 0;
+  virtual Result<int> run(const AppConfig& config) = 0;
 
   // The window with this label, or nullptr.
   virtual Window* find_window(std::string_view label) = 0;

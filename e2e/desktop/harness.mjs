@@ -1,0 +1,145 @@
+// Drives the test build of the real program through WebKitWebDriver, and
+// reads the window back from the X server, as a user's desktop would see it.
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+import webdriver from "selenium-webdriver";
+
+const root = path.resolve(import.meta.dirname, "../..");
+export const binary = process.env.QUORVELLE_E2E_BINARY ?? path.join(root, "build/quorvelle-e2e");
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+/**
+ * Starts the program with a fresh home directory and a WebDriver session on
+ * its page. `home` may be given to start on prepared files.
+ */
+export async function startProgram({ home } = {}) {
+  const homeDir = home ?? mkdtempSync(path.join(tmpdir(), "quorvelle-e2e-"));
+  const port = await freePort();
+  let output = "";
+  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    env: { ...process.env, HOME: homeDir, XDG_DATA_HOME: "" },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  driverProcess.stdout.on("data", (chunk) => (output += chunk));
+  driverProcess.stderr.on("data", (chunk) => (output += chunk));
+
+  let driver;
+  for (let attempt = 0; ; attempt++) {
+    try {
+      driver = await new webdriver.Builder()
+        .usingServer(`http://127.0.0.1:${port}`)
+        .withCapabilities({
+          browserName: "quorvelle",
+          "webkitgtk:browserOptions": { binary, args: [] },
+        })
+        .build();
+      break;
+    } catch (error) {
+      if (attempt >= 50) throw error;
+      await sleep(100);
+    }
+  }
+  await driver.wait(
+    () =>
+      driver
+        .executeScript("return location.href === 'quorvelle://app/index.html' && document.readyState === 'complete'")
+        .catch(() => false),
+    10000,
+  );
+
+  return {
+    driver,
+    home: homeDir,
+    /** Everything the program wrote to stdout and stderr so far. */
+    output: () => output,
+    /** Runs `body` (a function of the page) and awaits its promise. */
+    async inPage(body, ...args) {
+      const answer = await driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         Promise.resolve((${body})(...Array.from(arguments).slice(0, -1)))
+           .then((value) => done({ ok: value === undefined ? null : value }),
+                 (error) => done({ error: typeof error === "string" ? error : String(error) }));`,
+        ...args,
+      );
+      return answer;
+    },
+    invoke(command, args = {}) {
+      return this.inPage(
+        (command, args) => window.__QUORVELLE__.invoke(command, args),
+        command,
+        args,
+      );
+    },
+    operate(operation, args = {}) {
+      return this.inPage(
+        (operation, args) => window.__QUORVELLE__.window(operation, args),
+        operation,
+        args,
+      );
+    },
+    async stop() {
+      await driver.quit().catch(() => {});
+      driverProcess.kill();
+      if (!home) rmSync(homeDir, { recursive: true, force: true });
+    },
+  };
+}
+
+/** The program's top-level X window id: the one client the window manager has. */
+export function windowId() {
+  const list = execFileSync("xprop", ["-root", "_NET_CLIENT_LIST"], { encoding: "utf8" });
+  const ids = list.match(/0x[0-9a-f]+/g) ?? [];
+  if (ids.length !== 1) throw new Error(`expected one managed window, found: ${list}`);
+  return ids[0];
+}
+
+/** Position and size as the X server reports them. */
+export function geometry() {
+  const info = execFileSync("xwininfo", ["-id", windowId()], { encoding: "utf8" });
+  const read = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
+  return {
+    x: read("Absolute upper-left X"),
+    y: read("Absolute upper-left Y"),
+    width: read("Width"),
+    height: read("Height"),
+  };
+}
+
+export function xprop(property) {
+  return execFileSync("xprop", ["-id", windowId(), property], { encoding: "utf8" });
+}
+
+export function isPinned() {
+  return xprop("_NET_WM_STATE").includes("_NET_WM_STATE_ABOVE");
+}
+
+/** Waits until `check` returns a truthy value, or fails after `ms`. */
+export async function eventually(check, ms = 5000) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    let value;
+    let failure;
+    try {
+      value = await check();
+    } catch (error) {
+      failure = error;
+    }
+    if (value) return value;
+    if (Date.now() > deadline) throw failure ?? new Error(`timed out waiting for ${check}`);
+    await sleep(50);
+  }
+}

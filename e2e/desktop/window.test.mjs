@@ -1,0 +1,121 @@
+// The real program's window and bridge under Xvfb with openbox, 1440x900.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+import { eventually, geometry, isPinned, startProgram, xprop } from "./harness.mjs";
+
+const CONSTRAINTS = "Window constraints removed - window can be resized freely";
+let app;
+
+before(async () => {
+  app = await startProgram();
+});
+after(async () => {
+  await app?.stop();
+});
+
+test("a fresh start opens 400x600, centred, pinned and without decorations", async () => {
+  const window = await eventually(() => {
+    const g = geometry();
+    return g.width === 400 && g.height === 600 ? g : null;
+  });
+  assert.deepEqual(window, { x: 520, y: 150, width: 400, height: 600 });
+  assert.ok(isPinned());
+  assert.match(xprop("_NET_FRAME_EXTENTS"), /= 0, 0, 0, 0/);
+  const output = app.output();
+  assert.ok(
+    output.indexOf(CONSTRAINTS) <
+      output.indexOf("Window initialized with pure transparency (no vibrancy material)"),
+  );
+  assert.match(output, /Quorvelle host back end initialised/);
+});
+
+test("the user can't make the window smaller than 350x250", () => {
+  assert.match(xprop("WM_NORMAL_HINTS"), /program specified minimum size: 350 by 250/);
+  assert.doesNotMatch(xprop("WM_NORMAL_HINTS"), /maximum size/);
+});
+
+test("the page is the built-in one, in a secure context", async () => {
+  assert.equal(await app.driver.getCurrentUrl(), "quorvelle://app/index.html");
+  assert.deepEqual(await app.inPage(() => window.isSecureContext), { ok: true });
+  assert.deepEqual(await app.inPage(() => typeof crypto.randomUUID()), { ok: "string" });
+});
+
+test("navigation away and new windows are refused", async () => {
+  await app.inPage(() => {
+    location.href = "https://example.com/";
+  });
+  assert.deepEqual(await app.inPage(() => window.open("quorvelle://app/index.html")), { ok: null });
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.equal(await app.driver.getCurrentUrl(), "quorvelle://app/index.html");
+  const missing = await app.inPage(() =>
+    fetch("quorvelle://app/no-such-file.js").then(
+      (response) => response.status,
+      () => "refused",
+    ),
+  );
+  assert.notDeepEqual(missing, { ok: 200 });
+});
+
+test("set_always_on_top unpins and pins, writing the constraints line", async () => {
+  const before = app.output().split(CONSTRAINTS).length;
+  assert.deepEqual(await app.invoke("set_always_on_top", { enabled: false }), { ok: null });
+  await eventually(() => !isPinned());
+  assert.deepEqual(await app.invoke("set_always_on_top", { enabled: true }), { ok: null });
+  await eventually(() => isPinned());
+  assert.equal(app.output().split(CONSTRAINTS).length, before + 2);
+});
+
+test("focus mode moves a pinned 340x240 card to the top-right corner, and back", async () => {
+  await app.invoke("set_always_on_top", { enabled: false });
+  assert.deepEqual(await app.invoke("enable_focus_mode"), { ok: null });
+  await eventually(() => {
+    const g = geometry();
+    return g.x === 1100 && g.y === 0 && g.width === 340 && g.height === 240;
+  });
+  assert.ok(isPinned());
+  assert.match(app.output(), /Focus mode enabled\n/);
+
+  assert.deepEqual(await app.invoke("disable_focus_mode"), { ok: null });
+  await eventually(() => {
+    const g = geometry();
+    return g.x === 550 && g.y === 330 && g.width === 340 && g.height === 240;
+  });
+  assert.ok(!isPinned());
+  assert.match(app.output(), new RegExp(`${CONSTRAINTS}\\nFocus mode disabled\\n`));
+});
+
+test("unknown commands, refused window operations and malformed calls are answered", async () => {
+  assert.deepEqual(await app.invoke("Load_State"), { error: "command Load_State not found" });
+  assert.deepEqual(await app.invoke("save_state", {}), {
+    error: "invalid argument `state` for command `save_state`: state: missing required key",
+  });
+  for (const operation of ["set_title", "set_min_size", "set_max_size", "set_decorations"]) {
+    assert.deepEqual(await app.operate(operation, { title: "x", width: 1, height: 1 }), {
+      error: `window.${operation} not allowed`,
+    });
+  }
+  assert.deepEqual(await app.operate("title"), { ok: "Quorvelle" });
+  const malformed = await app.inPage(() =>
+    window.webkit.messageHandlers.quorvelle.postMessage(42),
+  );
+  assert.match(JSON.stringify(malformed), /malformed command message/);
+});
+
+test("timer-tick reaches the page about once a second", async () => {
+  const payloads = await app.inPage(
+    () =>
+      new Promise((resolve) => {
+        const seen = [];
+        const stop = window.__QUORVELLE__.listen("timer-tick", (event) => seen.push(event.payload));
+        setTimeout(() => {
+          stop();
+          resolve(seen);
+        }, 3500);
+      }),
+  );
+  const ticks = payloads.ok;
+  assert.ok(ticks.length >= 3 && ticks.length <= 5, `got ${ticks.length} ticks`);
+  for (let i = 1; i < ticks.length; i++) {
+    assert.ok(Math.abs(ticks[i] - ticks[i - 1] - 1000) < 150, `step ${ticks[i] - ticks[i - 1]}`);
+  }
+});

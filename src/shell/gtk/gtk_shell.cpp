@@ -1,0 +1,238 @@
+// The GTK 3 + WebKitGTK backend of the shell.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "bridge_script.h"
+#include "main_thread.h"
+#include "main_window.h"
+#include "page_scheme.h"
+#include "shell/shell.h"
+#include "window_channel.h"
+
+namespace quorvelle::shell {
+namespace gtk {
+namespace {
+
+constexpr const char* kCommandChannel = "quorvelle";
+constexpr const char* kWindowChannel = "quorvelle_window";
+
+#ifdef QUORVELLE_ALLOW_AUTOMATION
+constexpr bool kAutomation = true;
+#else
+constexpr bool kAutomation = false;
+#endif
+
+// One page call's answer. It goes back on the main thread, exactly once: a
+// second answer is ignored, and a call dropped unanswered is answered with a
+// failure when its last handle goes.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
+
+  ~PendingReply() {
+    if (!answered_.exchange(true)) {
+      send(reply_, context_, Failure{"the host dropped the call without an answer", ""});
+    } else {
+      release(reply_, context_);
+    }
+  }
+
+  void answer(Result<std::string> result) {
+    if (answered_.exchange(true)) return;
+    send(reply_, context_, std::move(result));
+    reply_ = nullptr;
+    context_ = nullptr;
+  }
+
+ private:
+  static void send(WebKitScriptMessageReply* reply, JSCContext* context, Result<std::string> result) {
+    const std::string envelope =
+        result ? "{\"ok\":" + result.value() + "}"
+               : "{\"error\":" + Json(result.failure().text).dump(-1, ' ', false,
+                                                                   Json::error_handler_t::replace) + "}";
+    const Status posted = run_on_main([reply, context, envelope] {
+      JSCValue* value = jsc_value_new_from_json(context, envelope.c_str());
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+      release(reply, context);
+    });
+    if (!posted) release(reply, context);  // no loop left to answer on
+  }
+
+  static void release(WebKitScriptMessageReply* reply, JSCContext* context) {
+    if (reply != nullptr) webkit_script_message_reply_unref(reply);
+    if (context != nullptr) g_object_unref(context);
+  }
+
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  std::atomic<bool> answered_{false};
+};
+
+std::string string_property(JSCValue* message, const char* name, bool& present) {
+  JSCValue* property = jsc_value_object_get_property(message, name);
+  present = property != nullptr && jsc_value_is_string(property);
+  std::string text;
+  if (present) {
+    char* chars = jsc_value_to_string(property);
+    text = chars;
+    g_free(chars);
+  }
+  if (property != nullptr) g_object_unref(property);
+  return text;
+}
+
+class GtkShell final : public Shell {
+ public:
+  explicit GtkShell(ShellSettings settings) : settings_(std::move(settings)) {}
+
+  Result<int> run(const AppConfig& config) override {
+    // Pinning and moving windows need X11: on Wayland, use XWayland if any.
+    gdk_set_allowed_backends("x11,wayland");
+    if (!gtk_init_check(nullptr, nullptr)) {
+      return Failure{"cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)", ""};
+    }
+    g_set_prgname("quorvelle");
+    g_set_application_name(std::string(config.identity.productName).c_str());
+
+    WebKitWebContext* context = webkit_web_context_new();
+    register_page_scheme(context);
+    if (kAutomation) enable_automation(context);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    // No allow list: WebKit's URL patterns don't match custom schemes, and
+    // navigation never leaves the built-in page anyway.
+    WebKitUserScript* script = webkit_user_script_new(
+        kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kCommandChannel,
+                                                                           nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kWindowChannel,
+                                                                           nullptr);
+    g_signal_connect(content, "script-message-with-reply-received::quorvelle",
+                     G_CALLBACK(on_command_message), this);
+    g_signal_connect(content, "script-message-with-reply-received::quorvelle_window",
+                     G_CALLBACK(on_window_message), this);
+
+    window_ = std::make_unique<MainWindow>(config.mainWindow, context, content, kAutomation);
+    g_signal_connect(window_->gtk_window(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    window_->show_and_load();
+    if (settings_.onStartup) settings_.onStartup(*this);
+
+    gtk_main();
+    mark_event_loop_ended();
+    return exit_code_.load();
+  }
+
+  Window* find_window(std::string_view label) override {
+    return window_ && window_->label() == label ? window_.get() : nullptr;
+  }
+
+  Status emit(std::string_view event, const Json& payload) override {
+    std::string script = "window.__QUORVELLE_DELIVER__ && window.__QUORVELLE_DELIVER__(" +
+                         Json(std::string(event)).dump() + "," + payload.dump() + ");";
+    return run_on_main([this, script = std::move(script)] {
+      if (!window_) return;
+      webkit_web_view_evaluate_javascript(window_->web_view(), script.c_str(), -1, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
+    });
+  }
+
+ private:
+  // Only the built-in page may talk to the host.
+  bool from_page() const {
+    const char* uri = webkit_web_view_get_uri(window_->web_view());
+    return uri != nullptr && std::string(uri).rfind(std::string(kPageOrigin) + "/", 0) == 0;
+  }
+
+  static gboolean on_command_message(WebKitUserContentManager*, JSCValue* message,
+                                     WebKitScriptMessageReply* reply, gpointer data) {
+    auto* shell = static_cast<GtkShell*>(data);
+    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
+    bool has_command = false, has_args = false;
+    std::string command, args;
+    if (jsc_value_is_object(message)) {
+      command = string_property(message, "command", has_command);
+      args = string_property(message, "args", has_args);
+    }
+    if (!has_command || !has_args) {
+      pending->answer(Failure{"malformed command message: expected {command: text, args: JSON text}", ""});
+      return TRUE;
+    }
+    if (!shell->from_page()) {
+      pending->answer(Failure{"command " + command + " refused: not from the built-in page", ""});
+      return TRUE;
+    }
+    if (!shell->settings_.onCommand) {
+      pending->answer(Failure{"command " + command + " not found", ""});
+      return TRUE;
+    }
+    shell->settings_.onCommand(command, std::move(args), *shell->window_,
+                               [pending](Result<std::string> result) { pending->answer(std::move(result)); });
+    return TRUE;
+  }
+
+  static gboolean on_window_message(WebKitUserContentManager*, JSCValue* message,
+                                    WebKitScriptMessageReply* reply, gpointer data) {
+    auto* shell = static_cast<GtkShell*>(data);
+    PendingReply pending(reply, jsc_value_get_context(message));
+    bool has_operation = false, has_args = false;
+    std::string operation, args;
+    if (jsc_value_is_object(message)) {
+      operation = string_property(message, "operation", has_operation);
+      args = string_property(message, "args", has_args);
+    }
+    if (!has_operation || !has_args) {
+      pending.answer(Failure{"malformed window message: expected {operation: text, args: JSON text}", ""});
+    } else if (!shell->from_page()) {
+      pending.answer(Failure{"window." + operation + " refused: not from the built-in page", ""});
+    } else {
+      pending.answer(run_window_operation(*shell->window_, operation, args, [shell](int code) {
+        shell->exit_code_ = code;
+        gtk_main_quit();
+      }));
+    }
+    return TRUE;
+  }
+
+  // The test build only: lets WebKitWebDriver drive the main web view.
+  void enable_automation(WebKitWebContext* context) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* shell = static_cast<GtkShell*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "quorvelle");
+    webkit_application_info_set_version(info, 1, 0, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), shell);
+  }
+
+  static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
+    return static_cast<GtkShell*>(data)->window_->web_view();
+  }
+
+  ShellSettings settings_;
+  std::unique_ptr<MainWindow> window_;
+  std::atomic<int> exit_code_{0};
+};
+
+}  // namespace
+}  // namespace gtk
+
+std::unique_ptr<Shell> create_shell(ShellSettings settings) {
+  return std::make_unique<gtk::GtkShell>(std::move(settings));
+}
+
+}  // namespace quorvelle::shell

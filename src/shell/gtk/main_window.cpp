@@ -1,0 +1,192 @@
+#include "main_window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "main_thread.h"
+#include "page_scheme.h"
+#include "resize_border.h"
+
+namespace quorvelle::shell::gtk {
+namespace {
+
+void make_transparent(GtkWindow* window, WebKitWebView* view) {
+  GtkWidget* widget = GTK_WIDGET(window);
+  gtk_widget_set_app_paintable(widget, TRUE);
+  GdkScreen* screen = gtk_widget_get_screen(widget);
+  GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
+  // Without a compositor an RGBA window shows black where it is clear, so
+  // the alpha visual is used only where the screen is composited.
+  if (rgba != nullptr && gdk_screen_is_composited(screen)) gtk_widget_set_visual(widget, rgba);
+  const GdkRGBA clear{0, 0, 0, 0};
+  webkit_web_view_set_background_color(view, &clear);
+}
+
+gboolean refuse_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                             gpointer) {
+  return TRUE;
+}
+
+// Only the built-in page may be shown; no other document, no new windows.
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                       WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string allowed = std::string(kPageOrigin) + "/";
+  if (uri == nullptr || std::string(uri).rfind(allowed, 0) != 0) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+GdkMonitor* monitor_of(GtkWindow* window) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  if (gdk_window != nullptr) return gdk_display_get_monitor_at_window(display, gdk_window);
+  GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+  return primary != nullptr ? primary : gdk_display_get_monitor(display, 0);
+}
+
+}  // namespace
+
+Monitor monitor_record(GdkMonitor* monitor) {
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  Monitor record;
+  if (const char* model = gdk_monitor_get_model(monitor)) record.name = model;
+  record.width = static_cast<std::uint32_t>(area.width * scale);
+  record.height = static_cast<std::uint32_t>(area.height * scale);
+  record.x = area.x * scale;
+  record.y = area.y * scale;
+  record.scaleFactor = scale;
+  return record;
+}
+
+MainWindow::MainWindow(const WindowConfig& config, WebKitWebContext* context,
+                       WebKitUserContentManager* content, bool controlled_by_automation)
+    : config_(config) {
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, std::string(config.title).c_str());
+  gtk_window_set_default_size(window_, config.width, config.height);
+  gtk_window_set_decorated(window_, config.decorations);
+  gtk_window_set_resizable(window_, TRUE);
+  gtk_window_set_keep_above(window_, config.alwaysOnTop);
+  apply_min_size(config.minWidth, config.minHeight);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                       "user-content-manager", content,
+                                       "is-controlled-by-automation", controlled_by_automation,
+                                       nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  if (config.transparent) make_transparent(window_, view_);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(refuse_context_menu), nullptr);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+  attach_resize_border(window_, GTK_WIDGET(view_));
+
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+}
+
+void MainWindow::show_and_load() {
+  // Without a window manager GTK would put the window at 0,0.
+  center_now();
+  gtk_widget_show_all(GTK_WIDGET(window_));
+  gtk_window_present(window_);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+  webkit_web_view_load_uri(view_, (std::string(kPageOrigin) + "/" + std::string(config_.page)).c_str());
+}
+
+std::string MainWindow::label() const { return std::string(config_.label); }
+
+Status MainWindow::remove_max_size() {
+  // Hints carry only the minimum, so re-applying them drops any maximum.
+  return run_on_main([this] { apply_min_size(min_width_, min_height_); });
+}
+
+Status MainWindow::set_always_on_top(bool enabled) {
+  return run_on_main([this, enabled] { gtk_window_set_keep_above(window_, enabled); });
+}
+
+Status MainWindow::set_size(double width, double height) {
+  return run_on_main([this, width, height] {
+    set_size_now(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
+  });
+}
+
+Status MainWindow::set_position(double x, double y) {
+  return run_on_main([this, x, y] {
+    gtk_window_move(window_, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+  });
+}
+
+Status MainWindow::center() {
+  return run_on_main([this] { center_now(); });
+}
+
+Result<std::optional<Monitor>> MainWindow::current_monitor() {
+  std::optional<Monitor> monitor;
+  Status asked = run_on_main_and_wait([this, &monitor] { monitor = monitor_now(); });
+  if (!asked) return asked.failure();
+  return monitor;
+}
+
+void MainWindow::center_now() {
+  GdkMonitor* monitor = monitor_of(window_);
+  if (monitor == nullptr) return;
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  int width = 0, height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  gtk_window_move(window_, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+}
+
+// The configured minimum holds against the user's resizing, but never blocks
+// a size the program asks for (focus mode asks for less).
+void MainWindow::set_size_now(int width, int height) {
+  apply_min_size(std::min(config_.minWidth, width), std::min(config_.minHeight, height));
+  gtk_window_resize(window_, width, height);
+}
+
+std::optional<Monitor> MainWindow::monitor_now() const {
+  GdkMonitor* monitor = monitor_of(window_);
+  if (monitor == nullptr) return std::nullopt;
+  return monitor_record(monitor);
+}
+
+void MainWindow::start_move_drag() {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(window_, 1, x, y, GDK_CURRENT_TIME);
+}
+
+void MainWindow::toggle_maximize() {
+  if (is_maximized()) {
+    gtk_window_unmaximize(window_);
+  } else {
+    gtk_window_maximize(window_);
+  }
+}
+
+bool MainWindow::is_maximized() const { return gtk_window_is_maximized(window_); }
+
+void MainWindow::apply_min_size(int width, int height) {
+  min_width_ = width;
+  min_height_ = height;
+  GdkGeometry hints{};
+  hints.min_width = width;
+  hints.min_height = height;
+  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+}
+
+}  // namespace quorvelle::shell::gtk

@@ -1,0 +1,58 @@
+// The program's one window: a frameless, transparent GtkWindow holding the
+// web view that shows the built-in page.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "app_config.h"
+#include "shell/shell.h"
+
+namespace quorvelle::shell::gtk {
+
+class MainWindow final : public Window {
+ public:
+  // Creates the window and its web view (not yet shown). `context` serves
+  // the page; `content` holds the bridge script and message handlers.
+  MainWindow(const WindowConfig& config, WebKitWebContext* context,
+             WebKitUserContentManager* content, bool controlled_by_automation);
+
+  // Centres the window on its monitor, shows and focuses it, loads the page.
+  void show_and_load();
+
+  GtkWindow* gtk_window() const { return window_; }
+  WebKitWebView* web_view() const { return view_; }
+
+  // shell::Window, callable from any thread.
+  std::string label() const override;
+  Status remove_max_size() override;
+  Status set_always_on_top(bool enabled) override;
+  Status set_size(double width, double height) override;
+  Status set_position(double x, double y) override;
+  Status center() override;
+  Result<std::optional<Monitor>> current_monitor() override;
+
+  // Main thread only, for the page's own window operations.
+  void center_now();
+  void set_size_now(int width, int height);
+  std::optional<Monitor> monitor_now() const;
+  void start_move_drag();
+  void toggle_maximize();
+  bool is_maximized() const;
+
+ private:
+  void apply_min_size(int width, int height);
+
+  WindowConfig config_;
+  int min_width_ = 0;
+  int min_height_ = 0;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+};
+
+// The record of a GDK monitor: name, physical size and position, scale.
+Monitor monitor_record(GdkMonitor* monitor);
+
+}  // namespace quorvelle::shell::gtk

@@ -1,0 +1,12 @@
+import { defineConfig } from "vite";
+
+// The page is built into dist/, which the host compiles into the program.
+export default defineConfig({
+  root: "ui",
+  base: "./",
+  build: {
+    outDir: "../dist",
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+  },
+});
