@@ -1,4 +1,4 @@
-import { defineConfig } from "vite";
+import { defineConfig } from "vitest/config";
 
 // The page is built into dist/, which the host compiles into the program.
 export default defineConfig({
@@ -8,5 +8,10 @@ export default defineConfig({
     outDir: "../dist",
     emptyOutDir: true,
     assetsInlineLimit: 0,
+  },
+  test: {
+    root: ".",
+    include: ["ui/**/*.test.ts", "ui/**/*.test.tsx"],
+    environment: "node",
   },
 });

@@ -1,0 +1,240 @@
+// The single transition function: every change to the state is one action
+// applied here. Pure apart from drawing ids for new tasks; never changes
+// its input. Where nothing changes, the very same state is returned.
+import { clampSeconds } from "./limits";
+import { findActiveTaskIndex, isOpen, nextStats, normalizeTasks, taskSeconds } from "./state";
+import type { AppState, Task, TaskAction } from "./types";
+
+const NON_SAVING: ReadonlySet<string> = new Set(["tick", "hydrate", "syncMeta"]);
+
+/** Whether an action of this type should be followed by a save. */
+export function isSavingAction(type: string): boolean {
+  return !NON_SAVING.has(type);
+}
+
+function withoutCompletedAt(task: Task): Task {
+  const { completedAt: _dropped, ...rest } = task;
+  return rest;
+}
+
+function withoutTime(task: Task): Task {
+  const { timeAssignedSeconds: _assigned, remainingSeconds: _remaining, ...rest } = task;
+  return rest;
+}
+
+function tick(state: AppState, now: string): AppState {
+  const active = findActiveTaskIndex(state.tasks);
+  if (active === -1) return state;
+  const tasks = [...state.tasks];
+  const task = tasks[active]!;
+  let struck = false;
+  if (typeof task.remainingSeconds === "number" && task.remainingSeconds > 0 && !task.isPaused) {
+    const left = task.remainingSeconds - 1;
+    if (left > 0) {
+      tasks[active] = { ...task, remainingSeconds: left, updatedAt: now, status: "in_progress" };
+    } else {
+      struck = true;
+      tasks[active] = {
+        ...task,
+        remainingSeconds: 0,
+        status: "struck",
+        completedAt: now,
+        updatedAt: now,
+        history: [
+          ...task.history,
+          { type: "auto_complete", amountSeconds: task.timeAssignedSeconds ?? 0, at: now },
+        ],
+      };
+    }
+  }
+  const next: AppState = { ...state, tasks: normalizeTasks(tasks) };
+  if (struck) {
+    next.stats = nextStats(state, now);
+    next.score = state.score + 1;
+  }
+  return next;
+}
+
+function addTask(state: AppState, title: string, seconds: number | undefined, now: string) {
+  const task: Task = {
+    id: crypto.randomUUID(),
+    title,
+    createdAt: now,
+    updatedAt: now,
+    status: "pending",
+    history: [],
+  };
+  if (typeof seconds === "number") {
+    task.timeAssignedSeconds = clampSeconds(seconds);
+    task.remainingSeconds = clampSeconds(seconds);
+  }
+  return {
+    ...state,
+    tasks: normalizeTasks([...state.tasks, task]),
+    meta: { ...state.meta, lastSavedAt: now },
+  };
+}
+
+function manualComplete(state: AppState, now: string): AppState {
+  const active = findActiveTaskIndex(state.tasks);
+  if (active === -1) return state;
+  const tasks = [...state.tasks];
+  const task = tasks[active]!;
+  tasks[active] = {
+    ...task,
+    status: "completed",
+    remainingSeconds: 0,
+    completedAt: now,
+    updatedAt: now,
+    history: [
+      ...task.history,
+      { type: "manual_complete", amountSeconds: task.remainingSeconds ?? 0, at: now },
+    ],
+  };
+  return {
+    ...state,
+    tasks: normalizeTasks(tasks),
+    score: state.score + 2,
+    stats: nextStats(state, now),
+    meta: { ...state.meta, lastSavedAt: now },
+  };
+}
+
+function addTime(state: AppState, taskId: string, seconds: number, now: string): AppState {
+  let score = state.score;
+  const tasks = state.tasks.map((task) => {
+    if (task.id !== taskId) return task;
+    const assigned = task.timeAssignedSeconds ?? 0;
+    const remaining = clampSeconds(taskSeconds(task) + seconds);
+    let changed: Task = {
+      ...task,
+      timeAssignedSeconds: clampSeconds(assigned + seconds),
+      remainingSeconds: remaining,
+      updatedAt: now,
+      history: [...task.history, { type: "add_time", amountSeconds: clampSeconds(seconds), at: now }],
+    };
+    if (!isOpen(task)) {
+      if (remaining > 0) changed = { ...withoutCompletedAt(changed), status: "in_progress" };
+    } else {
+      changed.status = "in_progress";
+    }
+    if (seconds > 0 && assigned > 0) score -= 1;
+    return changed;
+  });
+  return {
+    ...state,
+    score,
+    tasks: normalizeTasks(tasks),
+    meta: { ...state.meta, lastSavedAt: now },
+  };
+}
+
+function updateTask(
+  state: AppState,
+  taskId: string,
+  title: string,
+  seconds: number | undefined,
+  now: string,
+): AppState {
+  let score = state.score;
+  const timeSet = typeof seconds === "number" && seconds > 0;
+  const tasks = state.tasks.map((task) => {
+    if (task.id !== taskId) return task;
+    const assigned = task.timeAssignedSeconds ?? 0;
+    const remainingBefore = task.remainingSeconds ?? assigned;
+    let changed: Task;
+    let left = 0;
+    if (timeSet) {
+      const budget = clampSeconds(seconds);
+      const delta = budget - assigned;
+      left = clampSeconds(Math.max(0, remainingBefore + delta));
+      if (delta > 0 && assigned > 0) score -= 1;
+      changed = { ...task, timeAssignedSeconds: budget, remainingSeconds: left };
+    } else {
+      changed = withoutTime(task);
+    }
+    if (!isOpen(task)) {
+      if (timeSet && left > 0) changed = { ...withoutCompletedAt(changed), status: "in_progress" };
+    } else {
+      changed.status = timeSet ? "in_progress" : "pending";
+    }
+    return { ...changed, title, updatedAt: now };
+  });
+  return {
+    ...state,
+    score,
+    tasks: normalizeTasks(tasks),
+    meta: { ...state.meta, lastSavedAt: now },
+  };
+}
+
+function reorderTasks(state: AppState, orderedTaskIds: readonly string[], now: string): AppState {
+  if (orderedTaskIds.length === 0) return state;
+  const byId = new Map<string, Task>();
+  for (const task of state.tasks) if (!byId.has(task.id)) byId.set(task.id, task);
+  const collected = new Set<Task>();
+  const front: Task[] = [];
+  for (const id of orderedTaskIds) {
+    const task = byId.get(id);
+    if (task && !collected.has(task)) {
+      collected.add(task);
+      front.push(task);
+    }
+  }
+  const rest = state.tasks.filter((task) => !collected.has(task));
+  return {
+    ...state,
+    tasks: normalizeTasks([...front, ...rest]),
+    meta: { ...state.meta, lastSavedAt: now },
+  };
+}
+
+function setPaused(state: AppState, taskId: string, paused: boolean, now: string): AppState {
+  return {
+    ...state,
+    tasks: state.tasks.map((task) =>
+      task.id === taskId ? { ...task, isPaused: paused, updatedAt: now } : task,
+    ),
+    meta: { ...state.meta, lastSavedAt: now },
+  };
+}
+
+export function taskReducer(state: AppState, action: TaskAction): AppState {
+  switch (action.type) {
+    case "hydrate":
+      return { ...action.payload, tasks: normalizeTasks(action.payload.tasks) };
+    case "tick":
+      return tick(state, action.now);
+    case "addTask":
+      return addTask(state, action.payload.title, action.payload.seconds, action.payload.now);
+    case "manualComplete":
+      return manualComplete(state, action.now);
+    case "addTime":
+      return addTime(state, action.payload.taskId, action.payload.seconds, action.payload.now);
+    case "updateTask": {
+      const { taskId, title, seconds, now } = action.payload;
+      return updateTask(state, taskId, title, seconds, now);
+    }
+    case "deleteTask":
+      return {
+        ...state,
+        tasks: normalizeTasks(state.tasks.filter((task) => task.id !== action.payload.taskId)),
+        meta: { ...state.meta, lastSavedAt: action.payload.now },
+      };
+    case "reorderTasks":
+      return reorderTasks(state, action.payload.orderedTaskIds, action.payload.now);
+    case "syncMeta":
+      return {
+        ...state,
+        meta: { lastSavedAt: action.payload.lastSavedAt, appVersion: action.payload.appVersion },
+      };
+    case "setAlwaysOnTop":
+      return { ...state, preferences: { ...state.preferences, alwaysOnTop: action.payload.value } };
+    case "pauseTask":
+      return setPaused(state, action.payload.taskId, true, action.payload.now);
+    case "resumeTask":
+      return setPaused(state, action.payload.taskId, false, action.payload.now);
+    default:
+      return state;
+  }
+}

@@ -1,0 +1,65 @@
+// The small functions every other part of the engine builds on.
+import type { AppState, Stats, Task, TaskStatus } from "./types";
+
+/** The placeholder the page holds until the stored state arrives. */
+export function createInitialState(appVersion: string, now: string): AppState {
+  return {
+    score: 0,
+    tasks: [],
+    stats: { totalCompleted: 0, todayCompleted: 0 },
+    meta: { lastSavedAt: now, appVersion },
+    preferences: { alwaysOnTop: true },
+  };
+}
+
+export function isOpen(task: Pick<Task, "status">): boolean {
+  return task.status !== "completed" && task.status !== "struck";
+}
+
+/** A task's seconds: remaining if present, else assigned, else 0. */
+export function taskSeconds(task: Task): number {
+  return task.remainingSeconds ?? task.timeAssignedSeconds ?? 0;
+}
+
+/** The index of the first open task, or -1. */
+export function findActiveTaskIndex(tasks: readonly Task[]): number {
+  return tasks.findIndex(isOpen);
+}
+
+/**
+ * Copies every task (with its history) and settles the statuses: the first
+ * open task is "in_progress" when it has seconds left, else "pending"; every
+ * later open task is "pending". The input is not changed.
+ */
+export function normalizeTasks(tasks: readonly Task[]): Task[] {
+  let activeSeen = false;
+  return tasks.map((original) => {
+    const task: Task = {
+      ...original,
+      history: (original.history ?? []).map((entry) => ({ ...entry })),
+      status: original.status ?? "pending",
+    };
+    if (typeof task.timeAssignedSeconds === "number" && typeof task.remainingSeconds !== "number") {
+      task.remainingSeconds = task.timeAssignedSeconds;
+    }
+    if (!isOpen(task)) return task;
+    let status: TaskStatus = "pending";
+    if (!activeSeen) {
+      activeSeen = true;
+      if (taskSeconds(task) > 0) status = "in_progress";
+    }
+    task.status = status;
+    return task;
+  });
+}
+
+/** The counters after one more completion at `at`. */
+export function nextStats(state: AppState, at: string): Stats {
+  const date = at.slice(0, 10);
+  return {
+    totalCompleted: state.stats.totalCompleted + 1,
+    todayCompleted:
+      state.stats.lastCompletionDate === date ? state.stats.todayCompleted + 1 : 1,
+    lastCompletionDate: date,
+  };
+}

@@ -1,0 +1,67 @@
+// The state document's records, as the page holds them. The same keys go
+// over the bridge and into the state file.
+
+export type TaskStatus = "pending" | "in_progress" | "completed" | "struck";
+export type HistoryKind = "auto_complete" | "manual_complete" | "add_time";
+
+export interface TaskHistoryEntry {
+  type: HistoryKind;
+  amountSeconds?: number;
+  at: string;
+}
+
+export interface Task {
+  id: string;
+  title: string;
+  createdAt: string;
+  updatedAt: string;
+  completedAt?: string;
+  timeAssignedSeconds?: number;
+  remainingSeconds?: number;
+  status: TaskStatus;
+  isPaused?: boolean;
+  history: TaskHistoryEntry[];
+}
+
+export interface Stats {
+  totalCompleted: number;
+  todayCompleted: number;
+  /** Absent only in the page's placeholder state, which the host won't save. */
+  lastCompletionDate?: string;
+}
+
+export interface Meta {
+  lastSavedAt: string;
+  appVersion: string;
+}
+
+export interface Preferences {
+  alwaysOnTop: boolean;
+}
+
+export interface AppState {
+  score: number;
+  tasks: Task[];
+  stats: Stats;
+  meta: Meta;
+  preferences: Preferences;
+}
+
+export type TaskAction =
+  | { type: "hydrate"; payload: AppState }
+  | { type: "tick"; now: string }
+  | { type: "manualComplete"; now: string }
+  | { type: "addTask"; payload: { title: string; seconds?: number; now: string } }
+  | { type: "addTime"; payload: { taskId: string; seconds: number; now: string } }
+  | {
+      type: "updateTask";
+      payload: { taskId: string; title: string; seconds?: number; now: string };
+    }
+  | { type: "deleteTask"; payload: { taskId: string; now: string } }
+  | { type: "reorderTasks"; payload: { orderedTaskIds: string[]; now: string } }
+  | { type: "syncMeta"; payload: { lastSavedAt: string; appVersion: string } }
+  | { type: "setAlwaysOnTop"; payload: { value: boolean } }
+  | { type: "pauseTask"; payload: { taskId: string; now: string } }
+  | { type: "resumeTask"; payload: { taskId: string; now: string } };
+
+export type TaskActionType = TaskAction["type"];
