@@ -38,6 +38,7 @@ test: test-build
 
 bench: build
 	$(BUILD_DIR)/bench/quorvelle_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	npm run bench --silent
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -13,5 +13,6 @@ export default defineConfig({
     root: ".",
     include: ["ui/**/*.test.ts", "ui/**/*.test.tsx"],
     environment: "node",
+    benchmark: { include: ["ui/**/*.bench.ts"] },
   },
 });

@@ -7,11 +7,16 @@ set -euo pipefail
 screen="${QUORVELLE_SCREEN:-1440x900x24}"
 xvfb_pid=""
 wm_pid=""
+command_pid=""
+# Also ends what the command started (a driver, the program under test),
+# even when this script is stopped from outside.
 cleanup() {
+  [[ -n "$command_pid" ]] && kill -- "-$command_pid" 2>/dev/null || true
   [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null || true
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
+trap 'exit 143' INT TERM
 
 # -displayfd lets Xvfb pick a free display number and tell us which.
 display_file=$(mktemp)
@@ -32,4 +37,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
-"$@"
+# In a process group of its own, so that cleanup can end all of it.
+setsid "$@" &
+command_pid=$!
+wait "$command_pid"

@@ -22,41 +22,64 @@ function freePort() {
   });
 }
 
-/**
- * Starts the program with a fresh home directory and a WebDriver session on
- * its page. `home` may be given to start on prepared files.
- */
-export async function startProgram({ home } = {}) {
-  const homeDir = home ?? mkdtempSync(path.join(tmpdir(), "quorvelle-e2e-"));
-  const port = await freePort();
-  let output = "";
-  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
-    env: { ...process.env, HOME: homeDir, XDG_DATA_HOME: "" },
-    stdio: ["ignore", "pipe", "pipe"],
+function withTimeout(promise, ms) {
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`no WebDriver session after ${ms} ms`)), ms);
   });
-  driverProcess.stdout.on("data", (chunk) => (output += chunk));
-  driverProcess.stderr.on("data", (chunk) => (output += chunk));
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
 
-  let driver;
+// The driver may still be starting: connection refusals are retried briefly.
+async function openSession(port) {
   for (let attempt = 0; ; attempt++) {
     try {
-      driver = await new webdriver.Builder()
+      return await new webdriver.Builder()
         .usingServer(`http://127.0.0.1:${port}`)
         .withCapabilities({
           browserName: "quorvelle",
           "webkitgtk:browserOptions": { binary, args: [] },
         })
         .build();
-      break;
     } catch (error) {
-      if (attempt >= 50) throw error;
+      if (attempt >= 50 || !/ECONNREFUSED/.test(String(error))) throw error;
       await sleep(100);
+    }
+  }
+}
+
+/**
+ * Starts the program with a fresh home directory and a WebDriver session on
+ * its page. `home` may be given to start on prepared files.
+ */
+export async function startProgram({ home } = {}) {
+  const homeDir = home ?? mkdtempSync(path.join(tmpdir(), "quorvelle-e2e-"));
+  let output = "";
+  let driverProcess;
+  let driver;
+  // A session that doesn't come up in time (a slow start on a loaded
+  // machine) is retried with a fresh driver rather than waited on forever.
+  for (let attempt = 1; !driver; attempt++) {
+    const port = await freePort();
+    driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+      env: { ...process.env, HOME: homeDir, XDG_DATA_HOME: "" },
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    driverProcess.stdout.on("data", (chunk) => (output += chunk));
+    driverProcess.stderr.on("data", (chunk) => (output += chunk));
+    try {
+      driver = await withTimeout(openSession(port), 30000);
+    } catch (error) {
+      driverProcess.kill();
+      if (attempt >= 3) throw error;
     }
   }
   await driver.wait(
     () =>
       driver
-        .executeScript("return location.href === 'quorvelle://app/index.html' && document.readyState === 'complete'")
+        .executeScript(
+          "return location.href === 'quorvelle://app/index.html' && document.readyState === 'complete'",
+        )
         .catch(() => false),
     10000,
   );

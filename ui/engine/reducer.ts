@@ -1,8 +1,19 @@
 // The single transition function: every change to the state is one action
 // applied here. Pure apart from drawing ids for new tasks; never changes
 // its input. Where nothing changes, the very same state is returned.
+//
+// The queue in the state is always normalized (hydration normalizes it), so
+// after an action only the statuses need settling again: settleStatuses
+// gives the content normalizeTasks would, keeping unchanged tasks shared.
 import { clampSeconds } from "./limits";
-import { findActiveTaskIndex, isOpen, nextStats, normalizeTasks, taskSeconds } from "./state";
+import {
+  findActiveTaskIndex,
+  isOpen,
+  nextStats,
+  normalizeTasks,
+  settleStatuses,
+  taskSeconds,
+} from "./state";
 import type { AppState, Task, TaskAction } from "./types";
 
 const NON_SAVING: ReadonlySet<string> = new Set(["tick", "hydrate", "syncMeta"]);
@@ -22,41 +33,45 @@ function withoutTime(task: Task): Task {
   return rest;
 }
 
+// Runs once a second and in bursts of hundreds after a sleep, so it touches
+// only the tasks it changes: the active one and, when that is struck, the
+// next open one. Every other status is already settled.
 function tick(state: AppState, now: string): AppState {
   const active = findActiveTaskIndex(state.tasks);
   if (active === -1) return state;
-  const tasks = [...state.tasks];
-  const task = tasks[active]!;
-  let struck = false;
-  if (typeof task.remainingSeconds === "number" && task.remainingSeconds > 0 && !task.isPaused) {
-    const left = task.remainingSeconds - 1;
-    if (left > 0) {
-      tasks[active] = { ...task, remainingSeconds: left, updatedAt: now, status: "in_progress" };
-    } else {
-      struck = true;
-      tasks[active] = {
-        ...task,
-        remainingSeconds: 0,
-        status: "struck",
-        completedAt: now,
-        updatedAt: now,
-        history: [
-          ...task.history,
-          { type: "auto_complete", amountSeconds: task.timeAssignedSeconds ?? 0, at: now },
-        ],
-      };
-    }
+  const task = state.tasks[active]!;
+  if (typeof task.remainingSeconds !== "number" || task.remainingSeconds <= 0 || task.isPaused) {
+    return { ...state };
   }
-  const next: AppState = { ...state, tasks: normalizeTasks(tasks) };
-  if (struck) {
-    next.stats = nextStats(state, now);
-    next.score = state.score + 1;
+  const tasks = state.tasks.slice();
+  const left = task.remainingSeconds - 1;
+  if (left > 0) {
+    tasks[active] = { ...task, remainingSeconds: left, updatedAt: now, status: "in_progress" };
+    return { ...state, tasks };
   }
-  return next;
+  tasks[active] = {
+    ...task,
+    remainingSeconds: 0,
+    status: "struck",
+    completedAt: now,
+    updatedAt: now,
+    history: [
+      ...task.history,
+      { type: "auto_complete", amountSeconds: task.timeAssignedSeconds ?? 0, at: now },
+    ],
+  };
+  const next = tasks.findIndex((candidate, index) => index > active && isOpen(candidate));
+  if (next !== -1) tasks[next] = settleStatuses([tasks[next]!])[0]!;
+  return {
+    ...state,
+    tasks,
+    stats: nextStats(state, now),
+    score: state.score + 1,
+  };
 }
 
 function addTask(state: AppState, title: string, seconds: number | undefined, now: string) {
-  const task: Task = {
+  let task: Task = {
     id: crypto.randomUUID(),
     title,
     createdAt: now,
@@ -68,9 +83,12 @@ function addTask(state: AppState, title: string, seconds: number | undefined, no
     task.timeAssignedSeconds = clampSeconds(seconds);
     task.remainingSeconds = clampSeconds(seconds);
   }
+  // Appending changes no other status; the new task is active only when no
+  // other task is open.
+  if (findActiveTaskIndex(state.tasks) === -1) task = settleStatuses([task])[0]!;
   return {
     ...state,
-    tasks: normalizeTasks([...state.tasks, task]),
+    tasks: [...state.tasks, task],
     meta: { ...state.meta, lastSavedAt: now },
   };
 }
@@ -93,7 +111,7 @@ function manualComplete(state: AppState, now: string): AppState {
   };
   return {
     ...state,
-    tasks: normalizeTasks(tasks),
+    tasks: settleStatuses(tasks),
     score: state.score + 2,
     stats: nextStats(state, now),
     meta: { ...state.meta, lastSavedAt: now },
@@ -124,7 +142,7 @@ function addTime(state: AppState, taskId: string, seconds: number, now: string):
   return {
     ...state,
     score,
-    tasks: normalizeTasks(tasks),
+    tasks: settleStatuses(tasks),
     meta: { ...state.meta, lastSavedAt: now },
   };
 }
@@ -163,7 +181,7 @@ function updateTask(
   return {
     ...state,
     score,
-    tasks: normalizeTasks(tasks),
+    tasks: settleStatuses(tasks),
     meta: { ...state.meta, lastSavedAt: now },
   };
 }
@@ -184,7 +202,7 @@ function reorderTasks(state: AppState, orderedTaskIds: readonly string[], now: s
   const rest = state.tasks.filter((task) => !collected.has(task));
   return {
     ...state,
-    tasks: normalizeTasks([...front, ...rest]),
+    tasks: settleStatuses([...front, ...rest]),
     meta: { ...state.meta, lastSavedAt: now },
   };
 }
@@ -202,7 +220,7 @@ function setPaused(state: AppState, taskId: string, paused: boolean, now: string
 export function taskReducer(state: AppState, action: TaskAction): AppState {
   switch (action.type) {
     case "hydrate":
-      return { ...action.payload, tasks: normalizeTasks(action.payload.tasks) };
+      return { ...action.payload, tasks: normalizeTasks(action.payload.tasks) }; // copies, fills defaults
     case "tick":
       return tick(state, action.now);
     case "addTask":
@@ -218,7 +236,7 @@ export function taskReducer(state: AppState, action: TaskAction): AppState {
     case "deleteTask":
       return {
         ...state,
-        tasks: normalizeTasks(state.tasks.filter((task) => task.id !== action.payload.taskId)),
+        tasks: settleStatuses(state.tasks.filter((task) => task.id !== action.payload.taskId)),
         meta: { ...state.meta, lastSavedAt: action.payload.now },
       };
     case "reorderTasks":

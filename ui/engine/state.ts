@@ -42,14 +42,33 @@ export function normalizeTasks(tasks: readonly Task[]): Task[] {
     if (typeof task.timeAssignedSeconds === "number" && typeof task.remainingSeconds !== "number") {
       task.remainingSeconds = task.timeAssignedSeconds;
     }
-    if (!isOpen(task)) return task;
-    let status: TaskStatus = "pending";
-    if (!activeSeen) {
-      activeSeen = true;
-      if (taskSeconds(task) > 0) status = "in_progress";
-    }
-    task.status = status;
+    task.status = settledStatus(task, activeSeen);
+    if (isOpen(task)) activeSeen = true;
     return task;
+  });
+}
+
+function settledStatus(task: Task, activeSeen: boolean): TaskStatus {
+  if (!isOpen(task)) return task.status;
+  return !activeSeen && taskSeconds(task) > 0 ? "in_progress" : "pending";
+}
+
+/**
+ * The statuses normalizeTasks would give a queue that is already normalized
+ * apart from the tasks an action just changed, without copying the tasks
+ * whose status stays: a tick or an edit then costs one pass over the queue,
+ * not a copy of every task and history.
+ */
+export function settleStatuses(tasks: readonly Task[]): Task[] {
+  let activeSeen = false;
+  return tasks.map((original) => {
+    let task = original;
+    if (typeof task.timeAssignedSeconds === "number" && typeof task.remainingSeconds !== "number") {
+      task = { ...task, remainingSeconds: task.timeAssignedSeconds };
+    }
+    const status = settledStatus(task, activeSeen);
+    if (isOpen(task)) activeSeen = true;
+    return status === task.status ? task : { ...task, status };
   });
 }
 

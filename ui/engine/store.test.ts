@@ -1,0 +1,228 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { HostEvent } from "./host";
+import { type HostBridge, TaskStore } from "./store";
+import { stateWith, task } from "./testing";
+import type { AppState } from "./types";
+
+const START = Date.UTC(2024, 4, 1, 10, 0, 0);
+
+/** A host that answers from the test, recording every call. */
+class FakeHost implements HostBridge {
+  calls: { command: string; args: Record<string, unknown> }[] = [];
+  loaded: AppState | Error = stateWith([]);
+  failSaves = false;
+  failPin = false;
+  tickHandler: ((event: HostEvent<unknown>) => void) | undefined;
+  unsubscribed = false;
+
+  async invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+    this.calls.push({ command, args });
+    if (command === "load_state") {
+      if (this.loaded instanceof Error) throw "Failed to load state: boom";
+      return structuredClone(this.loaded) as T;
+    }
+    if (command === "save_state") {
+      if (this.failSaves) throw "Failed to save state: Failed to create backup";
+      const saved = structuredClone(args.state as AppState);
+      saved.meta = { lastSavedAt: "2024-05-01T10:00:00+00:00", appVersion: "1.0.0" };
+      return saved as T;
+    }
+    if (command === "set_always_on_top" && this.failPin) throw "Failed to set always on top: x";
+    return null as T;
+  }
+
+  listen<T>(_event: string, handler: (event: HostEvent<T>) => void): () => void {
+    this.tickHandler = handler as (event: HostEvent<unknown>) => void;
+    return () => {
+      this.unsubscribed = true;
+    };
+  }
+
+  saves(): AppState[] {
+    return this.calls.filter((c) => c.command === "save_state").map((c) => c.args.state as AppState);
+  }
+}
+
+let host: FakeHost;
+let store: TaskStore;
+
+async function hydrate(state: AppState = stateWith([])) {
+  host.loaded = state;
+  store.start();
+  await vi.advanceTimersByTimeAsync(0);
+}
+
+beforeEach(() => {
+  vi.useFakeTimers({ now: START });
+  vi.spyOn(console, "error").mockImplementation(() => {});
+  host = new FakeHost();
+  store = new TaskStore(host, () => Date.now());
+});
+
+afterEach(() => {
+  store.teardown();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe("loading", () => {
+  it("hydrates once loaded, with no save", async () => {
+    expect(store.hydrated).toBe(false);
+    expect(store.state.meta.appVersion).toBe("0.0.0");
+    await hydrate(stateWith([task("a", { timeAssignedSeconds: 60 })], { score: 4 }));
+    expect(store.hydrated).toBe(true);
+    expect(store.state.score).toBe(4);
+    expect(store.state.tasks[0]!.status).toBe("in_progress");
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(host.saves()).toHaveLength(0);
+  });
+
+  it("keeps the placeholder when loading fails, and says so", async () => {
+    host.loaded = new Error();
+    store.start();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.hydrated).toBe(true);
+    expect(store.state.meta.appVersion).toBe("0.0.0");
+    expect(console.error).toHaveBeenCalledWith("Failed to load state", "Failed to load state: boom");
+  });
+
+  it("ignores a load that arrives after teardown", async () => {
+    store.start();
+    store.teardown();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.hydrated).toBe(false);
+  });
+});
+
+describe("autosave", () => {
+  it("saves once, 200 ms after the last change of a burst, then syncs meta", async () => {
+    await hydrate();
+    const published = vi.fn();
+    store.subscribe(published);
+    for (let i = 0; i < 5; i++) {
+      store.addTask(`t${i}`, 60);
+      await vi.advanceTimersByTimeAsync(150);
+    }
+    expect(host.saves()).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(host.saves()).toHaveLength(1);
+    expect(host.saves()[0]!.tasks).toHaveLength(5);
+    expect(store.state.meta).toEqual({ lastSavedAt: "2024-05-01T10:00:00+00:00", appVersion: "1.0.0" });
+    expect(published.mock.calls.length).toBeGreaterThanOrEqual(6);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(host.saves()).toHaveLength(1);
+  });
+
+  it("after a failed save, the next request saves everything", async () => {
+    await hydrate();
+    host.failSaves = true;
+    store.addTask("first");
+    await vi.advanceTimersByTimeAsync(200);
+    expect(console.error).toHaveBeenCalledWith("Failed to save state", "Failed to save state: Failed to create backup");
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(host.saves()).toHaveLength(1);
+    host.failSaves = false;
+    store.addTask("second");
+    await vi.advanceTimersByTimeAsync(200);
+    expect(host.saves()[1]!.tasks.map((t) => t.title)).toEqual(["first", "second"]);
+  });
+
+  it("deleteTasks applies one delete per id with one now, and one save", async () => {
+    await hydrate(stateWith([task("a"), task("b"), task("c"), task("d")]));
+    store.deleteTasks(["a", "c", "d"]);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(host.saves()).toHaveLength(1);
+    expect(host.saves()[0]!.tasks.map((t) => t.id)).toEqual(["b"]);
+  });
+
+  it("ticks alone never save; a strike by the clock does, once", async () => {
+    await hydrate(stateWith([task("a", { timeAssignedSeconds: 3 }), task("b", { timeAssignedSeconds: 60 })]));
+    await vi.advanceTimersByTimeAsync(1000);
+    store.dispatchTick();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(host.saves()).toHaveLength(0);
+    store.dispatchTick(Date.now() + 2000);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(host.saves()).toHaveLength(1);
+    expect(host.saves()[0]!.score).toBe(1);
+    expect(host.saves()[0]!.stats.totalCompleted).toBe(1);
+  });
+
+  it("drops a save still waiting at teardown", async () => {
+    await hydrate();
+    store.addTask("t");
+    store.teardown();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(host.saves()).toHaveLength(0);
+    expect(host.unsubscribed).toBe(true);
+  });
+});
+
+describe("dispatchTick", () => {
+  it("counts whole elapsed seconds with a carry", async () => {
+    await hydrate(stateWith([task("a", { timeAssignedSeconds: 100 })]));
+    const base = START; // hydration set the baseline
+    store.dispatchTick(base + 1500);
+    expect(store.state.tasks[0]!.remainingSeconds).toBe(99);
+    expect(store.state.tasks[0]!.updatedAt).toBe(new Date(base + 1000).toISOString());
+    store.dispatchTick(base + 2600);
+    expect(store.state.tasks[0]!.remainingSeconds).toBe(98);
+    expect(store.state.tasks[0]!.updatedAt).toBe(new Date(base + 2500).toISOString());
+    store.dispatchTick(base + 3000); // carry 600 + 400 = one more second
+    expect(store.state.tasks[0]!.remainingSeconds).toBe(97);
+  });
+
+  it("never counts a second twice when both feeders call within it", async () => {
+    await hydrate(stateWith([task("a", { timeAssignedSeconds: 100 })]));
+    store.dispatchTick(START + 1000);
+    host.tickHandler!({ event: "timer-tick", payload: START + 1030 });
+    expect(store.state.tasks[0]!.remainingSeconds).toBe(99);
+  });
+
+  it("turns ten minutes asleep into 600 ticks that run on through the queue", async () => {
+    await hydrate(stateWith([task("a", { timeAssignedSeconds: 30 }), task("b", { timeAssignedSeconds: 3600 })]));
+    store.dispatchTick(START + 600_000);
+    const [a, b] = store.state.tasks;
+    expect(a).toMatchObject({ status: "struck", completedAt: new Date(START + 30_000).toISOString() });
+    expect(b).toMatchObject({ status: "in_progress", remainingSeconds: 3600 - 570 });
+  });
+
+  it("uses the current time for a payload that is not a number; a clock set back yields nothing", async () => {
+    await hydrate(stateWith([task("a", { timeAssignedSeconds: 100 })]));
+    vi.setSystemTime(START + 2000);
+    host.tickHandler!({ event: "timer-tick", payload: "soon" });
+    expect(store.state.tasks[0]!.remainingSeconds).toBe(98);
+    store.dispatchTick(START - 60_000);
+    expect(store.state.tasks[0]!.remainingSeconds).toBe(98);
+  });
+
+  it("publishes nothing when no task is open", async () => {
+    await hydrate(stateWith([]));
+    const published = vi.fn();
+    store.subscribe(published);
+    store.dispatchTick(START + 5000);
+    expect(published).not.toHaveBeenCalled();
+  });
+});
+
+describe("setAlwaysOnTop", () => {
+  it("stores and saves the preference even when the window command fails", async () => {
+    await hydrate();
+    host.failPin = true;
+    await store.setAlwaysOnTop(false);
+    expect(console.error).toHaveBeenCalledWith("Failed to set always on top", "Failed to set always on top: x");
+    expect(store.state.preferences.alwaysOnTop).toBe(false);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(host.saves()[0]!.preferences.alwaysOnTop).toBe(false);
+  });
+});
+
+it("reports a failed timer-tick subscription and keeps working", async () => {
+  host.listen = () => {
+    throw new Error("no events");
+  };
+  await hydrate(stateWith([task("a", { timeAssignedSeconds: 10 })]));
+  expect(console.error).toHaveBeenCalledWith("Failed to listen for timer ticks", expect.any(Error));
+  store.dispatchTick(START + 1000);
+  expect(store.state.tasks[0]!.remainingSeconds).toBe(9);
+});
