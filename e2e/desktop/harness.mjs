@@ -10,8 +10,9 @@ import webdriver from "selenium-webdriver";
 
 const root = path.resolve(import.meta.dirname, "../..");
 export const binary = process.env.QUORVELLE_E2E_BINARY ?? path.join(root, "build/quorvelle-e2e");
+export const shippedBinary = process.env.QUORVELLE_BINARY ?? path.join(root, "build/quorvelle");
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.once("error", reject);
@@ -31,14 +32,14 @@ function withTimeout(promise, ms) {
 }
 
 // The driver may still be starting: connection refusals are retried briefly.
-async function openSession(port) {
+export async function openSession(port, program = binary) {
   for (let attempt = 0; ; attempt++) {
     try {
       return await new webdriver.Builder()
         .usingServer(`http://127.0.0.1:${port}`)
         .withCapabilities({
           browserName: "quorvelle",
-          "webkitgtk:browserOptions": { binary, args: [] },
+          "webkitgtk:browserOptions": { binary: program, args: [] },
         })
         .build();
     } catch (error) {

@@ -1,7 +1,20 @@
 // The real program's window and bridge under Xvfb with openbox, 1440x900.
 import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
 import { after, before, test } from "node:test";
-import { eventually, geometry, isPinned, startProgram, xprop } from "./harness.mjs";
+import {
+  eventually,
+  freePort,
+  geometry,
+  isPinned,
+  openSession,
+  shippedBinary,
+  startProgram,
+  xprop,
+} from "./harness.mjs";
 
 const CONSTRAINTS = "Window constraints removed - window can be resized freely";
 let app;
@@ -117,5 +130,28 @@ test("timer-tick reaches the page about once a second", async () => {
   assert.ok(ticks.length >= 3 && ticks.length <= 5, `got ${ticks.length} ticks`);
   for (let i = 1; i < ticks.length; i++) {
     assert.ok(Math.abs(ticks[i] - ticks[i - 1] - 1000) < 150, `step ${ticks[i] - ticks[i - 1]}`);
+  }
+});
+
+test("the page can end the program", async () => {
+  app.operate("exit", { code: 3 }).catch(() => {});
+  await eventually(() => {
+    const clients = execFileSync("xprop", ["-root", "_NET_CLIENT_LIST"], { encoding: "utf8" });
+    return !/0x[0-9a-f]+/.test(clients);
+  });
+});
+
+test("the shipped program can't be driven", async () => {
+  const port = await freePort();
+  const home = mkdtempSync(path.join(tmpdir(), "quorvelle-shipped-"));
+  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    env: { ...process.env, HOME: home, XDG_DATA_HOME: "" },
+    stdio: "ignore",
+  });
+  try {
+    await assert.rejects(openSession(port, shippedBinary), /Failed to match capabilities/);
+  } finally {
+    driverProcess.kill();
+    rmSync(home, { recursive: true, force: true });
   }
 });
