@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bridge_script.h"
@@ -75,17 +76,30 @@ class PendingReply {
   std::atomic<bool> answered_{false};
 };
 
-std::string string_property(JSCValue* message, const char* name, bool& present) {
+std::optional<std::string> string_property(JSCValue* message, const char* name) {
   JSCValue* property = jsc_value_object_get_property(message, name);
-  present = property != nullptr && jsc_value_is_string(property);
-  std::string text;
-  if (present) {
+  std::optional<std::string> text;
+  if (property != nullptr && jsc_value_is_string(property)) {
     char* chars = jsc_value_to_string(property);
     text = chars;
     g_free(chars);
   }
   if (property != nullptr) g_object_unref(property);
   return text;
+}
+
+// A message on either channel: {<name_key>: text, args: JSON text}.
+struct ChannelMessage {
+  std::string name;
+  std::string args;
+};
+
+std::optional<ChannelMessage> read_message(JSCValue* message, const char* name_key) {
+  if (!jsc_value_is_object(message)) return std::nullopt;
+  auto name = string_property(message, name_key);
+  auto args = string_property(message, "args");
+  if (!name || !args) return std::nullopt;
+  return ChannelMessage{std::move(*name), std::move(*args)};
 }
 
 class GtkShell final : public Shell {
@@ -157,16 +171,12 @@ class GtkShell final : public Shell {
                                      WebKitScriptMessageReply* reply, gpointer data) {
     auto* shell = static_cast<GtkShell*>(data);
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
-    bool has_command = false, has_args = false;
-    std::string command, args;
-    if (jsc_value_is_object(message)) {
-      command = string_property(message, "command", has_command);
-      args = string_property(message, "args", has_args);
-    }
-    if (!has_command || !has_args) {
+    auto call = read_message(message, "command");
+    if (!call) {
       pending->answer(Failure{"malformed command message: expected {command: text, args: JSON text}", ""});
       return TRUE;
     }
+    const std::string& command = call->name;
     if (!shell->from_page()) {
       pending->answer(Failure{"command " + command + " refused: not from the built-in page", ""});
       return TRUE;
@@ -175,7 +185,7 @@ class GtkShell final : public Shell {
       pending->answer(Failure{"command " + command + " not found", ""});
       return TRUE;
     }
-    shell->settings_.onCommand(command, std::move(args), *shell->window_,
+    shell->settings_.onCommand(command, std::move(call->args), *shell->window_,
                                [pending](Result<std::string> result) { pending->answer(std::move(result)); });
     return TRUE;
   }
@@ -184,18 +194,13 @@ class GtkShell final : public Shell {
                                     WebKitScriptMessageReply* reply, gpointer data) {
     auto* shell = static_cast<GtkShell*>(data);
     PendingReply pending(reply, jsc_value_get_context(message));
-    bool has_operation = false, has_args = false;
-    std::string operation, args;
-    if (jsc_value_is_object(message)) {
-      operation = string_property(message, "operation", has_operation);
-      args = string_property(message, "args", has_args);
-    }
-    if (!has_operation || !has_args) {
+    auto call = read_message(message, "operation");
+    if (!call) {
       pending.answer(Failure{"malformed window message: expected {operation: text, args: JSON text}", ""});
     } else if (!shell->from_page()) {
-      pending.answer(Failure{"window." + operation + " refused: not from the built-in page", ""});
+      pending.answer(Failure{"window." + call->name + " refused: not from the built-in page", ""});
     } else {
-      pending.answer(run_window_operation(*shell->window_, operation, args, [shell](int code) {
+      pending.answer(run_window_operation(*shell->window_, call->name, call->args, [shell](int code) {
         shell->exit_code_ = code;
         gtk_main_quit();
       }));
