@@ -133,6 +133,29 @@ test("timer-tick reaches the page about once a second", async () => {
   }
 });
 
+test("a double-click on a drag region toggles maximise once, unless the page handled it", async () => {
+  const doubleClick = (handled) =>
+    app.inPage((handled) => {
+      const region = document.createElement("div");
+      region.setAttribute("data-quorvelle-drag-region", "");
+      const inner = region.appendChild(document.createElement("span"));
+      if (handled) region.addEventListener("dblclick", (event) => event.preventDefault());
+      document.body.append(region);
+      inner.dispatchEvent(new MouseEvent("dblclick", { bubbles: true, cancelable: true, button: 0, detail: 2 }));
+      region.remove();
+    }, handled);
+  const maximized = async () => (await app.operate("is_maximized")).ok;
+
+  assert.equal(await maximized(), false);
+  await doubleClick(false);
+  await eventually(maximized);
+  await doubleClick(true);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.equal(await maximized(), true);
+  await doubleClick(false);
+  await eventually(async () => !(await maximized()));
+});
+
 test("the page can end the program", async () => {
   app.operate("exit", { code: 3 }).catch(() => {});
   await eventually(() => {

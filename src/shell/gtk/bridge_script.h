@@ -10,8 +10,10 @@
 //
 // Drag regions: a primary-button press on an element inside
 // [data-quorvelle-drag-region], not on a control, followed by a move starts
-// the window manager's move; a double-click there toggles maximise. Only this
-// handler toggles on a double-click, so one double-click toggles once.
+// the window manager's move; a double-click there toggles maximise. That
+// double-click listener runs last (bubbling, on the window) and stands back
+// when the page has already handled the double-click and said so with
+// preventDefault(), as the title bar does: one double-click toggles once.
 #pragma once
 
 namespace quorvelle::shell::gtk {
@@ -75,9 +77,9 @@ inline constexpr const char* kBridgeScript = R"JS(
   }, true);
   window.addEventListener("mouseup", () => { armed = false; }, true);
   window.addEventListener("dblclick", (event) => {
-    if (event.button !== 0 || !inDragRegion(event)) return;
+    if (event.defaultPrevented || event.button !== 0 || !inDragRegion(event)) return;
     bridge.window("internal_toggle_maximize").catch(() => {});
-  }, true);
+  });
 })();
 )JS";
 
