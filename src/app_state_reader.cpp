@@ -40,18 +40,24 @@ struct Field {
 // Fields of record R, with a setter that stores into member M.
 template <typename R, auto M>
 constexpr Field text_field(std::string_view key, bool required) {
-  return Field{.key = key, .type = Type::Text, .required = required,
+  return Field{.key = key,
+               .type = Type::Text,
+               .required = required,
                .set_text = [](void* r, std::string&& v) { static_cast<R*>(r)->*M = std::move(v); }};
 }
 template <typename R, auto M>
 constexpr Field int32_field(std::string_view key, bool required) {
-  return Field{.key = key, .type = Type::Int32, .required = required,
+  return Field{.key = key,
+               .type = Type::Int32,
+               .required = required,
                .set_int32 = [](void* r, std::int32_t v) { static_cast<R*>(r)->*M = v; }};
 }
 template <typename R, auto M>
 constexpr Field boolean_field(std::string_view key, bool required) {
-  return Field{.key = key, .type = Type::Boolean, .required = required,
-               .set_boolean = [](void* r, bool v) { static_cast<R*>(r)->*M = v; }};
+  return Field{
+      .key = key, .type = Type::Boolean, .required = required, .set_boolean = [](void* r, bool v) {
+        static_cast<R*>(r)->*M = v;
+      }};
 }
 constexpr Field nested(std::string_view key, Type type, Kind child) {
   return Field{.key = key, .type = type, .required = true, .child = child};
@@ -96,24 +102,37 @@ constexpr std::array kPreferencesFields{
 
 std::span<const Field> fields_of(Kind kind) {
   switch (kind) {
-    case Kind::Wrapper: return kWrapperFields;
-    case Kind::State: return kStateFields;
-    case Kind::Task: return kTaskFields;
-    case Kind::Entry: return kEntryFields;
-    case Kind::Stats: return kStatsFields;
-    case Kind::Meta: return kMetaFields;
-    case Kind::Preferences: return kPreferencesFields;
-    default: return {};
+    case Kind::Wrapper:
+      return kWrapperFields;
+    case Kind::State:
+      return kStateFields;
+    case Kind::Task:
+      return kTaskFields;
+    case Kind::Entry:
+      return kEntryFields;
+    case Kind::Stats:
+      return kStatsFields;
+    case Kind::Meta:
+      return kMetaFields;
+    case Kind::Preferences:
+      return kPreferencesFields;
+    default:
+      return {};
   }
 }
 
 const char* expected_name(Type type) {
   switch (type) {
-    case Type::Int32: return "a signed 32-bit integer";
-    case Type::Text: return "text";
-    case Type::Boolean: return "a boolean";
-    case Type::Object: return "an object";
-    case Type::Array: return "an array";
+    case Type::Int32:
+      return "a signed 32-bit integer";
+    case Type::Text:
+      return "text";
+    case Type::Boolean:
+      return "a boolean";
+    case Type::Object:
+      return "an object";
+    case Type::Array:
+      return "an array";
   }
   return "";
 }
@@ -123,11 +142,11 @@ constexpr int kUnknownField = -2;
 
 struct Frame {
   Kind kind;
-  void* target;             // the record or vector this frame fills
-  std::string name = {};    // path segment: a key, or "[i]" for elements
-  bool is_object = true;    // Skip frames may be arrays
-  std::bitset<16> seen = {};  // listed fields seen so far
-  int pending = kNoField;   // the field whose value comes next
+  void* target;                  // the record or vector this frame fills
+  std::string name = {};         // path segment: a key, or "[i]" for elements
+  bool is_object = true;         // Skip frames may be arrays
+  std::bitset<16> seen = {};     // listed fields seen so far
+  int pending = kNoField;        // the field whose value comes next
   std::string pending_key = {};  // the key of an unknown field, for paths
   std::unique_ptr<std::unordered_set<std::string>> other_keys = {};  // unlisted keys seen
   std::size_t elements = 0;
@@ -141,7 +160,8 @@ class StateReader final : public nlohmann::json_sax<Json> {
   std::string message() const { return message_; }
 
   bool null() override {
-    return scalar("null", [](const Field& f, void*) { return f.required ? kWrongType : kAssigned; });
+    return scalar("null",
+                  [](const Field& f, void*) { return f.required ? kWrongType : kAssigned; });
   }
 
   bool boolean(bool value) override {
@@ -159,8 +179,9 @@ class StateReader final : public nlohmann::json_sax<Json> {
   }
 
   bool number_unsigned(number_unsigned_t value) override {
-    return integer(value <= static_cast<number_unsigned_t>(std::numeric_limits<std::int32_t>::max()),
-                   static_cast<std::int32_t>(value), [value] { return std::to_string(value); });
+    return integer(
+        value <= static_cast<number_unsigned_t>(std::numeric_limits<std::int32_t>::max()),
+        static_cast<std::int32_t>(value), [value] { return std::to_string(value); });
   }
 
   bool number_float(number_float_t, const string_t&) override {
@@ -254,12 +275,15 @@ class StateReader final : public nlohmann::json_sax<Json> {
 
   template <typename NumberText>
   bool integer(bool fits, std::int32_t value, NumberText text) {
-    return scalar("an integer", [&](const Field& f, void* target) {
-      if (f.type != Type::Int32) return kWrongType;
-      if (!fits) return kOutOfRange;
-      f.set_int32(target, value);
-      return kAssigned;
-    }, text);
+    return scalar(
+        "an integer",
+        [&](const Field& f, void* target) {
+          if (f.type != Type::Int32) return kWrongType;
+          if (!fits) return kOutOfRange;
+          f.set_int32(target, value);
+          return kAssigned;
+        },
+        text);
   }
 
   bool open(bool is_object) {
@@ -271,19 +295,20 @@ class StateReader final : public nlohmann::json_sax<Json> {
     }
     Frame& parent = stack_.back();
     if (parent.kind == Kind::Skip) {
-      return push_skip(is_object, parent.is_object
-                                      ? parent.pending_key
-                                      : "[" + std::to_string(parent.elements++) + "]");
+      return push_skip(is_object, parent.is_object ? parent.pending_key
+                                                   : "[" + std::to_string(parent.elements++) + "]");
     }
     if (!parent.is_object) {  // an element of the task list or a history
       const std::string name = "[" + std::to_string(parent.elements++) + "]";
-      if (!is_object) return refuse(path_with(name), std::string("expected an object, found ") + found);
+      if (!is_object)
+        return refuse(path_with(name), std::string("expected an object, found ") + found);
       if (parent.kind == Kind::Tasks) {
         auto& tasks = *static_cast<std::vector<Task>*>(parent.target);
         stack_.push_back(Frame{.kind = Kind::Task, .target = &tasks.emplace_back(), .name = name});
       } else {
         auto& history = *static_cast<std::vector<TaskHistoryEntry>*>(parent.target);
-        stack_.push_back(Frame{.kind = Kind::Entry, .target = &history.emplace_back(), .name = name});
+        stack_.push_back(
+            Frame{.kind = Kind::Entry, .target = &history.emplace_back(), .name = name});
       }
       return true;
     }
@@ -303,8 +328,8 @@ class StateReader final : public nlohmann::json_sax<Json> {
   }
 
   bool push_skip(bool is_object, std::string name) {
-    stack_.push_back(Frame{.kind = Kind::Skip, .target = nullptr, .name = std::move(name),
-                           .is_object = is_object});
+    stack_.push_back(Frame{
+        .kind = Kind::Skip, .target = nullptr, .name = std::move(name), .is_object = is_object});
     return true;
   }
 
@@ -318,12 +343,18 @@ class StateReader final : public nlohmann::json_sax<Json> {
     auto& state = *static_cast<AppState*>(parent.target);
     auto& task = *static_cast<Task*>(parent.target);
     switch (child) {
-      case Kind::Tasks: return &state.tasks;
-      case Kind::Stats: return &state.stats;
-      case Kind::Meta: return &state.meta;
-      case Kind::Preferences: return &state.preferences;
-      case Kind::History: return &task.history;
-      default: return nullptr;
+      case Kind::Tasks:
+        return &state.tasks;
+      case Kind::Stats:
+        return &state.stats;
+      case Kind::Meta:
+        return &state.meta;
+      case Kind::Preferences:
+        return &state.preferences;
+      case Kind::History:
+        return &task.history;
+      default:
+        return nullptr;
     }
   }
 

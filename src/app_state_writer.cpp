@@ -86,13 +86,27 @@ class PrettyWriter {
     out_ += '"';
     for (const char c : value) {
       switch (c) {
-        case '"': out_ += "\\\""; break;
-        case '\\': out_ += "\\\\"; break;
-        case '\b': out_ += "\\b"; break;
-        case '\f': out_ += "\\f"; break;
-        case '\n': out_ += "\\n"; break;
-        case '\r': out_ += "\\r"; break;
-        case '\t': out_ += "\\t"; break;
+        case '"':
+          out_ += "\\\"";
+          break;
+        case '\\':
+          out_ += "\\\\";
+          break;
+        case '\b':
+          out_ += "\\b";
+          break;
+        case '\f':
+          out_ += "\\f";
+          break;
+        case '\n':
+          out_ += "\\n";
+          break;
+        case '\r':
+          out_ += "\\r";
+          break;
+        case '\t':
+          out_ += "\\t";
+          break;
         default:
           if (static_cast<unsigned char>(c) < 0x20) {
             out_ += "\\u00";
@@ -144,8 +158,8 @@ void write_task(PrettyWriter& w, const Task& task) {
 bool all_text_is_utf8(const AppState& state) {
   auto valid = [](std::string_view text) { return is_valid_utf8(text); };
   for (const Task& task : state.tasks) {
-    if (!valid(task.id) || !valid(task.title) || !valid(task.createdAt) ||
-        !valid(task.updatedAt) || !valid(task.completedAt.value_or("")) || !valid(task.status)) {
+    if (!valid(task.id) || !valid(task.title) || !valid(task.createdAt) || !valid(task.updatedAt) ||
+        !valid(task.completedAt.value_or("")) || !valid(task.status)) {
       return false;
     }
     for (const TaskHistoryEntry& entry : task.history) {

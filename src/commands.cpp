@@ -26,7 +26,8 @@ using CommandBody = Result<std::string> (*)(const std::string& args, shell::Wind
 // A small arguments object; the state document is read by its own reader.
 Json arguments_object(const std::string& args, const char* key) {
   Result<Json> parsed = parse_strict_json(args);
-  if (!parsed) throw ArgumentError{key, "the arguments are not valid JSON: " + parsed.failure().text};
+  if (!parsed)
+    throw ArgumentError{key, "the arguments are not valid JSON: " + parsed.failure().text};
   if (!parsed.value().is_object()) throw ArgumentError{key, "the arguments are not a JSON object"};
   return std::move(parsed.value());
 }
@@ -106,10 +107,9 @@ void dispatch_command(const asio::any_io_executor& executor, const std::string& 
                       std::string args_json, shell::Window& window, shell::Reply reply) {
   for (const Command& command : kCommands) {
     if (command.name != name) continue;
-    asio::post(executor, [&command, args = std::move(args_json), &window,
-                          reply = std::move(reply)]() mutable {
-      reply(run_command(command, args, window));
-    });
+    asio::post(executor,
+               [&command, args = std::move(args_json), &window,
+                reply = std::move(reply)]() mutable { reply(run_command(command, args, window)); });
     return;
   }
   reply(Failure{"command " + name + " not found", ""});

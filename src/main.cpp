@@ -1,6 +1,8 @@
 // Quorvelle's entry: the shell with the command dispatcher and the start-up
 // hook, run with the built-in configuration.
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include "app_config.h"
 #include "async_pool.h"
@@ -17,7 +19,9 @@ int main() {
     dispatch_command(async_pool().get_executor(), name, std::move(args_json), window,
                      std::move(reply));
   };
-  settings.onStartup = [](shell::Shell& app) { run_startup_hook(app, async_pool().get_executor()); };
+  settings.onStartup = [](shell::Shell& app) {
+    run_startup_hook(app, async_pool().get_executor());
+  };
 
   std::unique_ptr<shell::Shell> app = shell::create_shell(std::move(settings));
   Result<int> ran = app->run(AppConfig{});

@@ -46,8 +46,7 @@ class DuplicateNamer {
         keys_.emplace_back();
         break;
       case ParseEvent::key:
-        if (!keys_.back().insert(parsed.get<std::string>()).second &&
-            name_.empty()) {
+        if (!keys_.back().insert(parsed.get<std::string>()).second && name_.empty()) {
           name_ = parsed.get<std::string>();
         }
         break;

@@ -12,8 +12,7 @@
 namespace quorvelle {
 namespace {
 
-asio::awaitable<void> tick_forever(shell::Shell& app,
-                                   std::chrono::steady_clock::duration period) {
+asio::awaitable<void> tick_forever(shell::Shell& app, std::chrono::steady_clock::duration period) {
   asio::steady_timer timer(co_await asio::this_coro::executor);
   // Due times step from the first tick, not from the previous send, so a
   // late wake-up doesn't shift the schedule; a due time already past

@@ -13,22 +13,18 @@ std::string host_timestamp(std::chrono::system_clock::time_point time) {
   const long long nanos = clock.subseconds().count();
 
   char text[48];
-  int length = std::snprintf(
-      text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lld",
-      static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-      static_cast<unsigned>(date.day()),
-      static_cast<long long>(clock.hours().count()),
-      static_cast<long long>(clock.minutes().count()),
-      static_cast<long long>(clock.seconds().count()));
+  int length = std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lld",
+                             static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                             static_cast<unsigned>(date.day()),
+                             static_cast<long long>(clock.hours().count()),
+                             static_cast<long long>(clock.minutes().count()),
+                             static_cast<long long>(clock.seconds().count()));
   if (nanos % 1'000'000 == 0 && nanos != 0) {
-    length += std::snprintf(text + length, sizeof text - length, ".%03lld",
-                            nanos / 1'000'000);
+    length += std::snprintf(text + length, sizeof text - length, ".%03lld", nanos / 1'000'000);
   } else if (nanos % 1'000 == 0 && nanos != 0) {
-    length += std::snprintf(text + length, sizeof text - length, ".%06lld",
-                            nanos / 1'000);
+    length += std::snprintf(text + length, sizeof text - length, ".%06lld", nanos / 1'000);
   } else if (nanos != 0) {
-    length += std::snprintf(text + length, sizeof text - length, ".%09lld",
-                            nanos);
+    length += std::snprintf(text + length, sizeof text - length, ".%09lld", nanos);
   }
   return std::string(text, length) + "+00:00";
 }

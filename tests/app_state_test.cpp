@@ -21,8 +21,8 @@ TEST(AppStateJson, FullDocumentRoundTripsByteForByte) {
   EXPECT_EQ(done.isPaused, false);
   EXPECT_EQ(done.history.at(1).amountSeconds, 120);
   const Task& untimed = state.value().tasks[1];
-  EXPECT_FALSE(untimed.timeAssignedSeconds || untimed.remainingSeconds ||
-               untimed.isPaused || untimed.completedAt);
+  EXPECT_FALSE(untimed.timeAssignedSeconds || untimed.remainingSeconds || untimed.isPaused ||
+               untimed.completedAt);
   EXPECT_EQ(state.value().tasks[2].status, "paused");  // free text, kept as is
 
   Result<std::string> written = serialize_app_state(state.value());
@@ -117,8 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "tasks[0]: duplicate key `title`"},
         Refusal{"DuplicateKeyInRoot", minimal_document("", R"(,"score":1)"),
                 "document: duplicate key `score`"},
-        Refusal{"DuplicateKeyInUnknownObject",
-                minimal_document("", R"(,"extra":[{"a":1,"a":2}])"),
+        Refusal{"DuplicateKeyInUnknownObject", minimal_document("", R"(,"extra":[{"a":1,"a":2}])"),
                 "extra[0]: duplicate key `a`"},
         Refusal{"FractionalInteger", replaced(minimal_document(), R"("score":0)", R"("score":1.5)"),
                 "score: expected a signed 32-bit integer"},
@@ -143,8 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "tasks[0].title: expected text, found an integer"},
         Refusal{"NullForRequired", replaced(minimal_document(), R"("id":"a")", R"("id":null)"),
                 "tasks[0].id: expected text, found null"},
-        Refusal{"ObjectForTasks",
-                replaced(minimal_document(), R"("tasks":[)", R"("tasks":{"x":)") ,
+        Refusal{"ObjectForTasks", replaced(minimal_document(), R"("tasks":[)", R"("tasks":{"x":)"),
                 "expected"},
         Refusal{"HistoryEntryNotObject",
                 replaced(minimal_document(), R"("history":[])", R"("history":[1])"),
@@ -156,9 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AppStateJson, AcceptsTheInt32Limits) {
-  Result<AppState> state = parse_app_state(replaced(
-      minimal_document(R"(,"timeAssignedSeconds":2147483647)"), R"("score":0)",
-      R"("score":-2147483648)"));
+  Result<AppState> state =
+      parse_app_state(replaced(minimal_document(R"(,"timeAssignedSeconds":2147483647)"),
+                               R"("score":0)", R"("score":-2147483648)"));
   ASSERT_TRUE(state) << state.failure().text;
   EXPECT_EQ(state.value().score, INT32_MIN);
 }

@@ -20,9 +20,7 @@ struct BadFile {
 
 void PrintTo(const BadFile& file, std::ostream* out) { *out << file.name; }
 
-std::string nested(std::size_t depth) {
-  return std::string(depth, '[') + std::string(depth, ']');
-}
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 std::string huge_document() {
   std::string text = "{\"score\": 0, \"junk\": \"";
@@ -48,17 +46,19 @@ TEST_P(HostileStateFile, IsRefusedAndFallsBackToAFreshState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileStateFile,
-    ::testing::Values(
-        BadFile{"Empty", [] { return std::string(); }},
-        BadFile{"NotUtf8", [] { return std::string("\xfe\xff{}"); }},
-        BadFile{"NulBytes", [] { return std::string("{\"score\"\0:1}", 12); }},
-        BadFile{"RootIsNotAnObject", [] { return std::string("\"text\""); }},
-        BadFile{"DeepNesting", [] { return nested(100000); }},
-        BadFile{"IntegerOfHundredsOfDigits",
-                [] { return "{\"score\": " + std::string(400, '9') + "}"; }},
-        BadFile{"IntegerOfThirtyDigits",
-                [] { return testing::minimal_document().replace(9, 1, std::string(30, '9')); }},
-        BadFile{"HundredMegabytes", huge_document}),
+    ::testing::Values(BadFile{"Empty", [] { return std::string(); }},
+                      BadFile{"NotUtf8", [] { return std::string("\xfe\xff{}"); }},
+                      BadFile{"NulBytes", [] { return std::string("{\"score\"\0:1}", 12); }},
+                      BadFile{"RootIsNotAnObject", [] { return std::string("\"text\""); }},
+                      BadFile{"DeepNesting", [] { return nested(100000); }},
+                      BadFile{"IntegerOfHundredsOfDigits",
+                              [] { return "{\"score\": " + std::string(400, '9') + "}"; }},
+                      BadFile{"IntegerOfThirtyDigits",
+                              [] {
+                                return testing::minimal_document().replace(9, 1,
+                                                                           std::string(30, '9'));
+                              }},
+                      BadFile{"HundredMegabytes", huge_document}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -142,8 +142,9 @@ TEST(DispatcherFailure, ACommandThatThrowsIsAnsweredWithAFailureText) {
   asio::thread_pool pool(1);
   ThrowingWindow window;
   std::promise<Result<std::string>> promise;
-  dispatch_command(pool.get_executor(), "enable_focus_mode", "{}", window,
-                   [&promise](Result<std::string> result) { promise.set_value(std::move(result)); });
+  dispatch_command(
+      pool.get_executor(), "enable_focus_mode", "{}", window,
+      [&promise](Result<std::string> result) { promise.set_value(std::move(result)); });
   Result<std::string> result = promise.get_future().get();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.failure().text, "command enable_focus_mode failed: boom");

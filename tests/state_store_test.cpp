@@ -16,13 +16,13 @@ namespace quorvelle {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::fixture;
+using testing::read_file;
+using testing::write_file;
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStderr;
 using ::testing::internal::GetCapturedStdout;
-using testing::fixture;
-using testing::read_file;
-using testing::write_file;
 
 AppState state_with_score(int score) {
   AppState state = create_empty_state();
@@ -224,8 +224,8 @@ TEST_F(StateStore, FailedRenameKeepsStateRefreshesBackupAndKeepsTemp) {
   ASSERT_TRUE(save(state_with_score(1)));
   const std::string state_bytes = read_file(state_file());
   write_file(home_ / "mount-source", state_bytes);
-  if (::mount((home_ / "mount-source").c_str(), state_file().c_str(), nullptr, MS_BIND,
-              nullptr) != 0) {
+  if (::mount((home_ / "mount-source").c_str(), state_file().c_str(), nullptr, MS_BIND, nullptr) !=
+      0) {
     GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
   }
   Result<AppState> saved = save(state_with_score(2));
@@ -249,8 +249,11 @@ TEST_F(StateStore, SaveDoesNotChangeTheCallersState) {
 TEST_F(StateStore, ConcurrentSavesNeverInterleave) {
   AppState big = create_empty_state();
   for (int i = 0; i < 2000; ++i) {
-    big.tasks.push_back(Task{.id = std::to_string(i), .title = std::string(100, 'x'),
-                             .createdAt = "c", .updatedAt = "u", .status = "pending"});
+    big.tasks.push_back(Task{.id = std::to_string(i),
+                             .title = std::string(100, 'x'),
+                             .createdAt = "c",
+                             .updatedAt = "u",
+                             .status = "pending"});
   }
   std::vector<std::thread> savers;
   CaptureStdout();

@@ -29,9 +29,10 @@ inline std::string minimal_document(const std::string& task_extra = "",
                                     const std::string& root_extra = "") {
   return R"({"score":0,"tasks":[{"id":"a","title":"t","createdAt":"c","updatedAt":"u",)"
          R"("status":"pending","history":[])" +
-         task_extra + R"(}],"stats":{"totalCompleted":0,"todayCompleted":0,)"
-                      R"("lastCompletionDate":""},"meta":{"lastSavedAt":"x","appVersion":"0.0.0"},)"
-                      R"("preferences":{"alwaysOnTop":true})" +
+         task_extra +
+         R"(}],"stats":{"totalCompleted":0,"todayCompleted":0,)"
+         R"("lastCompletionDate":""},"meta":{"lastSavedAt":"x","appVersion":"0.0.0"},)"
+         R"("preferences":{"alwaysOnTop":true})" +
          root_extra + "}";
 }
 

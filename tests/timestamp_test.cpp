@@ -22,8 +22,8 @@ TEST(HostTimestamp, UsesTheFewestExactFractionDigits) {
       {nanoseconds(120), "2024-05-01T00:00:00.000000120+00:00"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(host_timestamp(system_clock::time_point(duration_cast<system_clock::duration>(
-                  day.time_since_epoch() + c.offset))),
+    EXPECT_EQ(host_timestamp(system_clock::time_point(
+                  duration_cast<system_clock::duration>(day.time_since_epoch() + c.offset))),
               c.text);
   }
 }

@@ -9,9 +9,9 @@ namespace quorvelle {
 namespace {
 
 using ::testing::ElementsAre;
+using testing::FakeWindow;
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStdout;
-using testing::FakeWindow;
 
 constexpr const char* kConstraintsLine =
     "Window constraints removed - window can be resized freely\n";
@@ -22,9 +22,8 @@ TEST(WindowCommands, SetAlwaysOnTopPinsThenAppliesConstraints) {
     CaptureStdout();
     EXPECT_TRUE(set_always_on_top(window, enabled));
     EXPECT_EQ(GetCapturedStdout(), kConstraintsLine);
-    EXPECT_THAT(window.calls,
-                ElementsAre(enabled ? "always_on_top true" : "always_on_top false",
-                            "remove_max_size"));
+    EXPECT_THAT(window.calls, ElementsAre(enabled ? "always_on_top true" : "always_on_top false",
+                                          "remove_max_size"));
   }
 }
 
@@ -35,8 +34,8 @@ TEST(WindowCommands, EnableFocusModeMovesToTheTopRightCorner) {
   };
   for (const Case& screen : {Case{1440, 1.0}, Case{2880, 2.0}}) {
     FakeWindow window;
-    window.monitor = shell::Monitor{.width = screen.width, .height = 900, .x = 500,
-                                    .scaleFactor = screen.scale};
+    window.monitor =
+        shell::Monitor{.width = screen.width, .height = 900, .x = 500, .scaleFactor = screen.scale};
     CaptureStdout();
     EXPECT_TRUE(enable_focus_mode(window));
     EXPECT_EQ(GetCapturedStdout(), "Focus mode enabled\n");
@@ -70,23 +69,38 @@ struct FailingStep {
 TEST(WindowCommands, StopAtTheFirstFailingStepWithItsPrefix) {
   const auto pin = [](shell::Window& w) { return set_always_on_top(w, true); };
   const std::vector<FailingStep> cases = {
-      {"remove_max_size", apply_window_constraints,
-       "Failed to remove max size constraint: event loop closed", {}},
+      {"remove_max_size",
+       apply_window_constraints,
+       "Failed to remove max size constraint: event loop closed",
+       {}},
       {"always_on_top", pin, "Failed to set always on top: event loop closed", {}},
-      {"remove_max_size", pin, "Failed to remove max size constraint: event loop closed",
+      {"remove_max_size",
+       pin,
+       "Failed to remove max size constraint: event loop closed",
        {"always_on_top true"}},
       {"size", enable_focus_mode, "Failed to set window size: event loop closed", {}},
-      {"current_monitor", enable_focus_mode, "Failed to get current monitor: event loop closed",
+      {"current_monitor",
+       enable_focus_mode,
+       "Failed to get current monitor: event loop closed",
        {"size 340x240"}},
-      {"position", enable_focus_mode, "Failed to set window position: event loop closed",
+      {"position",
+       enable_focus_mode,
+       "Failed to set window position: event loop closed",
        {"size 340x240"}},
-      {"always_on_top", enable_focus_mode, "Failed to set always on top: event loop closed",
+      {"always_on_top",
+       enable_focus_mode,
+       "Failed to set always on top: event loop closed",
        {"size 340x240", "position 1100,0"}},
-      {"always_on_top", disable_focus_mode, "Failed to disable always on top: event loop closed",
+      {"always_on_top",
+       disable_focus_mode,
+       "Failed to disable always on top: event loop closed",
        {}},
-      {"center", disable_focus_mode, "Failed to center window: event loop closed",
+      {"center",
+       disable_focus_mode,
+       "Failed to center window: event loop closed",
        {"always_on_top false"}},
-      {"remove_max_size", disable_focus_mode,
+      {"remove_max_size",
+       disable_focus_mode,
        "Failed to remove max size constraint: event loop closed",
        {"always_on_top false", "center"}},
   };

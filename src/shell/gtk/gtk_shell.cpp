@@ -52,11 +52,14 @@ class PendingReply {
   }
 
  private:
-  static void send(WebKitScriptMessageReply* reply, JSCContext* context, Result<std::string> result) {
+  static void send(WebKitScriptMessageReply* reply, JSCContext* context,
+                   Result<std::string> result) {
     const std::string envelope =
-        result ? "{\"ok\":" + result.value() + "}"
-               : "{\"error\":" + Json(result.failure().text).dump(-1, ' ', false,
-                                                                   Json::error_handler_t::replace) + "}";
+        result
+            ? "{\"ok\":" + result.value() + "}"
+            : "{\"error\":" +
+                  Json(result.failure().text).dump(-1, ' ', false, Json::error_handler_t::replace) +
+                  "}";
     const Status posted = run_on_main([reply, context, envelope] {
       JSCValue* value = jsc_value_new_from_json(context, envelope.c_str());
       webkit_script_message_reply_return_value(reply, value);
@@ -122,9 +125,9 @@ class GtkShell final : public Shell {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     // No allow list: WebKit's URL patterns don't match custom schemes, and
     // navigation never leaves the built-in page anyway.
-    WebKitUserScript* script = webkit_user_script_new(
-        kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-        nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, kCommandChannel,
@@ -173,7 +176,8 @@ class GtkShell final : public Shell {
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
     auto call = read_message(message, "command");
     if (!call) {
-      pending->answer(Failure{"malformed command message: expected {command: text, args: JSON text}", ""});
+      pending->answer(
+          Failure{"malformed command message: expected {command: text, args: JSON text}", ""});
       return TRUE;
     }
     const std::string& command = call->name;
@@ -185,8 +189,9 @@ class GtkShell final : public Shell {
       pending->answer(Failure{"command " + command + " not found", ""});
       return TRUE;
     }
-    shell->settings_.onCommand(command, std::move(call->args), *shell->window_,
-                               [pending](Result<std::string> result) { pending->answer(std::move(result)); });
+    shell->settings_.onCommand(
+        command, std::move(call->args), *shell->window_,
+        [pending](Result<std::string> result) { pending->answer(std::move(result)); });
     return TRUE;
   }
 
@@ -196,14 +201,16 @@ class GtkShell final : public Shell {
     PendingReply pending(reply, jsc_value_get_context(message));
     auto call = read_message(message, "operation");
     if (!call) {
-      pending.answer(Failure{"malformed window message: expected {operation: text, args: JSON text}", ""});
+      pending.answer(
+          Failure{"malformed window message: expected {operation: text, args: JSON text}", ""});
     } else if (!shell->from_page()) {
       pending.answer(Failure{"window." + call->name + " refused: not from the built-in page", ""});
     } else {
-      pending.answer(run_window_operation(*shell->window_, call->name, call->args, [shell](int code) {
-        shell->exit_code_ = code;
-        gtk_main_quit();
-      }));
+      pending.answer(
+          run_window_operation(*shell->window_, call->name, call->args, [shell](int code) {
+            shell->exit_code_ = code;
+            gtk_main_quit();
+          }));
     }
     return TRUE;
   }
@@ -214,7 +221,8 @@ class GtkShell final : public Shell {
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
   }
 
-  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                    gpointer data) {
     auto* shell = static_cast<GtkShell*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, "quorvelle");

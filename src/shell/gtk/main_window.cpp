@@ -35,8 +35,8 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     return TRUE;
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string allowed = std::string(kPageOrigin) + "/";
   if (uri == nullptr || std::string(uri).rfind(allowed, 0) != 0) {
@@ -81,10 +81,9 @@ MainWindow::MainWindow(const WindowConfig& config, WebKitWebContext* context,
   gtk_window_set_keep_above(window_, config.alwaysOnTop);
   apply_min_size(config.minWidth, config.minHeight);
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                       "user-content-manager", content,
-                                       "is-controlled-by-automation", controlled_by_automation,
-                                       nullptr));
+  view_ = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                   "is-controlled-by-automation", controlled_by_automation, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
@@ -102,7 +101,8 @@ void MainWindow::show_and_load() {
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_window_present(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
-  webkit_web_view_load_uri(view_, (std::string(kPageOrigin) + "/" + std::string(config_.page)).c_str());
+  webkit_web_view_load_uri(view_,
+                           (std::string(kPageOrigin) + "/" + std::string(config_.page)).c_str());
 }
 
 std::string MainWindow::label() const { return std::string(config_.label); }

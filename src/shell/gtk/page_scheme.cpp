@@ -27,10 +27,10 @@ const char* mime_type_of(std::string_view path) {
     const char* type;
   };
   static constexpr Entry kTypes[] = {
-      {".html", "text/html"},     {".js", "text/javascript"}, {".mjs", "text/javascript"},
-      {".css", "text/css"},       {".json", "application/json"}, {".svg", "image/svg+xml"},
-      {".png", "image/png"},      {".ico", "image/x-icon"},   {".woff2", "font/woff2"},
-      {".woff", "font/woff"},     {".txt", "text/plain"},
+      {".html", "text/html"}, {".js", "text/javascript"},    {".mjs", "text/javascript"},
+      {".css", "text/css"},   {".json", "application/json"}, {".svg", "image/svg+xml"},
+      {".png", "image/png"},  {".ico", "image/x-icon"},      {".woff2", "font/woff2"},
+      {".woff", "font/woff"}, {".txt", "text/plain"},
   };
   for (const Entry& entry : kTypes) {
     if (path.ends_with(entry.extension)) return entry.type;
@@ -53,8 +53,9 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   }
   if (path.empty() || path == "/") path = "/index.html";
 
-  GBytes* bytes = g_resource_lookup_data(quorvelle_page_get_resource(), (kResourceRoot + path).c_str(),
-                                         G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  GBytes* bytes =
+      g_resource_lookup_data(quorvelle_page_get_resource(), (kResourceRoot + path).c_str(),
+                             G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
   if (bytes == nullptr) {
     finish_not_found(request);
     return;

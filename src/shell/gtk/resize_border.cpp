@@ -26,14 +26,22 @@ std::optional<GdkWindowEdge> edge_at(GtkWindow* window, GtkWidget* surface, doub
 
 const char* cursor_name(GdkWindowEdge edge) {
   switch (edge) {
-    case GDK_WINDOW_EDGE_NORTH_WEST: return "nw-resize";
-    case GDK_WINDOW_EDGE_NORTH_EAST: return "ne-resize";
-    case GDK_WINDOW_EDGE_SOUTH_WEST: return "sw-resize";
-    case GDK_WINDOW_EDGE_SOUTH_EAST: return "se-resize";
-    case GDK_WINDOW_EDGE_NORTH: return "n-resize";
-    case GDK_WINDOW_EDGE_SOUTH: return "s-resize";
-    case GDK_WINDOW_EDGE_WEST: return "w-resize";
-    default: return "e-resize";
+    case GDK_WINDOW_EDGE_NORTH_WEST:
+      return "nw-resize";
+    case GDK_WINDOW_EDGE_NORTH_EAST:
+      return "ne-resize";
+    case GDK_WINDOW_EDGE_SOUTH_WEST:
+      return "sw-resize";
+    case GDK_WINDOW_EDGE_SOUTH_EAST:
+      return "se-resize";
+    case GDK_WINDOW_EDGE_NORTH:
+      return "n-resize";
+    case GDK_WINDOW_EDGE_SOUTH:
+      return "s-resize";
+    case GDK_WINDOW_EDGE_WEST:
+      return "w-resize";
+    default:
+      return "e-resize";
   }
 }
 
@@ -41,7 +49,8 @@ gboolean on_motion(GtkWidget* surface, GdkEventMotion* event, gpointer window) {
   const auto edge = edge_at(GTK_WINDOW(window), surface, event->x, event->y);
   if (!edge) return FALSE;  // the page sets its own cursor
   GdkWindow* gdk_window = gtk_widget_get_window(surface);
-  GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(gdk_window), cursor_name(*edge));
+  GdkCursor* cursor =
+      gdk_cursor_new_from_name(gdk_window_get_display(gdk_window), cursor_name(*edge));
   gdk_window_set_cursor(gdk_window, cursor);
   if (cursor != nullptr) g_object_unref(cursor);
   return TRUE;
