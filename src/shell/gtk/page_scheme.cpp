@@ -63,13 +63,12 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  const std::string content_type =
-      std::string(mime_type_of(path)) +
-      (path.ends_with(".html") || path.ends_with(".js") || path.ends_with(".css")
-           ? "; charset=utf-8"
-           : "");
-  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  const char* mime_type = mime_type_of(path);
+  webkit_uri_scheme_response_set_content_type(response, mime_type);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // The headers replace the response's own, so they repeat its type; with
+  // nosniff, a stylesheet without one would be dropped.
+  soup_message_headers_append(headers, "Content-Type", mime_type);
   soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership

@@ -1,0 +1,13 @@
+// The page's entry: one store, one root view.
+import { createRoot } from "react-dom/client";
+import { TaskStore } from "./engine/store";
+import "./theme/index.css";
+import { MainView } from "./views/MainView";
+
+const root = document.getElementById("root");
+if (!root) throw new Error("Root element not found");
+
+const store = new TaskStore();
+store.start();
+window.addEventListener("pagehide", () => store.teardown());
+createRoot(root).render(<MainView store={store} />);

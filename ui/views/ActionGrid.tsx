@@ -1,0 +1,101 @@
+import { useEffect, useRef, useState } from "react";
+import "./ActionGrid.css";
+
+export interface ActionGridProps {
+  canComplete: boolean;
+  canAddTime: boolean;
+  onAddTask: () => void;
+  onComplete: () => void;
+  onAddTime: () => void;
+  onEnterTasks: () => void;
+  onFileChosen: (files: FileList | null, clearSelection: () => void) => void;
+}
+
+export function ActionGrid(props: ActionGridProps) {
+  const [uploadMenuOpen, setUploadMenuOpen] = useState(false);
+  const uploadCell = useRef<HTMLDivElement>(null);
+  const chooser = useRef<HTMLInputElement>(null);
+
+  // A press anywhere outside the upload cell closes its menu.
+  useEffect(() => {
+    if (!uploadMenuOpen) return;
+    const closeOutside = (event: MouseEvent) => {
+      if (!uploadCell.current?.contains(event.target as Node)) setUploadMenuOpen(false);
+    };
+    document.addEventListener("mousedown", closeOutside);
+    return () => document.removeEventListener("mousedown", closeOutside);
+  }, [uploadMenuOpen]);
+
+  return (
+    <div className="action-grid">
+      <button type="button" className="action action--add text-12" onClick={props.onAddTask}>
+        + Add Task
+      </button>
+      <div className="action-grid__upload" ref={uploadCell}>
+        {uploadMenuOpen && (
+          <div className="upload-menu" role="menu">
+            <button
+              type="button"
+              role="menuitem"
+              className="upload-menu__item text-14"
+              onClick={() => {
+                setUploadMenuOpen(false);
+                chooser.current?.click();
+              }}
+            >
+              Upload File
+            </button>
+            <button
+              type="button"
+              role="menuitem"
+              className="upload-menu__item text-14"
+              onClick={() => {
+                setUploadMenuOpen(false);
+                props.onEnterTasks();
+              }}
+            >
+              Enter Tasks
+            </button>
+          </div>
+        )}
+        <button
+          type="button"
+          className="action action--upload text-12"
+          aria-haspopup="menu"
+          aria-expanded={uploadMenuOpen}
+          onClick={() => setUploadMenuOpen((open) => !open)}
+        >
+          Upload ▼
+        </button>
+        <input
+          ref={chooser}
+          type="file"
+          accept=".txt,.csv"
+          hidden
+          onChange={(event) => {
+            const input = event.currentTarget;
+            props.onFileChosen(input.files, () => {
+              input.value = "";
+            });
+          }}
+        />
+      </div>
+      <button
+        type="button"
+        className="action action--complete text-12"
+        disabled={!props.canComplete}
+        onClick={props.onComplete}
+      >
+        Complete
+      </button>
+      <button
+        type="button"
+        className="action action--add-time text-12"
+        disabled={!props.canAddTime}
+        onClick={props.onAddTime}
+      >
+        Add Time +
+      </button>
+    </div>
+  );
+}

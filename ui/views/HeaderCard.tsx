@@ -1,0 +1,73 @@
+import { formatClock } from "../engine/time";
+import type { Stats, Task } from "../engine/types";
+import { scoreSign } from "./derive";
+import "./HeaderCard.css";
+
+export interface HeaderCardProps {
+  score: number;
+  stats: Stats;
+  activeTask: Task | undefined;
+  onAddTask: () => void;
+  onPause: (taskId: string) => void;
+  onResume: (taskId: string) => void;
+}
+
+export function HeaderCard({ score, stats, activeTask, onAddTask, onPause, onResume }: HeaderCardProps) {
+  return (
+    <section className="header-card app-region-no-drag">
+      <div className="header-card__row">
+        <div className="header-card__left">
+          <span className="header-card__counters text-14">
+            Completed: {stats.totalCompleted} total | {stats.todayCompleted} today
+          </span>
+          <button type="button" className="header-card__add text-12" onClick={onAddTask}>
+            + Add Task
+          </button>
+        </div>
+        <span className="header-card__score text-14">
+          Score: {scoreSign(score)}
+          {Math.abs(score)}
+        </span>
+      </div>
+      {activeTask ? (
+        <div className="active-task">
+          <div className="active-task__text">
+            <span className="active-task__label text-12">Active Task</span>
+            <span className="active-task__title text-14">{activeTask.title}</span>
+            <span className="active-task__time text-14">
+              Time left: {formatClock(activeTask.remainingSeconds ?? activeTask.timeAssignedSeconds)}{" "}
+              {activeTask.isPaused === true && <span className="active-task__paused">(Paused)</span>}
+            </span>
+          </div>
+          {activeTask.isPaused === true ? (
+            <button
+              type="button"
+              className="active-task__toggle"
+              title="Resume timer"
+              aria-label="Resume timer"
+              onClick={() => onResume(activeTask.id)}
+            >
+              <svg viewBox="0 0 16 16" width="16" height="16" aria-hidden="true">
+                <path d="M5 3l8 5-8 5z" fill="currentColor" />
+              </svg>
+            </button>
+          ) : (
+            <button
+              type="button"
+              className="active-task__toggle"
+              title="Pause timer"
+              aria-label="Pause timer"
+              onClick={() => onPause(activeTask.id)}
+            >
+              <svg viewBox="0 0 16 16" width="16" height="16" aria-hidden="true">
+                <path d="M4.5 3h2.5v10H4.5zM9 3h2.5v10H9z" fill="currentColor" />
+              </svg>
+            </button>
+          )}
+        </div>
+      ) : (
+        <p className="header-card__empty text-14">No active task. Add one to get started.</p>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,220 @@
+import { type MouseEvent, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { currentWindow } from "../engine/host";
+import { importTasksFromFile } from "../engine/importText";
+import type { TaskStore } from "../engine/store";
+import type { Task } from "../engine/types";
+import { ActionGrid } from "./ActionGrid";
+import { DeleteConfirmDialog } from "./DeleteConfirmDialog";
+import { deriveView } from "./derive";
+import { dragRegion } from "./dragRegion";
+import { HeaderCard } from "./HeaderCard";
+import {
+  EMPTY_SELECTION,
+  type Selection,
+  afterSelectionDeleted,
+  dropOrder,
+  makeActiveOrder,
+  planSelectionDeletion,
+  selectOnClick,
+} from "./selection";
+import { SpotlightRow } from "./SpotlightRow";
+import { TaskList } from "./TaskList";
+import { TitleBar } from "./TitleBar";
+import { Toast } from "./Toast";
+import { useToast } from "./useToast";
+import "./MainView.css";
+
+export const CLOCK_DRIVE_MS = 1000;
+export const DRAG_CLICK_GUARD_MS = 120;
+
+type EditorState = null | { mode: "create" } | { mode: "edit"; task: Task };
+
+export function MainView({ store }: { store: TaskStore }) {
+  const { state, hydrated } = useSyncExternalStore(store.subscribe, store.getSnapshot);
+  const [editorState, setEditorState] = useState<EditorState>(null);
+  const [addTimeOpen, setAddTimeOpen] = useState(false);
+  const [bulkAddOpen, setBulkAddOpen] = useState(false);
+  const [pendingDeleteIds, setPendingDeleteIds] = useState<string[] | null>(null);
+  const [selection, setSelection] = useState<Selection>(EMPTY_SELECTION);
+  const [showAllTasks, setShowAllTasks] = useState(false);
+  const [isMaximized, setIsMaximized] = useState(false);
+  const [toastMessage, showToast] = useToast();
+  const dragClickGuard = useRef(false);
+  const dragGuardTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+
+  const view = useMemo(
+    () => deriveView(state, { targetTaskId: selection.targetTaskId, showAllTasks }),
+    [state, selection.targetTaskId, showAllTasks],
+  );
+  const activeTaskId = view.activeTask?.id;
+
+  // The page's own clock feeder; the host's timer-tick is the store's.
+  useEffect(() => {
+    if (!hydrated) return;
+    const drive = setInterval(() => store.dispatchTick(), CLOCK_DRIVE_MS);
+    return () => clearInterval(drive);
+  }, [hydrated, store]);
+
+  // The desktop shows through wherever the frame is transparent.
+  useEffect(() => {
+    document.body.style.background = "transparent";
+    return () => {
+      document.body.style.background = "";
+    };
+  }, []);
+
+  // Follow the window's real maximised state.
+  useEffect(() => {
+    const refresh = () => {
+      currentWindow.isMaximized().then(setIsMaximized, () => {});
+    };
+    refresh();
+    window.addEventListener("resize", refresh);
+    return () => window.removeEventListener("resize", refresh);
+  }, []);
+
+  // A target whose task is gone is forgotten.
+  useEffect(() => {
+    if (selection.targetTaskId !== null && !state.tasks.some((task) => task.id === selection.targetTaskId)) {
+      setSelection((current) => ({ ...current, targetTaskId: null }));
+    }
+  }, [state.tasks, selection.targetTaskId]);
+
+  const deleteSelection = useCallback(() => {
+    const plan = planSelectionDeletion(selection.selectedTaskIds, activeTaskId);
+    if (plan.kind === "now") {
+      store.deleteTasks([plan.taskId]);
+      setSelection((current) => afterSelectionDeleted(current, [plan.taskId]));
+    } else if (plan.kind === "confirm") {
+      setPendingDeleteIds(plan.taskIds);
+    }
+  }, [selection.selectedTaskIds, activeTaskId, store]);
+
+  // Delete and Backspace delete the selection, except while typing or while
+  // a dialog that takes input is open.
+  const dialogOpen = editorState !== null || addTimeOpen || bulkAddOpen || pendingDeleteIds !== null;
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key !== "Delete" && event.key !== "Backspace") return;
+      const target = event.target as HTMLElement | null;
+      if (target?.closest("input, textarea") || dialogOpen) return;
+      if (selection.selectedTaskIds.length === 0) return;
+      event.preventDefault();
+      deleteSelection();
+    };
+    document.addEventListener("keydown", onKeyDown);
+    return () => document.removeEventListener("keydown", onKeyDown);
+  }, [dialogOpen, selection.selectedTaskIds.length, deleteSelection]);
+
+  useEffect(() => () => clearTimeout(dragGuardTimer.current), []);
+
+  if (!hydrated) {
+    return (
+      <div className="loading-screen">
+        <span>Loading Quorvelle...</span>
+      </div>
+    );
+  }
+
+  const onSelect = (taskId: string, event: MouseEvent) => {
+    if (dragClickGuard.current) return;
+    setSelection((current) => selectOnClick(current, taskId, event, view.displayTasks));
+  };
+  const onDelete = (taskId: string) => {
+    store.deleteTask(taskId);
+    setSelection((current) => ({
+      ...current,
+      selectedTaskIds: current.selectedTaskIds.filter((id) => id !== taskId),
+      targetTaskId: current.targetTaskId === taskId ? null : current.targetTaskId,
+    }));
+  };
+  const onDragStart = () => {
+    dragClickGuard.current = true;
+    clearTimeout(dragGuardTimer.current);
+  };
+  const onDragFinish = (draggedId: string, targetId: string | null) => {
+    if (targetId !== null && targetId !== draggedId) {
+      store.reorderTasks(dropOrder(view.displayTasks, draggedId, targetId));
+    }
+    dragGuardTimer.current = setTimeout(() => {
+      dragClickGuard.current = false;
+    }, DRAG_CLICK_GUARD_MS);
+  };
+  const confirmDelete = () => {
+    const ids = pendingDeleteIds ?? [];
+    store.deleteTasks(ids);
+    setSelection((current) => afterSelectionDeleted(current, ids));
+    setPendingDeleteIds(null);
+  };
+
+  return (
+    <div className="main-frame" {...dragRegion}>
+      <div className="main-card" {...dragRegion}>
+        <div className="main-card__title-bar">
+          <TitleBar
+            alwaysOnTop={state.preferences.alwaysOnTop}
+            isMaximized={isMaximized}
+            onToggleAlwaysOnTop={() => void store.setAlwaysOnTop(!state.preferences.alwaysOnTop)}
+            onMinimize={() => void currentWindow.minimize().catch(() => {})}
+            onToggleMaximize={() =>
+              void currentWindow
+                .toggleMaximize()
+                .then(() => currentWindow.isMaximized())
+                .then(setIsMaximized, () => {})
+            }
+            onClose={() => void currentWindow.close().catch(() => {})}
+          />
+        </div>
+        <div className="main-column" {...dragRegion}>
+          <HeaderCard
+            score={state.score}
+            stats={state.stats}
+            activeTask={view.activeTask}
+            onAddTask={() => setEditorState({ mode: "create" })}
+            onPause={(id) => store.pauseTask(id)}
+            onResume={(id) => store.resumeTask(id)}
+          />
+          <TaskList
+            visibleTasks={view.visibleTasks}
+            hiddenTaskCount={view.hiddenTaskCount}
+            showAllTasks={showAllTasks}
+            activeTaskId={activeTaskId}
+            selectedTaskIds={selection.selectedTaskIds}
+            onToggleShowAll={() => setShowAllTasks((shown) => !shown)}
+            onSelect={onSelect}
+            onEdit={(task) => setEditorState({ mode: "edit", task })}
+            onAddTime={(taskId) => {
+              setSelection((current) => ({ ...current, targetTaskId: taskId }));
+              setAddTimeOpen(true);
+            }}
+            onDelete={onDelete}
+            onDeleteSelected={deleteSelection}
+            onMakeActive={(taskId) => store.reorderTasks(makeActiveOrder(state.tasks, taskId, activeTaskId))}
+            onDragStart={onDragStart}
+            onDragFinish={onDragFinish}
+          />
+          <ActionGrid
+            canComplete={view.activeTask !== undefined}
+            canAddTime={view.addTimeTarget !== undefined}
+            onAddTask={() => setEditorState({ mode: "create" })}
+            onComplete={() => store.completeActiveTask()}
+            onAddTime={() => setAddTimeOpen(true)}
+            onEnterTasks={() => setBulkAddOpen(true)}
+            onFileChosen={(files, clearSelection) =>
+              void importTasksFromFile(store, files, clearSelection, showToast)
+            }
+          />
+          <SpotlightRow enabled={view.activeTask !== undefined} onSeeSpotlight={() => {}} onFocusMode={() => {}} />
+        </div>
+      </div>
+      {pendingDeleteIds !== null && (
+        <DeleteConfirmDialog
+          count={pendingDeleteIds.length}
+          onCancel={() => setPendingDeleteIds(null)}
+          onConfirm={confirmDelete}
+        />
+      )}
+      <Toast message={toastMessage} />
+    </div>
+  );
+}

@@ -1,0 +1,134 @@
+import { useSortable } from "@dnd-kit/sortable";
+import { CSS } from "@dnd-kit/utilities";
+import { type KeyboardEvent, type MouseEvent, useEffect, useRef, useState } from "react";
+import { formatClock } from "../engine/time";
+import type { Task } from "../engine/types";
+import "./TaskRow.css";
+
+export interface TaskRowProps {
+  task: Task;
+  index: number;
+  isActive: boolean;
+  isSelected?: boolean;
+  multiSelectCount?: number;
+  onEdit: () => void;
+  onSelect: (event: MouseEvent) => void;
+  onAddTime: () => void;
+  onDelete: () => void;
+  onDeleteMultiple: () => void;
+  onMakeActive: () => void;
+}
+
+const ROW_TOOLTIP =
+  "Click to select, Shift+Click to select range, Ctrl+Click to toggle, double-click to edit, right-click for options";
+
+function rowLook(isActive: boolean, isSelected: boolean, multiSelectCount: number): string {
+  if (isActive) return " task-row--active";
+  if (isSelected && multiSelectCount > 1) return " task-row--multi";
+  if (isSelected) return " task-row--selected";
+  return "";
+}
+
+export function TaskRow({
+  task,
+  index,
+  isActive,
+  isSelected = false,
+  multiSelectCount = 0,
+  ...actions
+}: TaskRowProps) {
+  const { attributes, listeners, setNodeRef, transform, transition, isDragging } = useSortable({
+    id: task.id,
+  });
+  const [menuPosition, setMenuPosition] = useState<{ x: number; y: number } | null>(null);
+
+  const onContextMenu = (event: MouseEvent) => {
+    event.preventDefault();
+    event.stopPropagation();
+    setMenuPosition({ x: event.clientX, y: event.clientY });
+  };
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.key === "Enter" || event.key === " ") {
+      event.preventDefault();
+      actions.onEdit();
+    }
+  };
+  const choose = (action: () => void) => () => {
+    setMenuPosition(null);
+    action();
+  };
+
+  return (
+    <>
+      <div
+        ref={setNodeRef}
+        {...attributes}
+        {...listeners}
+        role="button"
+        tabIndex={0}
+        title={ROW_TOOLTIP}
+        className={`task-row${rowLook(isActive, isSelected, multiSelectCount)}${isDragging ? " task-row--dragging" : ""}`}
+        style={{ transform: CSS.Translate.toString(transform), transition }}
+        onClick={actions.onSelect}
+        onDoubleClick={actions.onEdit}
+        onKeyDown={onKeyDown}
+        onContextMenu={onContextMenu}
+        data-task-id={task.id}
+      >
+        <span className="task-row__number text-12">{String(index + 1).padStart(2, "0")}</span>
+        <span className="task-row__time text-12">
+          [{formatClock(task.remainingSeconds ?? task.timeAssignedSeconds)}]
+        </span>
+        <span className={`task-row__title text-14 task-row__title--${task.status}`}>{task.title}</span>
+      </div>
+      {menuPosition && (
+        <RowMenu position={menuPosition} onDismiss={() => setMenuPosition(null)}>
+          {multiSelectCount > 1 ? (
+            <button type="button" className="row-menu__item row-menu__item--danger" onClick={choose(actions.onDeleteMultiple)}>
+              Delete Selected ({multiSelectCount} tasks)
+            </button>
+          ) : (
+            <>
+              {!isActive && (
+                <button type="button" className="row-menu__item row-menu__item--teal" onClick={choose(actions.onMakeActive)}>
+                  Make Active
+                </button>
+              )}
+              <button type="button" className="row-menu__item row-menu__item--coral" onClick={choose(actions.onAddTime)}>
+                Add Time +
+              </button>
+              <button type="button" className="row-menu__item row-menu__item--danger" onClick={choose(actions.onDelete)}>
+                Delete
+              </button>
+            </>
+          )}
+        </RowMenu>
+      )}
+    </>
+  );
+}
+
+// A press anywhere outside the menu, the row included, closes it.
+function RowMenu({
+  position,
+  onDismiss,
+  children,
+}: {
+  position: { x: number; y: number };
+  onDismiss: () => void;
+  children: React.ReactNode;
+}) {
+  const menu = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const closeOutside = (event: globalThis.MouseEvent) => {
+      if (!menu.current?.contains(event.target as Node)) onDismiss();
+    };
+    document.addEventListener("mousedown", closeOutside);
+    return () => document.removeEventListener("mousedown", closeOutside);
+  }, [onDismiss]);
+  return (
+    <div ref={menu} role="menu" className="row-menu text-14" style={{ left: position.x, top: position.y }}>
+      {children}
+    </div>
+  );
+}

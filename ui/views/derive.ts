@@ -1,0 +1,51 @@
+// Values the views show, derived from the state on every change; none is
+// stored.
+import { isOpen } from "../engine/state";
+import type { AppState, Task } from "../engine/types";
+
+export const COLLAPSED_ROW_COUNT = 5;
+
+export interface ViewInputs {
+  targetTaskId: string | null;
+  showAllTasks: boolean;
+}
+
+export interface DerivedView {
+  openTasks: Task[];
+  activeTask: Task | undefined;
+  allTasksDone: boolean;
+  displayTasks: Task[];
+  visibleTasks: Task[];
+  hiddenTaskCount: number;
+  addTimeTarget: Task | undefined;
+  needsTimeForNext: boolean;
+}
+
+function timeOf(task: Task): number {
+  if (typeof task.remainingSeconds === "number") return task.remainingSeconds;
+  if (typeof task.timeAssignedSeconds === "number") return task.timeAssignedSeconds;
+  return 0;
+}
+
+export function deriveView(state: AppState, inputs: ViewInputs): DerivedView {
+  const openTasks = state.tasks.filter(isOpen);
+  const activeTask = openTasks[0];
+  const displayTasks = [...state.tasks].reverse();
+  return {
+    openTasks,
+    activeTask,
+    allTasksDone: openTasks.length === 0,
+    displayTasks,
+    visibleTasks: inputs.showAllTasks ? displayTasks : displayTasks.slice(0, COLLAPSED_ROW_COUNT),
+    hiddenTaskCount: displayTasks.length - COLLAPSED_ROW_COUNT,
+    addTimeTarget: state.tasks.find((task) => task.id === inputs.targetTaskId) ?? activeTask,
+    needsTimeForNext: !openTasks.some((task) => timeOf(task) > 0),
+  };
+}
+
+/** "+" for a positive score, "-" for a negative one, nothing for zero. */
+export function scoreSign(score: number): string {
+  if (score > 0) return "+";
+  if (score < 0) return "-";
+  return "";
+}
