@@ -51,6 +51,8 @@ test("the page is the built-in one, in a secure context", async () => {
   assert.equal(await app.driver.getCurrentUrl(), "quorvelle://app/index.html");
   assert.deepEqual(await app.inPage(() => window.isSecureContext), { ok: true });
   assert.deepEqual(await app.inPage(() => typeof crypto.randomUUID()), { ok: "string" });
+  const styled = await app.inPage(() => [...document.styleSheets].every((sheet) => sheet.cssRules.length > 0));
+  assert.deepEqual(styled, { ok: true }, "every stylesheet of the page applies");
 });
 
 test("navigation away and new windows are refused", async () => {
