@@ -9,9 +9,10 @@ build_packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin
   libgtest-dev libgmock-dev libbenchmark-dev
 )
-# The desktop tests: a virtual display, a window manager, the X tools that
-# read the window back, and the WebDriver for the web view.
-test_packages=(xvfb xauth openbox x11-utils webkit2gtk-driver)
+# The tests: a virtual display, a window manager, the X tools that read the
+# window back, the WebDriver for the web view, Chromium for the page, and a
+# colour emoji face for the pin's narrow form in screenshots.
+test_packages=(xvfb xauth openbox x11-utils webkit2gtk-driver chromium fonts-noto-color-emoji)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;

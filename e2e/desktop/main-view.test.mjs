@@ -1,0 +1,72 @@
+// The real program with a prepared state file: it hydrates, shows the
+// tasks, and completing the active task through the window is saved.
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import webdriver from "selenium-webdriver";
+import { eventually, startProgram } from "./harness.mjs";
+
+const { By } = webdriver;
+let app;
+let home;
+let stateFile;
+
+const task = (id, title, fields = {}) => ({
+  id,
+  title,
+  createdAt: "2024-05-01T09:00:00.000Z",
+  updatedAt: "2024-05-01T09:00:00.000Z",
+  status: "pending",
+  history: [],
+  ...fields,
+});
+
+before(async () => {
+  home = mkdtempSync(path.join(tmpdir(), "quorvelle-main-view-"));
+  const directory = path.join(home, ".local/share/quorvelle");
+  mkdirSync(directory, { recursive: true });
+  stateFile = path.join(directory, "state.json");
+  writeFileSync(
+    stateFile,
+    JSON.stringify({
+      score: 1,
+      tasks: [
+        task("a", "Write the report", { timeAssignedSeconds: 1500, remainingSeconds: 1200 }),
+        task("b", "Call the bank"),
+      ],
+      stats: { totalCompleted: 1, todayCompleted: 1, lastCompletionDate: "2024-05-01" },
+      meta: { lastSavedAt: "2024-05-01T09:00:00+00:00", appVersion: "1.0.0" },
+      preferences: { alwaysOnTop: true },
+    }),
+  );
+  app = await startProgram({ home });
+});
+
+after(async () => {
+  await app?.stop();
+  rmSync(home, { recursive: true, force: true });
+});
+
+test("hydrates and shows the stored tasks, newest first", async () => {
+  const rows = await eventually(async () => {
+    const found = await app.driver.findElements(By.css(".task-row__title"));
+    return found.length === 2 ? found : null;
+  });
+  assert.deepEqual(await Promise.all(rows.map((row) => row.getAttribute("textContent"))), ["Call the bank", "Write the report"]);
+  const header = await app.driver.findElement(By.css(".active-task__title")).getAttribute("textContent");
+  assert.equal(header, "Write the report");
+});
+
+test("completing the active task in the window saves it completed, score +2", async () => {
+  await app.driver.findElement(By.css(".action--complete")).click();
+  const saved = await eventually(() => {
+    const state = JSON.parse(readFileSync(stateFile, "utf8"));
+    return state.tasks[0].status === "completed" ? state : null;
+  });
+  assert.equal(saved.score, 3);
+  assert.equal(saved.tasks[1].status, "pending");
+  assert.equal(saved.stats.totalCompleted, 2);
+  assert.equal(saved.meta.appVersion, "1.0.0");
+});
