@@ -96,7 +96,7 @@ export function MainView({ store }: { store: TaskStore }) {
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key !== "Delete" && event.key !== "Backspace") return;
-      const target = event.target as HTMLElement | null;
+      const target = event.target instanceof Element ? event.target : null;
       if (target?.closest("input, textarea") || dialogOpen) return;
       if (selection.selectedTaskIds.length === 0) return;
       event.preventDefault();

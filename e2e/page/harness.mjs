@@ -1,0 +1,98 @@
+// The built page in Debian's Chromium with a fake host injected before any
+// page script runs. The fake keeps the state it is given and records saves.
+import { createReadStream, existsSync, statSync } from "node:fs";
+import { createServer } from "node:http";
+import path from "node:path";
+import { chromium } from "playwright-core";
+
+const root = path.resolve(import.meta.dirname, "../..");
+const dist = path.join(root, "dist");
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml" };
+
+/** Serves dist/ on a free loopback port. */
+export function servePage() {
+  const server = createServer((request, response) => {
+    const url = new URL(request.url ?? "/", "http://localhost");
+    const file = path.join(dist, url.pathname === "/" ? "index.html" : path.normalize(url.pathname));
+    if (!file.startsWith(dist) || !existsSync(file) || !statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { "Content-Type": TYPES[path.extname(file)] ?? "application/octet-stream" });
+    createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, "127.0.0.1", () => {
+      resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() });
+    });
+  });
+}
+
+export function launchChromium() {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+}
+
+// Runs in the page before its scripts: the host bridge, with `state` loaded.
+function installFakeHost(state) {
+  const saves = [];
+  window.__saves = saves;
+  window.__QUORVELLE__ = {
+    invoke(command, args) {
+      if (command === "load_state") return Promise.resolve(structuredClone(state));
+      if (command === "save_state") {
+        saves.push(structuredClone(args.state));
+        return Promise.resolve(args.state);
+      }
+      return Promise.resolve(null);
+    },
+    window(operation) {
+      return Promise.resolve(operation === "is_maximized" ? false : null);
+    },
+    listen() {
+      return () => {};
+    },
+  };
+}
+
+/** A page of `size` showing `state`, hydrated. */
+export async function openPage(browser, url, state, size = { width: 400, height: 600 }) {
+  const page = await browser.newPage({ viewport: size });
+  await page.addInitScript(installFakeHost, state);
+  await page.goto(url);
+  await page.waitForSelector(".main-frame");
+  return page;
+}
+
+export function task(id, title, fields = {}) {
+  return {
+    id,
+    title,
+    createdAt: "2024-05-01T09:00:00.000Z",
+    updatedAt: "2024-05-01T09:00:00.000Z",
+    status: "pending",
+    history: [],
+    ...fields,
+  };
+}
+
+export function stateWith(tasks, fields = {}) {
+  return {
+    score: 5,
+    tasks,
+    stats: { totalCompleted: 3, todayCompleted: 1, lastCompletionDate: "2024-05-01" },
+    meta: { lastSavedAt: "2024-05-01T09:00:00.000Z", appVersion: "1.0.0" },
+    preferences: { alwaysOnTop: true },
+    ...fields,
+  };
+}

@@ -1,0 +1,132 @@
+// The built main view in real Chromium: layout, breakpoints, dragging, the
+// context menu and keyboard deletion.
+import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { launchChromium, openPage, servePage, stateWith, task } from "./harness.mjs";
+
+const shots = path.resolve(import.meta.dirname, "../../build/screenshots");
+let browser;
+let server;
+
+const QUEUE = stateWith([
+  task("a", "Write the weekly report", { status: "completed", timeAssignedSeconds: 1500, remainingSeconds: 0 }),
+  task("b", "Review pull requests", { timeAssignedSeconds: 1500, remainingSeconds: 1380 }),
+  task("c", "Plan tomorrow", { timeAssignedSeconds: 600 }),
+  task("d", "Call the bank"),
+  task("e", "Answer the email from the landlord"),
+]);
+
+before(async () => {
+  mkdirSync(shots, { recursive: true });
+  server = await servePage();
+  browser = await launchChromium();
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+const titles = (page) => page.$$eval(".task-row__title", (rows) => rows.map((row) => row.textContent));
+
+test("the main view at 400x600", async () => {
+  const page = await openPage(browser, server.url, QUEUE);
+  assert.deepEqual(await titles(page), [
+    "Answer the email from the landlord",
+    "Call the bank",
+    "Plan tomorrow",
+    "Review pull requests",
+    "Write the weekly report",
+  ]);
+  assert.equal(await page.textContent(".header-card__score"), "Score: +5");
+  assert.equal(await page.textContent(".active-task__title"), "Review pull requests");
+  const card = await page.$eval(".main-card", (element) => element.getBoundingClientRect().width);
+  assert.ok(card <= 400 && card > 350, `card ${card} px wide`);
+  await page.screenshot({ path: path.join(shots, "main-view-400x600.png") });
+  await page.close();
+});
+
+test("the width breakpoints of the title bar", async () => {
+  const cases = [
+    [299, 48, "20px", "📌"],
+    [300, 32, "16px", "📌"],
+    [349, 32, "16px", "📌"],
+    [350, 40, "18px", "📌"],
+    [399, 40, "18px", "📌"],
+    [400, 40, "18px", "Pin: On"],
+  ];
+  const page = await openPage(browser, server.url, QUEUE);
+  for (const [width, logo, name, pin] of cases) {
+    await page.setViewportSize({ width, height: 600 });
+    await page.waitForTimeout(250); // the size transitions take 200 ms
+    const shown = await page.evaluate(() => ({
+      logo: document.querySelector(".title-bar__logo").getBoundingClientRect().width,
+      name: getComputedStyle(document.querySelector(".title-bar__name")).fontSize,
+      pin: [...document.querySelectorAll(".title-bar__pin span")]
+        .filter((span) => getComputedStyle(span).display !== "none")
+        .map((span) => span.textContent)
+        .join(""),
+    }));
+    assert.deepEqual(shown, { logo, name, pin }, `at ${width} px`);
+  }
+  await page.close();
+});
+
+test("dragging a row onto another reorders the queue and saves it", async () => {
+  const page = await openPage(browser, server.url, QUEUE);
+  const from = await page.locator(".task-row", { hasText: "Answer the email" }).boundingBox();
+  const to = await page.locator(".task-row", { hasText: "Plan tomorrow" }).boundingBox();
+  await page.mouse.move(from.x + 40, from.y + from.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(from.x + 40, from.y + from.height / 2 + 10, { steps: 4 });
+  await page.mouse.move(from.x + 40, to.y + to.height / 2, { steps: 12 });
+  await page.mouse.up();
+  await page.waitForFunction(() => window.__saves.length === 1);
+  const saved = await page.evaluate(() => window.__saves[0].tasks.map((t) => t.id));
+  assert.deepEqual(saved, ["a", "b", "e", "c", "d"]);
+  assert.deepEqual((await titles(page)).slice(0, 3), ["Call the bank", "Plan tomorrow", "Answer the email from the landlord"]);
+  await page.close();
+});
+
+test("the context menu offers the row's actions, or deleting the selection", async () => {
+  const page = await openPage(browser, server.url, QUEUE);
+  await page.click(".task-row >> text=Call the bank", { button: "right" });
+  assert.deepEqual(await page.$$eval(".row-menu__item", (items) => items.map((i) => i.textContent)), [
+    "Make Active",
+    "Add Time +",
+    "Delete",
+  ]);
+  await page.mouse.click(5, 5);
+  assert.equal(await page.$(".row-menu"), null);
+
+  await page.click(".task-row >> text=Call the bank");
+  await page.click(".task-row >> text=Plan tomorrow", { modifiers: ["Control"] });
+  await page.click(".task-row >> text=Review pull requests", { modifiers: ["Control"] });
+  await page.click(".task-row >> text=Answer the email", { button: "right" });
+  assert.deepEqual(await page.$$eval(".row-menu__item", (items) => items.map((i) => i.textContent)), [
+    "Delete Selected (3 tasks)",
+  ]);
+  await page.click(".row-menu__item");
+  // The active task is never deleted this way: the dialog asks about two.
+  assert.match(await page.textContent(".delete-confirm__text"), /delete 2 tasks\?/);
+  await page.click(".delete-confirm__delete");
+  assert.deepEqual(await titles(page), ["Answer the email from the landlord", "Review pull requests", "Write the weekly report"]);
+  await page.close();
+});
+
+test("Delete deletes one selected task at once, but not while typing", async () => {
+  const page = await openPage(browser, server.url, QUEUE);
+  await page.click(".task-row >> text=Call the bank");
+  await page.keyboard.press("Delete");
+  assert.ok(!(await titles(page)).includes("Call the bank"));
+
+  await page.click(".task-row >> text=Plan tomorrow");
+  await page.evaluate(() => {
+    const field = document.body.appendChild(document.createElement("input"));
+    field.focus();
+  });
+  await page.keyboard.press("Backspace");
+  assert.ok((await titles(page)).includes("Plan tomorrow"));
+  await page.close();
+});
