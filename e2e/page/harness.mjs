@@ -46,7 +46,9 @@ export function launchChromium() {
 // Runs in the page before its scripts: the host bridge, with `state` loaded.
 function installFakeHost(state) {
   const saves = [];
+  const operations = [];
   window.__saves = saves;
+  window.__operations = operations;
   window.__QUORVELLE__ = {
     invoke(command, args) {
       if (command === "load_state") return Promise.resolve(structuredClone(state));
@@ -57,6 +59,7 @@ function installFakeHost(state) {
       return Promise.resolve(null);
     },
     window(operation) {
+      operations.push(operation);
       return Promise.resolve(operation === "is_maximized" ? false : null);
     },
     listen() {

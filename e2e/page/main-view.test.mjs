@@ -130,3 +130,41 @@ test("Delete deletes one selected task at once, but not while typing", async () 
   assert.ok((await titles(page)).includes("Plan tomorrow"));
   await page.close();
 });
+
+test("a double-click in the title bar, on a button too, toggles maximise once", async () => {
+  const page = await openPage(browser, server.url, QUEUE);
+  await page.dblclick(".title-bar__name");
+  await page.dblclick("button[aria-label='Minimize window']");
+  const toggles = await page.evaluate(() => window.__operations.filter((op) => op.includes("maximize")));
+  // Each toggle is followed by a look at the real state.
+  assert.deepEqual(toggles.filter((op) => op === "toggle_maximize"), ["toggle_maximize", "toggle_maximize"]);
+  await page.close();
+});
+
+test("a file chosen from the Upload menu is imported, with a toast", async () => {
+  const page = await openPage(browser, server.url, stateWith([]));
+  assert.equal(await page.textContent(".task-list__empty"), "Create your first task to begin timeboxing.");
+  await page.click("text=Upload ▼");
+  const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("text=Upload File")]);
+  await chooser.setFiles({ name: "tasks.csv", mimeType: "text/csv", buffer: Buffer.from("Task,Minutes\nA,30\nB,5\n") });
+  await page.waitForSelector(".toast");
+  assert.equal(await page.textContent(".toast"), "Successfully imported 2 tasks!");
+  assert.deepEqual(await titles(page), ["B", "A"]);
+  assert.equal(await page.$(".upload-menu"), null);
+  await page.close();
+});
+
+test("Make Active puts a task next in line, above the active row", async () => {
+  const page = await openPage(browser, server.url, QUEUE);
+  await page.click(".task-row >> text=Answer the email", { button: "right" });
+  await page.click("text=Make Active");
+  assert.deepEqual(await titles(page), [
+    "Call the bank",
+    "Plan tomorrow",
+    "Answer the email from the landlord",
+    "Review pull requests",
+    "Write the weekly report",
+  ]);
+  assert.equal(await page.textContent(".active-task__title"), "Review pull requests");
+  await page.close();
+});
