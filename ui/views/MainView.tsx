@@ -1,9 +1,12 @@
 import { type MouseEvent, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
-import { currentWindow } from "../engine/host";
-import { importTasksFromFile } from "../engine/importText";
+import { currentWindow, exitProcess } from "../engine/host";
+import { addTasksFromText, importTasksFromFile } from "../engine/importText";
 import type { TaskStore } from "../engine/store";
 import type { Task } from "../engine/types";
 import { ActionGrid } from "./ActionGrid";
+import { AddTimeDialog } from "./AddTimeDialog";
+import { BulkAddDialog } from "./BulkAddDialog";
+import { ConfirmDialog } from "./ConfirmDialog";
 import { DeleteConfirmDialog } from "./DeleteConfirmDialog";
 import { deriveView } from "./derive";
 import { dragRegion } from "./dragRegion";
@@ -18,9 +21,12 @@ import {
   selectOnClick,
 } from "./selection";
 import { SpotlightRow } from "./SpotlightRow";
+import { TaskEditorDialog } from "./TaskEditorDialog";
 import { TaskList } from "./TaskList";
+import { TimeNotSetDialog } from "./TimeNotSetDialog";
 import { TitleBar } from "./TitleBar";
 import { Toast } from "./Toast";
+import { useTimeNotSetReminder } from "./useTimeNotSetReminder";
 import { useToast } from "./useToast";
 import "./MainView.css";
 
@@ -28,6 +34,11 @@ export const CLOCK_DRIVE_MS = 1000;
 export const DRAG_CLICK_GUARD_MS = 120;
 
 type EditorState = null | { mode: "create" } | { mode: "edit"; task: Task };
+interface PendingEdit {
+  taskId: string;
+  title: string;
+  seconds: number | undefined;
+}
 
 export function MainView({ store }: { store: TaskStore }) {
   const { state, hydrated } = useSyncExternalStore(store.subscribe, store.getSnapshot);
@@ -35,6 +46,7 @@ export function MainView({ store }: { store: TaskStore }) {
   const [addTimeOpen, setAddTimeOpen] = useState(false);
   const [bulkAddOpen, setBulkAddOpen] = useState(false);
   const [pendingDeleteIds, setPendingDeleteIds] = useState<string[] | null>(null);
+  const [pendingEdit, setPendingEdit] = useState<PendingEdit | null>(null);
   const [selection, setSelection] = useState<Selection>(EMPTY_SELECTION);
   const [showAllTasks, setShowAllTasks] = useState(false);
   const [isMaximized, setIsMaximized] = useState(false);
@@ -47,6 +59,7 @@ export function MainView({ store }: { store: TaskStore }) {
     [state, selection.targetTaskId, showAllTasks],
   );
   const activeTaskId = view.activeTask?.id;
+  const { timeNotSetOpen, snooze } = useTimeNotSetReminder(hydrated, state.tasks, view.activeTask);
 
   // The page's own clock feeder; the host's timer-tick is the store's.
   useEffect(() => {
@@ -140,6 +153,33 @@ export function MainView({ store }: { store: TaskStore }) {
       dragClickGuard.current = false;
     }, DRAG_CLICK_GUARD_MS);
   };
+  const submitEditor = (title: string, seconds: number | undefined) => {
+    if (editorState === null) return;
+    if (editorState.mode === "create") {
+      store.addTask(title, seconds);
+      setEditorState(null);
+      return;
+    }
+    const edit = { taskId: editorState.task.id, title, seconds };
+    // More time than the task had asks first: it may cost a point.
+    if ((seconds ?? 0) > (editorState.task.timeAssignedSeconds ?? 0)) {
+      setPendingEdit(edit);
+    } else {
+      applyEdit(edit);
+    }
+  };
+  const applyEdit = (edit: PendingEdit) => {
+    store.updateTask(edit.taskId, edit.title, edit.seconds);
+    setPendingEdit(null);
+    setEditorState(null);
+  };
+  const submitAddTime = (seconds: number) => {
+    const target = view.addTimeTarget;
+    if (!target) return;
+    store.addTime(target.id, seconds);
+    setAddTimeOpen(false);
+    setSelection((current) => ({ ...current, targetTaskId: null }));
+  };
   const confirmDelete = () => {
     const ids = pendingDeleteIds ?? [];
     store.deleteTasks(ids);
@@ -207,6 +247,43 @@ export function MainView({ store }: { store: TaskStore }) {
           <SpotlightRow enabled={view.activeTask !== undefined} onSeeSpotlight={() => {}} onFocusMode={() => {}} />
         </div>
       </div>
+      <TimeNotSetDialog
+        open={timeNotSetOpen}
+        taskTitle={view.activeTask?.title}
+        onSetTime={() => {
+          if (!view.activeTask) return;
+          snooze();
+          setEditorState({ mode: "edit", task: view.activeTask });
+        }}
+        onRemindLater={snooze}
+        onCloseApp={() => void exitProcess(0).catch(() => {})}
+      />
+      <TaskEditorDialog
+        open={editorState !== null}
+        mode={editorState?.mode ?? "create"}
+        heading={editorState?.mode === "edit" ? "Edit Task" : "Add Task"}
+        subtitle={editorState?.mode === "edit" ? "Refine the task details." : "Define your next focus block."}
+        initialTitle={editorState?.mode === "edit" ? editorState.task.title : ""}
+        initialSeconds={editorState?.mode === "edit" ? editorState.task.timeAssignedSeconds : undefined}
+        requireTime={editorState?.mode === "create" && view.needsTimeForNext}
+        onSubmit={submitEditor}
+        onCancel={() => setEditorState(null)}
+      />
+      {pendingEdit !== null && (
+        <ConfirmDialog
+          message="Adding time will deduct one score point. Continue?"
+          onYes={() => applyEdit(pendingEdit)}
+          onNo={() => setPendingEdit(null)}
+        />
+      )}
+      <AddTimeDialog open={addTimeOpen} onSubmit={submitAddTime} onCancel={() => setAddTimeOpen(false)} />
+      <BulkAddDialog
+        open={bulkAddOpen}
+        onSubmit={(text) => {
+          if (addTasksFromText(store, text, showToast)) setBulkAddOpen(false);
+        }}
+        onCancel={() => setBulkAddOpen(false)}
+      />
       {pendingDeleteIds !== null && (
         <DeleteConfirmDialog
           count={pendingDeleteIds.length}

@@ -1,0 +1,105 @@
+// The dialogs in real Chromium: their flows, and a look at each at 400x600.
+import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { launchChromium, openPage, servePage, stateWith, task } from "./harness.mjs";
+
+const shots = path.resolve(import.meta.dirname, "../../build/screenshots");
+let browser;
+let server;
+
+before(async () => {
+  mkdirSync(shots, { recursive: true });
+  server = await servePage();
+  browser = await launchChromium();
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+const lastSave = (page) => page.evaluate(() => window.__saves.at(-1));
+
+test("a new task needs a time while no open task has one", async () => {
+  const page = await openPage(browser, server.url, stateWith([]));
+  await page.click(".action--add");
+  assert.equal(await page.textContent(".editor__required"), "Time required: Yes");
+  await page.fill(".editor__title", "  Write the report  ");
+  await page.click("text=Add Task >> nth=-1");
+  assert.equal(await page.textContent(".editor__error"), "Please provide a time limit before continuing.");
+  await page.check("#edit-modal-time-toggle");
+  await page.fill(".editor input[type=number] >> nth=0", "0");
+  await page.fill(".editor input[type=number] >> nth=1", "30");
+  await page.screenshot({ path: path.join(shots, "editor-400x600.png") });
+  await page.click(".editor .dialog-primary");
+  await page.waitForFunction(() => window.__saves.length > 0);
+  const saved = await lastSave(page);
+  assert.equal(saved.tasks[0].title, "Write the report");
+  assert.equal(saved.tasks[0].timeAssignedSeconds, 1800);
+  assert.equal(await page.$(".editor"), null);
+  await page.close();
+});
+
+test("raising a task's time asks first; No keeps the editor and changes nothing", async () => {
+  const page = await openPage(browser, server.url, stateWith([task("a", "Report", { timeAssignedSeconds: 1800 })]));
+  await page.dblclick(".task-row >> text=Report");
+  assert.equal(await page.inputValue(".editor input[type=number] >> nth=1"), "30");
+  await page.fill(".editor input[type=number] >> nth=1", "45");
+  await page.click(".editor .dialog-primary");
+  assert.equal(await page.textContent(".confirm .small-dialog__text"), "Adding time will deduct one score point. Continue?");
+  await page.screenshot({ path: path.join(shots, "edit-confirmation-400x600.png") });
+  await page.click(".confirm >> text=No");
+  assert.ok(await page.$(".editor"));
+  await page.click(".editor .dialog-primary");
+  await page.click(".confirm >> text=Yes");
+  await page.waitForFunction(() => window.__saves.length > 0);
+  const saved = await lastSave(page);
+  assert.equal(saved.tasks[0].timeAssignedSeconds, 2700);
+  assert.equal(saved.score, 4);
+  await page.close();
+});
+
+test("Add Time adds at most three hours to the target, for a point", async () => {
+  const page = await openPage(browser, server.url, stateWith([task("a", "Report", { timeAssignedSeconds: 600 })]));
+  await page.click(".action--add-time");
+  assert.equal(await page.textContent(".add-time__pill"), "05m");
+  await page.fill(".add-time input >> nth=0", "7");
+  await page.fill(".add-time input >> nth=1", "59");
+  assert.equal(await page.textContent(".add-time__pill"), "3h 59m");
+  await page.screenshot({ path: path.join(shots, "add-time-400x600.png") });
+  await page.click(".add-time .dialog-primary");
+  await page.waitForFunction(() => window.__saves.length > 0);
+  const saved = await lastSave(page);
+  assert.equal(saved.tasks[0].timeAssignedSeconds, 600 + 180 * 60);
+  assert.equal(saved.score, 4);
+  await page.close();
+});
+
+test("Enter Tasks adds typed lines and closes; blank text can't be sent", async () => {
+  const page = await openPage(browser, server.url, stateWith([]));
+  await page.click("text=Upload ▼");
+  await page.click("text=Enter Tasks");
+  assert.ok(await page.isDisabled(".bulk-add .dialog-primary"));
+  await page.fill(".bulk-add__text", "Write report [01:30]\nTesting123; 5\nCall John");
+  await page.screenshot({ path: path.join(shots, "bulk-add-400x600.png") });
+  await page.click(".bulk-add .dialog-primary");
+  assert.equal(await page.textContent(".toast"), "Successfully added 3 tasks!");
+  assert.equal(await page.$(".bulk-add"), null);
+  await page.close();
+});
+
+test("an active task without time brings the reminder; Set Time opens its editor", async () => {
+  const page = await openPage(browser, server.url, stateWith([task("a", "Call John")]));
+  await page.waitForSelector(".reminder");
+  assert.equal(
+    await page.textContent(".reminder .small-dialog__text"),
+    'Time not set for current task: "Call John". Please assign time.',
+  );
+  await page.screenshot({ path: path.join(shots, "time-not-set-400x600.png") });
+  await page.click("text=Set Time");
+  assert.equal(await page.textContent(".editor__heading"), "Edit Task");
+  assert.equal(await page.textContent(".editor__required"), "Time required: Optional");
+  assert.equal(await page.$(".reminder"), null);
+  await page.close();
+});

@@ -1,0 +1,73 @@
+import { useEffect, useState } from "react";
+import { ADD_TIME_LIMIT_MINUTES, type HoursMinutes, editAddTimeField, limitText, pillText } from "./timeFields";
+import "./Dialog.css";
+import "./SmallDialogs.css";
+
+const OPENING: HoursMinutes = { hours: 0, minutes: 5 };
+
+export interface AddTimeDialogProps {
+  open: boolean;
+  onSubmit: (seconds: number) => void;
+  onCancel: () => void;
+}
+
+export function AddTimeDialog({ open, onSubmit, onCancel }: AddTimeDialogProps) {
+  const [fields, setFields] = useState(OPENING);
+  useEffect(() => {
+    if (open) setFields(OPENING);
+  }, [open]);
+  if (!open) return null;
+  const total = fields.hours * 60 + fields.minutes;
+  return (
+    <div className="dialog-overlay dialog-overlay--add-time">
+      <div className="dialog-card small-dialog add-time" role="dialog" aria-modal="true" aria-labelledby="add-time-heading">
+        <h2 id="add-time-heading" className="small-dialog__heading text-16">
+          Add Time
+        </h2>
+        <p className="small-dialog__text text-14">Adding time will deduct 1 score point.</p>
+        <div className="add-time__row text-12">
+          <span>Time to add</span>
+          <span className="add-time__pill">{pillText(fields)}</span>
+        </div>
+        <div className="add-time__columns">
+          <label className="add-time__label text-12">
+            Hours
+            <input
+              className="dialog-field app-region-no-drag"
+              type="number"
+              min={0}
+              max={3}
+              value={fields.hours}
+              onChange={(event) => setFields((current) => editAddTimeField(current, "hours", event.target.value))}
+            />
+          </label>
+          <label className="add-time__label text-12">
+            Minutes
+            <input
+              className="dialog-field app-region-no-drag"
+              type="number"
+              min={0}
+              max={59}
+              value={fields.minutes}
+              onChange={(event) => setFields((current) => editAddTimeField(current, "minutes", event.target.value))}
+            />
+          </label>
+        </div>
+        <p className="add-time__note text-11">Maximum additional time is {limitText(ADD_TIME_LIMIT_MINUTES)}</p>
+        <div className="dialog-buttons">
+          <button type="button" className="dialog-cancel text-14" onClick={onCancel}>
+            Cancel
+          </button>
+          <button
+            type="button"
+            className="dialog-primary dialog-primary--coral text-14"
+            disabled={total <= 0}
+            onClick={() => onSubmit(Math.min(total, ADD_TIME_LIMIT_MINUTES) * 60)}
+          >
+            Add Time
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,31 @@
+import "./Dialog.css";
+import "./SmallDialogs.css";
+
+export interface ConfirmDialogProps {
+  message: string;
+  onYes: () => void;
+  onNo: () => void;
+}
+
+/**
+ * A yes/no question in the page's own look, above the editor. In-page rather
+ * than the web view's native dialog: a native one would open as a separate
+ * decorated window outside this frameless, pinned one.
+ */
+export function ConfirmDialog({ message, onYes, onNo }: ConfirmDialogProps) {
+  return (
+    <div className="dialog-overlay dialog-overlay--confirm">
+      <div className="dialog-card small-dialog confirm" role="alertdialog" aria-modal="true" aria-label={message}>
+        <p className="small-dialog__text text-14">{message}</p>
+        <div className="dialog-buttons">
+          <button type="button" className="dialog-cancel text-14" onClick={onNo}>
+            No
+          </button>
+          <button type="button" className="dialog-primary dialog-primary--coral text-14" onClick={onYes}>
+            Yes
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,131 @@
+import { useEffect, useState } from "react";
+import {
+  EDITOR_LIMIT_MINUTES,
+  type HoursMinutes,
+  checkEditor,
+  editEditorField,
+  editorFieldsFor,
+  limitText,
+} from "./timeFields";
+import "./Dialog.css";
+import "./TaskEditorDialog.css";
+
+export interface TaskEditorDialogProps {
+  open: boolean;
+  mode: "create" | "edit";
+  heading: string;
+  subtitle?: string;
+  initialTitle?: string;
+  initialSeconds?: number;
+  requireTime?: boolean;
+  confirmLabel?: string;
+  onSubmit: (title: string, seconds: number | undefined) => void;
+  onCancel: () => void;
+}
+
+export function TaskEditorDialog(props: TaskEditorDialogProps) {
+  const { open, initialTitle = "", initialSeconds, requireTime = false } = props;
+  const [title, setTitle] = useState(initialTitle);
+  const [fields, setFields] = useState<HoursMinutes>(editorFieldsFor(initialSeconds));
+  const [timeTicked, setTimeTicked] = useState(initialSeconds !== undefined);
+  const [error, setError] = useState<string | null>(null);
+
+  // Every opening, and every change of what it opens with, starts afresh.
+  useEffect(() => {
+    if (!open) return;
+    setTitle(initialTitle);
+    setFields(editorFieldsFor(initialSeconds));
+    setTimeTicked(initialSeconds !== undefined);
+    setError(null);
+  }, [open, initialTitle, initialSeconds]);
+
+  if (!open) return null;
+  const confirm = () => {
+    const checked = checkEditor(title, timeTicked, fields, requireTime);
+    if (!checked.ok) {
+      setError(checked.error);
+      return;
+    }
+    setError(null);
+    props.onSubmit(checked.title, checked.seconds);
+  };
+
+  return (
+    <div className="dialog-overlay dialog-overlay--editor">
+      <div className="dialog-card editor" role="dialog" aria-modal="true" aria-labelledby="editor-heading">
+        <header className="editor__header app-region-no-drag">
+          <h2 id="editor-heading" className="editor__heading modal-heading">
+            {props.heading}
+          </h2>
+          {props.subtitle && <p className="editor__subtitle modal-subtitle">{props.subtitle}</p>}
+        </header>
+        <div className="editor__body">
+          <label className="editor__label modal-label">
+            Task Title
+            <textarea
+              className="dialog-field editor__title"
+              rows={3}
+              placeholder="Describe the task"
+              value={title}
+              onChange={(event) => setTitle(event.target.value)}
+            />
+          </label>
+          <div className="editor__time-row">
+            <label className="editor__toggle modal-label">
+              <input
+                id="edit-modal-time-toggle"
+                type="checkbox"
+                checked={timeTicked}
+                onChange={(event) => setTimeTicked(event.target.checked)}
+              />
+              Attach time limit
+            </label>
+            <span className="editor__required text-12">Time required: {requireTime ? "Yes" : "Optional"}</span>
+          </div>
+          {timeTicked && (
+            <div className="editor__time">
+              <div className="editor__columns">
+                <label className="editor__label modal-label">
+                  Hours
+                  <input
+                    className="dialog-field app-region-no-drag"
+                    type="number"
+                    min={0}
+                    max={4}
+                    value={fields.hours}
+                    onChange={(event) => setFields((current) => editEditorField(current, "hours", event.target.value))}
+                  />
+                </label>
+                <label className="editor__label modal-label">
+                  Minutes
+                  <input
+                    className="dialog-field app-region-no-drag"
+                    type="number"
+                    min={0}
+                    max={59}
+                    value={fields.minutes}
+                    onChange={(event) =>
+                      setFields((current) => editEditorField(current, "minutes", event.target.value))
+                    }
+                  />
+                </label>
+              </div>
+              <p className="editor__note modal-subtitle">
+                Maximum task length is {limitText(EDITOR_LIMIT_MINUTES)}
+              </p>
+            </div>
+          )}
+          {error && <p className="editor__error text-14">{error}</p>}
+        </div>
+        <footer className="dialog-buttons editor__footer app-region-no-drag">
+          <button type="button" className="dialog-cancel text-12" onClick={props.onCancel}>
+            Cancel
+          </button>
+          <button type="button" className="dialog-primary dialog-primary--coral text-12" onClick={confirm}>
+            {props.confirmLabel ?? (props.mode === "create" ? "Add Task" : "Save Changes")}
+          </button>
+        </footer>
+      </div>
+    </div>
+  );
+}
