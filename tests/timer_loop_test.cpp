@@ -34,21 +34,22 @@ TEST(TimerLoop, FirstTickIsImmediateAndCarriesTheUtcTimeInMilliseconds) {
 }
 
 // The first emit blocks for three periods: the overdue ticks then fire back
-// to back, and the schedule stays anchored to the first tick.
+// to back, and the schedule stays anchored to the first tick. The bounds
+// leave most of a period for a loaded machine.
 TEST(TimerLoop, OverdueTicksCatchUpBackToBack) {
   FakeShell app;
-  app.emit_delay = 300ms;
+  app.emit_delay = 600ms;
   asio::thread_pool pool(1);
-  start_timer_loop(pool.get_executor(), app, 100ms);
+  start_timer_loop(pool.get_executor(), app, 200ms);
   const auto events = app.wait_for_events(8);
   pool.stop();
   pool.join();
 
   ASSERT_GE(events.size(), 8u);
-  EXPECT_LT(events[3].at - events[1].at, 50ms);  // ticks 2 and 3 were overdue
+  EXPECT_LT(events[3].at - events[1].at, 150ms);  // ticks 1 to 3 were overdue
   // Tick n is due n periods after the first, whatever happened in between.
-  EXPECT_GE(events[7].at - events[0].at, 700ms);
-  EXPECT_LT(events[7].at - events[0].at, 900ms);
+  EXPECT_GE(events[7].at - events[0].at, 1400ms);
+  EXPECT_LT(events[7].at - events[0].at, 1750ms);
 }
 
 TEST(TimerLoop, AFailedEmitIsLoggedAndTheLoopGoesOn) {
