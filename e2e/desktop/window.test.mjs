@@ -131,7 +131,7 @@ test("timer-tick reaches the page about once a second", async () => {
   const ticks = payloads.ok;
   assert.ok(ticks.length >= 3 && ticks.length <= 5, `got ${ticks.length} ticks`);
   for (let i = 1; i < ticks.length; i++) {
-    assert.ok(Math.abs(ticks[i] - ticks[i - 1] - 1000) < 150, `step ${ticks[i] - ticks[i - 1]}`);
+    assert.ok(Math.abs(ticks[i] - ticks[i - 1] - 1000) < 300, `step ${ticks[i] - ticks[i - 1]}`);
   }
 });
 

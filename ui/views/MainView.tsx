@@ -1,5 +1,6 @@
 import { type MouseEvent, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
-import { currentWindow, exitProcess } from "../engine/host";
+import { currentWindow, exitProcess, invoke } from "../engine/host";
+import { formatClock } from "../engine/time";
 import { addTasksFromText, importTasksFromFile } from "../engine/importText";
 import type { TaskStore } from "../engine/store";
 import type { Task } from "../engine/types";
@@ -8,6 +9,7 @@ import { AddTimeDialog } from "./AddTimeDialog";
 import { BulkAddDialog } from "./BulkAddDialog";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { DeleteConfirmDialog } from "./DeleteConfirmDialog";
+import { FocusSpotlight } from "./FocusSpotlight";
 import { deriveView } from "./derive";
 import { dragRegion } from "./dragRegion";
 import { HeaderCard } from "./HeaderCard";
@@ -26,12 +28,20 @@ import { TaskList } from "./TaskList";
 import { TimeNotSetDialog } from "./TimeNotSetDialog";
 import { TitleBar } from "./TitleBar";
 import { Toast } from "./Toast";
+import { type SpotlightWindow, useSpotlight } from "./useSpotlight";
 import { useTimeNotSetReminder } from "./useTimeNotSetReminder";
 import { useToast } from "./useToast";
 import "./MainView.css";
 
 export const CLOCK_DRIVE_MS = 1000;
 export const DRAG_CLICK_GUARD_MS = 120;
+
+const spotlightWindow: SpotlightWindow = {
+  setSize: currentWindow.setSize,
+  currentMonitor: currentWindow.currentMonitor,
+  setPosition: currentWindow.setPosition,
+  enableFocusMode: () => invoke("enable_focus_mode"),
+};
 
 type EditorState = null | { mode: "create" } | { mode: "edit"; task: Task };
 interface PendingEdit {
@@ -60,6 +70,15 @@ export function MainView({ store }: { store: TaskStore }) {
   );
   const activeTaskId = view.activeTask?.id;
   const { timeNotSetOpen, snooze } = useTimeNotSetReminder(hydrated, state.tasks, view.activeTask);
+  const spotlight = useSpotlight(
+    {
+      hydrated,
+      activeTask: view.activeTask,
+      allTasksDone: view.allTasksDone,
+      alwaysOnTop: state.preferences.alwaysOnTop,
+    },
+    spotlightWindow,
+  );
 
   // The page's own clock feeder; the host's timer-tick is the store's.
   useEffect(() => {
@@ -188,8 +207,14 @@ export function MainView({ store }: { store: TaskStore }) {
   };
 
   return (
-    <div className="main-frame" {...dragRegion}>
-      <div className="main-card" {...dragRegion}>
+    <div
+      className={`main-frame${spotlight.spotlightOpen ? " main-frame--spotlight hide-scrollbar" : ""}`}
+      {...dragRegion}
+    >
+      <div
+        className={`main-card${spotlight.minimalMode ? " main-card--minimal" : spotlight.spotlightOpen ? " main-card--hidden" : ""}`}
+        {...dragRegion}
+      >
         <div className="main-card__title-bar">
           <TitleBar
             alwaysOnTop={state.preferences.alwaysOnTop}
@@ -204,7 +229,19 @@ export function MainView({ store }: { store: TaskStore }) {
             }
             onClose={() => void currentWindow.close().catch(() => {})}
           />
+          {spotlight.minimalMode && (
+            <div className="show-more">
+              <button
+                type="button"
+                className="show-more__button app-region-no-drag"
+                onClick={() => void spotlight.leaveMinimalMode()}
+              >
+                Show more
+              </button>
+            </div>
+          )}
         </div>
+        {!spotlight.minimalMode && (
         <div className="main-column" {...dragRegion}>
           <HeaderCard
             score={state.score}
@@ -244,8 +281,13 @@ export function MainView({ store }: { store: TaskStore }) {
               void importTasksFromFile(store, files, clearSelection, showToast)
             }
           />
-          <SpotlightRow enabled={view.activeTask !== undefined} onSeeSpotlight={() => {}} onFocusMode={() => {}} />
+          <SpotlightRow
+            enabled={view.activeTask !== undefined}
+            onSeeSpotlight={spotlight.seeSpotlight}
+            onFocusMode={() => void spotlight.enterFocusMode()}
+          />
         </div>
+        )}
       </div>
       <TimeNotSetDialog
         open={timeNotSetOpen}
@@ -274,6 +316,19 @@ export function MainView({ store }: { store: TaskStore }) {
           message="Adding time will deduct one score point. Continue?"
           onYes={() => applyEdit(pendingEdit)}
           onNo={() => setPendingEdit(null)}
+        />
+      )}
+      {!spotlight.minimalMode && (
+        <FocusSpotlight
+          open={spotlight.spotlightOpen}
+          taskTitle={view.activeTask?.title}
+          timeRemaining={
+            view.activeTask
+              ? formatClock(view.activeTask.remainingSeconds ?? view.activeTask.timeAssignedSeconds)
+              : undefined
+          }
+          isFocusMode={spotlight.focusModeActive}
+          onClose={spotlight.closeSpotlight}
         />
       )}
       <AddTimeDialog open={addTimeOpen} onSubmit={submitAddTime} onCancel={() => setAddTimeOpen(false)} />

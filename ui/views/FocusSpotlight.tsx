@@ -1,0 +1,43 @@
+import { useEffect } from "react";
+import { dragRegion } from "./dragRegion";
+import "./FocusSpotlight.css";
+
+export interface FocusSpotlightProps {
+  open: boolean;
+  taskTitle: string | undefined;
+  timeRemaining: string | undefined;
+  isFocusMode: boolean;
+  onClose: () => void;
+}
+
+export function FocusSpotlight({ open, taskTitle, timeRemaining, isFocusMode, onClose }: FocusSpotlightProps) {
+  useEffect(() => {
+    if (!open) return;
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key === "Escape") onClose();
+    };
+    document.addEventListener("keydown", onKeyDown);
+    return () => document.removeEventListener("keydown", onKeyDown);
+  }, [open, onClose]);
+
+  if (!open || !taskTitle) return null;
+  return (
+    <div className="spotlight" {...dragRegion}>
+      <div className="spotlight__card app-region-no-drag" role="dialog" aria-label="Focus spotlight">
+        <button type="button" className="spotlight__close" aria-label="Close focus spotlight" onClick={onClose}>
+          ×
+        </button>
+        {!isFocusMode && <span className="spotlight__badge">Focus Spotlight</span>}
+        <h2 className="spotlight__title focus-overlay-heading">{taskTitle}</h2>
+        <div className="spotlight__time-row">
+          <span className="spotlight__time focus-overlay-timer">{timeRemaining ?? "--:--"}</span>
+        </div>
+        {!isFocusMode && (
+          <p className="spotlight__note focus-overlay-subcopy">
+            Stay on track—focus on this single task until the timer completes.
+          </p>
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,206 @@
+// The focus spotlight's rules: when it opens by itself (40 s without input
+// while a task is active; 30 s after the last task ends while pinned), focus
+// mode, and minimal mode with its window size saved and restored. Timers and
+// handlers read the current values through refs, never a copy taken when
+// they were set up.
+import { useCallback, useEffect, useRef, useState } from "react";
+import type { LogicalSize, MonitorInfo } from "../engine/host";
+import type { Task } from "../engine/types";
+
+export const IDLE_SPOTLIGHT_MS = 40_000;
+export const AUTO_SPOTLIGHT_MS = 30_000;
+export const ACTIVITY_EVENTS = ["mousemove", "mousedown", "keydown", "touchstart", "wheel"] as const;
+export const MINIMAL_SIZE: LogicalSize = { width: 340, height: 240 };
+const SHOW_MORE_FALLBACK: LogicalSize = { width: 420, height: 520 };
+
+/** The window requests the spotlight makes; the real window unless a test says otherwise. */
+export interface SpotlightWindow {
+  setSize(size: LogicalSize): Promise<unknown>;
+  currentMonitor(): Promise<MonitorInfo | null>;
+  setPosition(position: { x: number; y: number }): Promise<unknown>;
+  enableFocusMode(): Promise<unknown>;
+}
+
+export interface SpotlightInputs {
+  hydrated: boolean;
+  activeTask: Task | undefined;
+  allTasksDone: boolean;
+  alwaysOnTop: boolean;
+}
+
+function viewportSize(): LogicalSize {
+  return { width: window.innerWidth, height: window.innerHeight };
+}
+
+export function useSpotlight({ hydrated, activeTask, allTasksDone, alwaysOnTop }: SpotlightInputs, host: SpotlightWindow) {
+  const [spotlightOpen, setSpotlightState] = useState(false);
+  const [focusModeActive, setFocusModeState] = useState(false);
+  const spotlightRef = useRef(false);
+  const activeRef = useRef(activeTask);
+  const pinnedRef = useRef(alwaysOnTop);
+  const idleTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  const autoTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  const lastSpotlightTaskId = useRef<string | null>(null);
+  const savedWindowSize = useRef<LogicalSize | null>(null);
+  activeRef.current = activeTask;
+  pinnedRef.current = alwaysOnTop;
+  const minimalMode = spotlightOpen && allTasksDone;
+
+  const setSpotlightOpen = useCallback((open: boolean) => {
+    spotlightRef.current = open;
+    setSpotlightState(open);
+  }, []);
+
+  const cancelIdleSpotlight = useCallback(() => {
+    clearTimeout(idleTimer.current);
+    idleTimer.current = undefined;
+  }, []);
+
+  const cancelAutoSpotlight = useCallback(() => {
+    clearTimeout(autoTimer.current);
+    autoTimer.current = undefined;
+  }, []);
+
+  const scheduleIdleSpotlight = useCallback(() => {
+    cancelIdleSpotlight();
+    if (!activeRef.current || spotlightRef.current) return;
+    idleTimer.current = setTimeout(() => {
+      idleTimer.current = undefined;
+      if (!spotlightRef.current && activeRef.current) setSpotlightOpen(true);
+    }, IDLE_SPOTLIGHT_MS);
+  }, [cancelIdleSpotlight, setSpotlightOpen]);
+
+  const scheduleAutoSpotlight = useCallback(() => {
+    cancelAutoSpotlight();
+    if (!pinnedRef.current || spotlightRef.current) return;
+    autoTimer.current = setTimeout(() => {
+      autoTimer.current = undefined;
+      setSpotlightOpen(true);
+    }, AUTO_SPOTLIGHT_MS);
+  }, [cancelAutoSpotlight, setSpotlightOpen]);
+
+  // 1. The active task: a new one restarts the idle wait, ticks don't.
+  useEffect(() => {
+    if (!hydrated) return;
+    if (!activeTask) {
+      lastSpotlightTaskId.current = null;
+      cancelIdleSpotlight();
+      scheduleAutoSpotlight();
+      return;
+    }
+    cancelAutoSpotlight();
+    const differed = activeTask.id !== lastSpotlightTaskId.current;
+    lastSpotlightTaskId.current = activeTask.id;
+    if (!spotlightRef.current && (differed || idleTimer.current === undefined)) scheduleIdleSpotlight();
+  }, [hydrated, activeTask, cancelIdleSpotlight, cancelAutoSpotlight, scheduleAutoSpotlight, scheduleIdleSpotlight]);
+
+  // 2. No active task: the pin or the queue changing restarts the 30 s wait.
+  useEffect(() => {
+    if (hydrated && !activeTask) scheduleAutoSpotlight();
+  }, [hydrated, activeTask, alwaysOnTop, allTasksDone, scheduleAutoSpotlight]);
+
+  // 3. Unpinned: no automatic spotlight.
+  useEffect(() => {
+    if (!alwaysOnTop) cancelAutoSpotlight();
+  }, [alwaysOnTop, cancelAutoSpotlight]);
+
+  // 4. The spotlight flag: hidden scroll bars while open; closing starts a
+  //    fresh idle wait.
+  useEffect(() => {
+    document.body.classList.toggle("hide-scrollbar", spotlightOpen);
+    if (!spotlightOpen && hydrated) scheduleIdleSpotlight();
+  }, [spotlightOpen, hydrated, scheduleIdleSpotlight]);
+
+  // 5. Activity restarts the idle wait while the spotlight is closed.
+  useEffect(() => {
+    if (!hydrated) return;
+    const onActivity = () => {
+      if (!spotlightRef.current) scheduleIdleSpotlight();
+    };
+    for (const event of ACTIVITY_EVENTS) window.addEventListener(event, onActivity, { passive: true });
+    scheduleIdleSpotlight();
+    return () => {
+      for (const event of ACTIVITY_EVENTS) window.removeEventListener(event, onActivity);
+      cancelIdleSpotlight();
+      cancelAutoSpotlight();
+      document.body.classList.remove("hide-scrollbar");
+    };
+  }, [hydrated, scheduleIdleSpotlight, cancelIdleSpotlight, cancelAutoSpotlight]);
+
+  // 6. Minimal mode shrinks the window to the corner; leaving it restores.
+  useEffect(() => {
+    if (!hydrated) return;
+    if (minimalMode) {
+      if (savedWindowSize.current === null) {
+        const { width, height } = viewportSize();
+        savedWindowSize.current = {
+          width: Math.max(width, MINIMAL_SIZE.width),
+          height: Math.max(height, MINIMAL_SIZE.height),
+        };
+      }
+      host
+        .setSize(MINIMAL_SIZE)
+        .then(() => host.currentMonitor())
+        .then((monitor) => {
+          if (!monitor) return;
+          return host.setPosition({ x: monitor.size.width / monitor.scaleFactor - MINIMAL_SIZE.width, y: 0 });
+        })
+        .catch((error: unknown) => console.error("Failed to resize window for minimal mode", error));
+    } else if (savedWindowSize.current !== null) {
+      const size = savedWindowSize.current;
+      savedWindowSize.current = null;
+      host
+        .setSize(size)
+        .catch((error: unknown) => console.error("Failed to restore window size after minimal mode", error));
+    }
+  }, [minimalMode, spotlightOpen, allTasksDone, hydrated, host]);
+
+  const seeSpotlight = useCallback(() => {
+    cancelIdleSpotlight();
+    if (activeRef.current) setSpotlightOpen(true);
+  }, [cancelIdleSpotlight, setSpotlightOpen]);
+
+  const enterFocusMode = useCallback(async () => {
+    if (!activeRef.current) return;
+    cancelIdleSpotlight();
+    setFocusModeState(true);
+    setSpotlightOpen(true);
+    try {
+      await host.enableFocusMode();
+    } catch (error) {
+      console.error("Failed to enable focus mode", error);
+    }
+  }, [cancelIdleSpotlight, setSpotlightOpen, host]);
+
+  const closeSpotlight = useCallback(() => {
+    setFocusModeState(false);
+    setSpotlightOpen(false);
+  }, [setSpotlightOpen]);
+
+  const leaveMinimalMode = useCallback(async () => {
+    if (!(spotlightRef.current && !activeRef.current)) return;
+    setSpotlightOpen(false);
+    const { width, height } = viewportSize();
+    const size = savedWindowSize.current ?? {
+      width: Math.max(width, SHOW_MORE_FALLBACK.width),
+      height: Math.max(height, SHOW_MORE_FALLBACK.height),
+    };
+    savedWindowSize.current = null;
+    try {
+      await host.setSize(size);
+    } catch (error) {
+      console.error("Failed to restore window size from minimal mode", error);
+    }
+    scheduleAutoSpotlight();
+  }, [setSpotlightOpen, scheduleAutoSpotlight, host]);
+
+  return {
+    spotlightOpen,
+    focusModeActive,
+    minimalMode,
+    seeSpotlight,
+    enterFocusMode,
+    closeSpotlight,
+    leaveMinimalMode,
+  };
+}
