@@ -103,3 +103,18 @@ test("an active task without time brings the reminder; Set Time opens its editor
   assert.equal(await page.$(".reminder"), null);
   await page.close();
 });
+
+test("the spotlight at 340x240 and at 1000 px wide", async () => {
+  const state = stateWith([task("a", "Write the quarterly report", { timeAssignedSeconds: 1500, remainingSeconds: 1380 })]);
+  for (const size of [{ width: 340, height: 240 }, { width: 1000, height: 700 }]) {
+    const page = await openPage(browser, server.url, state, size);
+    await page.evaluate(() => document.querySelector(".spotlight-row__see").click());
+    await page.waitForSelector(".spotlight");
+    assert.equal(await page.textContent(".spotlight__time"), "23:00");
+    assert.ok(await page.$(".spotlight__badge"));
+    await page.screenshot({ path: path.join(shots, `spotlight-${size.width}x${size.height}.png`) });
+    await page.keyboard.press("Escape");
+    assert.equal(await page.$(".spotlight"), null);
+    await page.close();
+  }
+});

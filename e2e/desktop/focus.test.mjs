@@ -1,0 +1,78 @@
+// Focus mode and minimal mode in the real window on a 1440x900 screen.
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import webdriver from "selenium-webdriver";
+import { eventually, geometry, isPinned, startProgram } from "./harness.mjs";
+
+const { By } = webdriver;
+let app;
+let home;
+
+const task = (id, title, fields = {}) => ({
+  id,
+  title,
+  createdAt: "2024-05-01T09:00:00.000Z",
+  updatedAt: "2024-05-01T09:00:00.000Z",
+  status: "pending",
+  history: [],
+  ...fields,
+});
+
+before(async () => {
+  home = mkdtempSync(path.join(tmpdir(), "quorvelle-focus-"));
+  const directory = path.join(home, ".local/share/quorvelle");
+  mkdirSync(directory, { recursive: true });
+  writeFileSync(
+    path.join(directory, "state.json"),
+    JSON.stringify({
+      score: 0,
+      tasks: [task("a", "Deep work", { timeAssignedSeconds: 3600 }), task("b", "Short one", { timeAssignedSeconds: 4 })],
+      stats: { totalCompleted: 0, todayCompleted: 0, lastCompletionDate: "" },
+      meta: { lastSavedAt: "x", appVersion: "1.0.0" },
+      preferences: { alwaysOnTop: false },
+    }),
+  );
+  app = await startProgram({ home });
+});
+
+after(async () => {
+  await app?.stop();
+  rmSync(home, { recursive: true, force: true });
+});
+
+const click = (selector) => app.inPage((selector) => document.querySelector(selector).click(), selector);
+
+test("Focus Mode shows the spotlight in a pinned 340x240 card at the top-right corner", async () => {
+  await eventually(async () => (await app.driver.findElements(By.css(".spotlight-row__focus"))).length > 0);
+  await click(".spotlight-row__focus");
+  await eventually(() => {
+    const g = geometry();
+    return g.x === 1100 && g.y === 0 && g.width === 340 && g.height === 240;
+  });
+  assert.ok(isPinned());
+  assert.ok(await app.driver.findElement(By.css(".spotlight")));
+  assert.equal((await app.driver.findElements(By.css(".spotlight__badge"))).length, 0);
+});
+
+test("when the last task ends under the spotlight, minimal mode follows; Show more restores the size", async () => {
+  await click(".spotlight__close");
+  // Give the window its full size back, then let the short task run out.
+  await app.operate("set_size", { width: 400, height: 600 });
+  await eventually(() => geometry().height === 600);
+  await click(".action--complete"); // "Deep work" done: "Short one" (4 s) is active
+  await app.operate("set_always_on_top", { enabled: true });
+  await click(".spotlight-row__see");
+  await eventually(() => {
+    const g = geometry();
+    return g.width === 340 && g.height === 240 && g.x === 1100 && g.y === 0;
+  }, 15000);
+  assert.equal((await app.driver.findElements(By.css(".spotlight"))).length, 0);
+  await click(".show-more__button");
+  await eventually(() => {
+    const g = geometry();
+    return g.width === 400 && g.height === 600;
+  });
+});

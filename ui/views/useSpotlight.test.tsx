@@ -1,0 +1,102 @@
+// @vitest-environment jsdom
+import { act, renderHook } from "@testing-library/react";
+import { afterEach, beforeEach, expect, it, vi } from "vitest";
+import { task } from "../engine/testing";
+import type { Task } from "../engine/types";
+import { AUTO_SPOTLIGHT_MS, IDLE_SPOTLIGHT_MS, type SpotlightInputs, useSpotlight } from "./useSpotlight";
+
+let requests: string[];
+const host = {
+  setSize: async (size: { width: number; height: number }) => {
+    requests.push(`size ${size.width}x${size.height}`);
+  },
+  currentMonitor: async () => ({ name: null, size: { width: 2880, height: 1800 }, position: { x: 0, y: 0 }, scaleFactor: 2 }),
+  setPosition: async (p: { x: number; y: number }) => {
+    requests.push(`position ${p.x},${p.y}`);
+  },
+  enableFocusMode: async () => {
+    requests.push("enable_focus_mode");
+  },
+};
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  requests = [];
+  Object.assign(window, { innerWidth: 400, innerHeight: 600 });
+});
+afterEach(() => vi.useRealTimers());
+
+function spotlight(inputs: Partial<SpotlightInputs> & { activeTask?: Task }) {
+  const initial: SpotlightInputs = { hydrated: true, allTasksDone: !inputs.activeTask, alwaysOnTop: true, ...inputs };
+  return renderHook((props: SpotlightInputs) => useSpotlight(props, host), { initialProps: initial });
+}
+
+it("opens after 40 s without input; ticks don't restart the wait, input does", () => {
+  const active = task("a", { remainingSeconds: 100 });
+  const { result, rerender } = spotlight({ activeTask: active });
+  act(() => vi.advanceTimersByTime(30_000));
+  rerender({ hydrated: true, activeTask: { ...active, remainingSeconds: 70 }, allTasksDone: false, alwaysOnTop: true });
+  act(() => vi.advanceTimersByTime(9_000));
+  window.dispatchEvent(new Event("keydown"));
+  act(() => vi.advanceTimersByTime(IDLE_SPOTLIGHT_MS - 1));
+  expect(result.current.spotlightOpen).toBe(false);
+  act(() => vi.advanceTimersByTime(1));
+  expect(result.current.spotlightOpen).toBe(true);
+  expect(result.current.focusModeActive).toBe(false);
+});
+
+it("a new active task restarts the idle wait", () => {
+  const { result, rerender } = spotlight({ activeTask: task("a") });
+  act(() => vi.advanceTimersByTime(30_000));
+  rerender({ hydrated: true, activeTask: task("b"), allTasksDone: false, alwaysOnTop: true });
+  act(() => vi.advanceTimersByTime(30_000));
+  expect(result.current.spotlightOpen).toBe(false);
+  act(() => vi.advanceTimersByTime(10_000));
+  expect(result.current.spotlightOpen).toBe(true);
+});
+
+it("all done and pinned: minimal mode after 30 s in the corner; Show more restores the saved size", async () => {
+  const { result } = spotlight({});
+  await act(async () => vi.advanceTimersByTime(AUTO_SPOTLIGHT_MS));
+  expect(result.current.minimalMode).toBe(true);
+  expect(requests).toEqual(["size 340x240", "position 1100,0"]);
+  await act(async () => result.current.leaveMinimalMode());
+  expect(result.current.spotlightOpen).toBe(false);
+  expect(requests.at(-1)).toBe("size 400x600");
+  expect(requests.filter((r) => r === "size 400x600")).toHaveLength(1);
+  await act(async () => vi.advanceTimersByTime(AUTO_SPOTLIGHT_MS));
+  expect(result.current.minimalMode).toBe(true);
+});
+
+it("unpinning inside the 30 s wait cancels it; pinning starts it again", async () => {
+  const { result, rerender } = spotlight({ alwaysOnTop: false });
+  await act(async () => vi.advanceTimersByTime(AUTO_SPOTLIGHT_MS));
+  expect(result.current.spotlightOpen).toBe(false);
+  rerender({ hydrated: true, allTasksDone: true, alwaysOnTop: true, activeTask: undefined });
+  act(() => vi.advanceTimersByTime(20_000));
+  rerender({ hydrated: true, allTasksDone: true, alwaysOnTop: false, activeTask: undefined });
+  await act(async () => vi.advanceTimersByTime(AUTO_SPOTLIGHT_MS));
+  expect(result.current.spotlightOpen).toBe(false);
+});
+
+it("focus mode opens the spotlight without badge, asks the host, and survives minimal mode until closed", async () => {
+  const active = task("a", { remainingSeconds: 5 });
+  const { result, rerender } = spotlight({ activeTask: active });
+  await act(async () => result.current.enterFocusMode());
+  expect(result.current).toMatchObject({ spotlightOpen: true, focusModeActive: true });
+  expect(requests).toEqual(["enable_focus_mode"]);
+  // The last task ends while the spotlight is open: minimal mode at once.
+  rerender({ hydrated: true, activeTask: undefined, allTasksDone: true, alwaysOnTop: true });
+  await act(async () => {});
+  expect(result.current.minimalMode).toBe(true);
+  await act(async () => result.current.leaveMinimalMode());
+  expect(result.current.focusModeActive).toBe(true);
+  act(() => result.current.closeSpotlight());
+  expect(result.current.focusModeActive).toBe(false);
+});
+
+it("nothing runs before hydration", async () => {
+  const { result } = spotlight({ hydrated: false });
+  await act(async () => vi.advanceTimersByTime(120_000));
+  expect(result.current.spotlightOpen).toBe(false);
+});
