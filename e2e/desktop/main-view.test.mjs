@@ -70,3 +70,41 @@ test("completing the active task in the window saves it completed, score +2", as
   assert.equal(saved.stats.totalCompleted, 2);
   assert.equal(saved.meta.appVersion, "1.0.0");
 });
+
+test("the next active task has no time: the reminder says so and can wait", async () => {
+  const reminder = await eventually(async () => (await app.driver.findElements(By.css(".reminder")))[0]);
+  assert.match(await reminder.getAttribute("textContent"), /Time not set for current task: "Call the bank"/);
+  await app.driver.findElement(By.css(".reminder__later")).click();
+  await eventually(async () => (await app.driver.findElements(By.css(".reminder"))).length === 0);
+});
+
+test("a task with a time added through the editor is saved", async () => {
+  await app.driver.findElement(By.css(".action--add")).click();
+  await app.driver.findElement(By.css(".editor__title")).sendKeys("Plan the week");
+  await app.driver.findElement(By.css("#edit-modal-time-toggle")).click();
+  await app.inPage(() => {
+    const field = document.querySelectorAll(".editor input[type=number]")[1];
+    field.focus();
+    field.select();
+  });
+  await app.driver.switchTo().activeElement().sendKeys("25");
+  await app.driver.findElement(By.css(".editor .dialog-primary")).click();
+  const saved = await eventually(() => {
+    const state = JSON.parse(readFileSync(stateFile, "utf8"));
+    return state.tasks.find((t) => t.title === "Plan the week") ?? null;
+  });
+  assert.equal(saved.timeAssignedSeconds, 1500);
+});
+
+test("a .csv file chosen in the Upload menu is imported", async () => {
+  const csv = path.join(home, "tasks.csv");
+  writeFileSync(csv, "Task,Minutes\nFrom the file,15\n");
+  await app.driver.findElement(By.css(".action--upload")).click();
+  await app.inPage(() => document.querySelector("input[type=file]").removeAttribute("hidden"));
+  await app.driver.findElement(By.css("input[type=file]")).sendKeys(csv);
+  const saved = await eventually(() => {
+    const state = JSON.parse(readFileSync(stateFile, "utf8"));
+    return state.tasks.find((t) => t.title === "From the file") ?? null;
+  });
+  assert.equal(saved.timeAssignedSeconds, 900);
+});
