@@ -1,6 +1,6 @@
 import type { MouseEvent } from "react";
 import { dragRegion } from "./dragRegion";
-import logo from "./logo.svg";
+import logo from "../../icons/source.svg";
 import "./TitleBar.css";
 
 export interface TitleBarProps {

@@ -27,7 +27,13 @@ beforeEach(() => {
 afterEach(() => vi.useRealTimers());
 
 function spotlight(inputs: Partial<SpotlightInputs> & { activeTask?: Task }) {
-  const initial: SpotlightInputs = { hydrated: true, allTasksDone: !inputs.activeTask, alwaysOnTop: true, ...inputs };
+  const initial: SpotlightInputs = {
+    hydrated: true,
+    allTasksDone: !inputs.activeTask,
+    alwaysOnTop: true,
+    ...inputs,
+    activeTask: inputs.activeTask,
+  };
   return renderHook((props: SpotlightInputs) => useSpotlight(props, host), { initialProps: initial });
 }
 
