@@ -3,7 +3,7 @@
 BUILD_DIR := build
 CMAKE_CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps test-deps page build test-build run test bench clean
+.PHONY: all deps test-deps page build test-build run test bench package clean
 
 all: build
 
@@ -30,8 +30,9 @@ test-build: test-deps page
 	$(CMAKE_CONFIGURE) -DQUORVELLE_WERROR=ON
 	cmake --build $(BUILD_DIR)
 
+# Without a display, on a virtual one (see scripts/run.sh).
 run: build
-	$(BUILD_DIR)/quorvelle
+	scripts/run.sh
 
 test: test-build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j2
@@ -39,6 +40,10 @@ test: test-build
 bench: build
 	$(BUILD_DIR)/bench/quorvelle_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	npm run bench --silent
+
+# A Debian package of the program (build/quorvelle_*.deb).
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR)
