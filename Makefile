@@ -37,9 +37,12 @@ run: build
 test: test-build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j2
 
-bench: build
+# Host store, page engine, then the program against a bare web view window
+# under Xvfb (about twelve minutes: five runs with a minute at rest each).
+bench: build test-deps
 	$(BUILD_DIR)/bench/quorvelle_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	npm run bench --silent
+	scripts/with-desktop.sh python3 bench/desktop_bench.py
 
 # A Debian package of the program (build/quorvelle_*.deb).
 package: build

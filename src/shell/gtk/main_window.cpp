@@ -88,6 +88,9 @@ MainWindow::MainWindow(const WindowConfig& config, WebKitWebContext* context,
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // A small, mostly still page: compositing through OpenGL costs more memory
+  // and, without a GPU, more CPU than painting it directly.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (config.transparent) make_transparent(window_, view_);
   g_signal_connect(view_, "context-menu", G_CALLBACK(refuse_context_menu), nullptr);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), nullptr);

@@ -1,0 +1,41 @@
+/* The limit of this design, for the benchmark only: a GTK + WebKitGTK window
+ * of the program's size that loads an empty page from a built-in scheme.
+ * Prints "loaded" when the page has finished loading. */
+#include <gtk/gtk.h>
+#include <stdio.h>
+#include <string.h>
+#include <webkit2/webkit2.h>
+
+static const char kPage[] = "<!doctype html><html><head><title>ref</title></head><body></body></html>";
+
+static void serve(WebKitURISchemeRequest* request, gpointer unused) {
+  (void)unused;
+  GInputStream* stream = g_memory_input_stream_new_from_data(kPage, (gssize)strlen(kPage), NULL);
+  webkit_uri_scheme_request_finish(request, stream, (gint64)strlen(kPage), "text/html");
+  g_object_unref(stream);
+}
+
+static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer unused) {
+  (void)view;
+  (void)unused;
+  if (event == WEBKIT_LOAD_FINISHED) {
+    printf("loaded\n");
+    fflush(stdout);
+  }
+}
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  WebKitWebContext* context = webkit_web_context_new();
+  webkit_web_context_register_uri_scheme(context, "ref", serve, NULL, NULL);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 400, 600);
+  GtkWidget* view = webkit_web_view_new_with_context(context);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), NULL);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+  gtk_widget_show_all(window);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "ref://page/index.html");
+  gtk_main();
+  return 0;
+}
