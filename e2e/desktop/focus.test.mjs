@@ -29,7 +29,10 @@ before(async () => {
     path.join(directory, "state.json"),
     JSON.stringify({
       score: 0,
-      tasks: [task("a", "Deep work", { timeAssignedSeconds: 3600 }), task("b", "Short one", { timeAssignedSeconds: 4 })],
+      tasks: [
+        task("a", "Deep work", { timeAssignedSeconds: 3600 }),
+        task("b", "Short one", { timeAssignedSeconds: 4 }),
+      ],
       stats: { totalCompleted: 0, todayCompleted: 0, lastCompletionDate: "" },
       meta: { lastSavedAt: "x", appVersion: "1.0.0" },
       preferences: { alwaysOnTop: false },

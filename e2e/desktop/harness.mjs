@@ -102,18 +102,10 @@ export async function startProgram({ home } = {}) {
       return answer;
     },
     invoke(command, args = {}) {
-      return this.inPage(
-        (command, args) => window.__QUORVELLE__.invoke(command, args),
-        command,
-        args,
-      );
+      return this.inPage((command, args) => window.__QUORVELLE__.invoke(command, args), command, args);
     },
     operate(operation, args = {}) {
-      return this.inPage(
-        (operation, args) => window.__QUORVELLE__.window(operation, args),
-        operation,
-        args,
-      );
+      return this.inPage((operation, args) => window.__QUORVELLE__.window(operation, args), operation, args);
     },
     async stop() {
       await driver.quit().catch(() => {});

@@ -54,7 +54,10 @@ test("hydrates and shows the stored tasks, newest first", async () => {
     const found = await app.driver.findElements(By.css(".task-row__title"));
     return found.length === 2 ? found : null;
   });
-  assert.deepEqual(await Promise.all(rows.map((row) => row.getAttribute("textContent"))), ["Call the bank", "Write the report"]);
+  assert.deepEqual(await Promise.all(rows.map((row) => row.getAttribute("textContent"))), [
+    "Call the bank",
+    "Write the report",
+  ]);
   const header = await app.driver.findElement(By.css(".active-task__title")).getAttribute("textContent");
   assert.equal(header, "Write the report");
 });

@@ -51,7 +51,9 @@ test("the page is the built-in one, in a secure context", async () => {
   assert.equal(await app.driver.getCurrentUrl(), "quorvelle://app/index.html");
   assert.deepEqual(await app.inPage(() => window.isSecureContext), { ok: true });
   assert.deepEqual(await app.inPage(() => typeof crypto.randomUUID()), { ok: "string" });
-  const styled = await app.inPage(() => [...document.styleSheets].every((sheet) => sheet.cssRules.length > 0));
+  const styled = await app.inPage(() =>
+    [...document.styleSheets].every((sheet) => sheet.cssRules.length > 0),
+  );
   assert.deepEqual(styled, { ok: true }, "every stylesheet of the page applies");
 });
 
@@ -110,9 +112,7 @@ test("unknown commands, refused window operations and malformed calls are answer
     });
   }
   assert.deepEqual(await app.operate("title"), { ok: "Quorvelle" });
-  const malformed = await app.inPage(() =>
-    window.webkit.messageHandlers.quorvelle.postMessage(42),
-  );
+  const malformed = await app.inPage(() => window.webkit.messageHandlers.quorvelle.postMessage(42));
   assert.match(JSON.stringify(malformed), /malformed command message/);
 });
 
@@ -143,7 +143,9 @@ test("a double-click on a drag region toggles maximise once, unless the page han
       const inner = region.appendChild(document.createElement("span"));
       if (handled) region.addEventListener("dblclick", (event) => event.preventDefault());
       document.body.append(region);
-      inner.dispatchEvent(new MouseEvent("dblclick", { bubbles: true, cancelable: true, button: 0, detail: 2 }));
+      inner.dispatchEvent(
+        new MouseEvent("dblclick", { bubbles: true, cancelable: true, button: 0, detail: 2 }),
+      );
       region.remove();
     }, handled);
   const maximized = async () => (await app.operate("is_maximized")).ok;

@@ -42,12 +42,19 @@ test("a new task needs a time while no open task has one", async () => {
 });
 
 test("raising a task's time asks first; No keeps the editor and changes nothing", async () => {
-  const page = await openPage(browser, server.url, stateWith([task("a", "Report", { timeAssignedSeconds: 1800 })]));
+  const page = await openPage(
+    browser,
+    server.url,
+    stateWith([task("a", "Report", { timeAssignedSeconds: 1800 })]),
+  );
   await page.dblclick(".task-row >> text=Report");
   assert.equal(await page.inputValue(".editor input[type=number] >> nth=1"), "30");
   await page.fill(".editor input[type=number] >> nth=1", "45");
   await page.click(".editor .dialog-primary");
-  assert.equal(await page.textContent(".confirm .small-dialog__text"), "Adding time will deduct one score point. Continue?");
+  assert.equal(
+    await page.textContent(".confirm .small-dialog__text"),
+    "Adding time will deduct one score point. Continue?",
+  );
   await page.screenshot({ path: path.join(shots, "edit-confirmation-400x600.png") });
   await page.click(".confirm >> text=No");
   assert.ok(await page.$(".editor"));
@@ -61,7 +68,11 @@ test("raising a task's time asks first; No keeps the editor and changes nothing"
 });
 
 test("Add Time adds at most three hours to the target, for a point", async () => {
-  const page = await openPage(browser, server.url, stateWith([task("a", "Report", { timeAssignedSeconds: 600 })]));
+  const page = await openPage(
+    browser,
+    server.url,
+    stateWith([task("a", "Report", { timeAssignedSeconds: 600 })]),
+  );
   await page.click(".action--add-time");
   assert.equal(await page.textContent(".add-time__pill"), "05m");
   await page.fill(".add-time input >> nth=0", "7");
@@ -105,8 +116,13 @@ test("an active task without time brings the reminder; Set Time opens its editor
 });
 
 test("the spotlight at 340x240 and at 1000 px wide", async () => {
-  const state = stateWith([task("a", "Write the quarterly report", { timeAssignedSeconds: 1500, remainingSeconds: 1380 })]);
-  for (const size of [{ width: 340, height: 240 }, { width: 1000, height: 700 }]) {
+  const state = stateWith([
+    task("a", "Write the quarterly report", { timeAssignedSeconds: 1500, remainingSeconds: 1380 }),
+  ]);
+  for (const size of [
+    { width: 340, height: 240 },
+    { width: 1000, height: 700 },
+  ]) {
     const page = await openPage(browser, server.url, state, size);
     await page.evaluate(() => document.querySelector(".spotlight-row__see").click());
     await page.waitForSelector(".spotlight");

@@ -11,7 +11,11 @@ let browser;
 let server;
 
 const QUEUE = stateWith([
-  task("a", "Write the weekly report", { status: "completed", timeAssignedSeconds: 1500, remainingSeconds: 0 }),
+  task("a", "Write the weekly report", {
+    status: "completed",
+    timeAssignedSeconds: 1500,
+    remainingSeconds: 0,
+  }),
   task("b", "Review pull requests", { timeAssignedSeconds: 1500, remainingSeconds: 1380 }),
   task("c", "Plan tomorrow", { timeAssignedSeconds: 600 }),
   task("d", "Call the bank"),
@@ -85,7 +89,11 @@ test("dragging a row onto another reorders the queue and saves it", async () => 
   await page.waitForFunction(() => window.__saves.length === 1);
   const saved = await page.evaluate(() => window.__saves[0].tasks.map((t) => t.id));
   assert.deepEqual(saved, ["a", "b", "e", "c", "d"]);
-  assert.deepEqual((await titles(page)).slice(0, 3), ["Call the bank", "Plan tomorrow", "Answer the email from the landlord"]);
+  assert.deepEqual((await titles(page)).slice(0, 3), [
+    "Call the bank",
+    "Plan tomorrow",
+    "Answer the email from the landlord",
+  ]);
   await page.close();
 });
 
@@ -111,7 +119,11 @@ test("the context menu offers the row's actions, or deleting the selection", asy
   // The active task is never deleted this way: the dialog asks about two.
   assert.match(await page.textContent(".delete-confirm__text"), /delete 2 tasks\?/);
   await page.click(".delete-confirm__delete");
-  assert.deepEqual(await titles(page), ["Answer the email from the landlord", "Review pull requests", "Write the weekly report"]);
+  assert.deepEqual(await titles(page), [
+    "Answer the email from the landlord",
+    "Review pull requests",
+    "Write the weekly report",
+  ]);
   await page.close();
 });
 
@@ -137,7 +149,10 @@ test("a double-click in the title bar, on a button too, toggles maximise once", 
   await page.dblclick("button[aria-label='Minimize window']");
   const toggles = await page.evaluate(() => window.__operations.filter((op) => op.includes("maximize")));
   // Each toggle is followed by a look at the real state.
-  assert.deepEqual(toggles.filter((op) => op === "toggle_maximize"), ["toggle_maximize", "toggle_maximize"]);
+  assert.deepEqual(
+    toggles.filter((op) => op === "toggle_maximize"),
+    ["toggle_maximize", "toggle_maximize"],
+  );
   await page.close();
 });
 
@@ -146,7 +161,11 @@ test("a file chosen from the Upload menu is imported, with a toast", async () =>
   assert.equal(await page.textContent(".task-list__empty"), "Create your first task to begin timeboxing.");
   await page.click("text=Upload ▼");
   const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("text=Upload File")]);
-  await chooser.setFiles({ name: "tasks.csv", mimeType: "text/csv", buffer: Buffer.from("Task,Minutes\nA,30\nB,5\n") });
+  await chooser.setFiles({
+    name: "tasks.csv",
+    mimeType: "text/csv",
+    buffer: Buffer.from("Task,Minutes\nA,30\nB,5\n"),
+  });
   await page.waitForSelector(".toast");
   assert.equal(await page.textContent(".toast"), "Successfully imported 2 tasks!");
   assert.deepEqual(await titles(page), ["B", "A"]);

@@ -20,7 +20,7 @@ function hydratedStore(): Promise<{ store: TaskStore }> {
   let now = START;
   const store = new TaskStore(
     {
-      invoke: async <T,>(command: string) => (command === "load_state" ? QUEUE : null) as T,
+      invoke: async <T>(command: string) => (command === "load_state" ? QUEUE : null) as T,
       listen: () => () => {},
     },
     () => now++,

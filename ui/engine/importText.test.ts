@@ -76,7 +76,10 @@ describe("adding and importing", () => {
 
   it("adds typed lines in order and says how many", () => {
     expect(addTasksFromText(store, "A; 1\nB", toast)).toBe(true);
-    expect(store.state.tasks.map((t) => [t.title, t.timeAssignedSeconds])).toEqual([["A", 60], ["B", undefined]]);
+    expect(store.state.tasks.map((t) => [t.title, t.timeAssignedSeconds])).toEqual([
+      ["A", 60],
+      ["B", undefined],
+    ]);
     expect(toast).toHaveBeenCalledWith("Successfully added 2 tasks!");
     expect(addTasksFromText(store, "C", toast)).toBe(true);
     expect(toast).toHaveBeenLastCalledWith("Successfully added 1 task!");
@@ -88,7 +91,7 @@ describe("adding and importing", () => {
     vi.useFakeTimers();
     const saves: unknown[] = [];
     const saving = new TaskStore({
-      invoke: async <T,>(command: string, args?: Record<string, unknown>) => {
+      invoke: async <T>(command: string, args?: Record<string, unknown>) => {
         if (command === "save_state") saves.push(args?.state);
         return (command === "load_state" ? structuredClone(store.state) : args?.state) as T;
       },

@@ -92,12 +92,19 @@ describe("addTime", () => {
 
   it("gives an untimed task its first budget for free", () => {
     const next = taskReducer(stateWith([task("a")]), add(300));
-    expect(next.tasks[0]).toMatchObject({ timeAssignedSeconds: 300, remainingSeconds: 300, status: "in_progress" });
+    expect(next.tasks[0]).toMatchObject({
+      timeAssignedSeconds: 300,
+      remainingSeconds: 300,
+      status: "in_progress",
+    });
     expect(next.score).toBe(0);
   });
 
   it("costs a point on a task that already had time", () => {
-    const next = taskReducer(stateWith([task("a", { timeAssignedSeconds: 600, remainingSeconds: 10 })]), add(300));
+    const next = taskReducer(
+      stateWith([task("a", { timeAssignedSeconds: 600, remainingSeconds: 10 })]),
+      add(300),
+    );
     expect(next.tasks[0]).toMatchObject({ timeAssignedSeconds: 900, remainingSeconds: 310 });
     expect(next.score).toBe(-1);
     expect(next.tasks[0]!.history).toEqual([{ type: "add_time", amountSeconds: 300, at: NOW }]);
@@ -109,7 +116,11 @@ describe("addTime", () => {
       task("b", { timeAssignedSeconds: 60, status: "in_progress" }),
     ]);
     const next = taskReducer(state, add(300));
-    expect(next.tasks[0]).toMatchObject({ timeAssignedSeconds: 900, remainingSeconds: 300, status: "in_progress" });
+    expect(next.tasks[0]).toMatchObject({
+      timeAssignedSeconds: 900,
+      remainingSeconds: 300,
+      status: "in_progress",
+    });
     expect(next.tasks[0]!.completedAt).toBeUndefined();
     expect(statuses(next)).toEqual(["in_progress", "pending"]);
     expect(next.score).toBe(-1);
@@ -150,16 +161,31 @@ describe("updateTask", () => {
     },
     {
       name: "raising a completed task reopens it",
-      before: task("a", { timeAssignedSeconds: 600, remainingSeconds: 0, status: "completed", completedAt: T0 }),
+      before: task("a", {
+        timeAssignedSeconds: 600,
+        remainingSeconds: 0,
+        status: "completed",
+        completedAt: T0,
+      }),
       seconds: 900,
       after: { remainingSeconds: 300, status: "in_progress", completedAt: undefined },
       score: -1,
     },
     {
       name: "no time on a completed task keeps it completed",
-      before: task("a", { timeAssignedSeconds: 600, remainingSeconds: 0, status: "completed", completedAt: T0 }),
+      before: task("a", {
+        timeAssignedSeconds: 600,
+        remainingSeconds: 0,
+        status: "completed",
+        completedAt: T0,
+      }),
       seconds: undefined,
-      after: { timeAssignedSeconds: undefined, remainingSeconds: undefined, status: "completed", completedAt: T0 },
+      after: {
+        timeAssignedSeconds: undefined,
+        remainingSeconds: undefined,
+        status: "completed",
+        completedAt: T0,
+      },
       score: 0,
     },
   ])("$name", ({ before, seconds, after, score }) => {
@@ -177,10 +203,15 @@ describe("updateTask", () => {
 describe("queue actions", () => {
   it("reorders by the listed ids, skipping unknown and repeated ones", () => {
     const state = stateWith([task("a"), task("b"), task("c")]);
-    const next = taskReducer(state, { type: "reorderTasks", payload: { orderedTaskIds: ["c", "x", "a", "c"], now: NOW } });
+    const next = taskReducer(state, {
+      type: "reorderTasks",
+      payload: { orderedTaskIds: ["c", "x", "a", "c"], now: NOW },
+    });
     expect(next.tasks.map((t) => t.id)).toEqual(["c", "a", "b"]);
     expect(statuses(next)).toEqual(["pending", "pending", "pending"]);
-    expect(taskReducer(state, { type: "reorderTasks", payload: { orderedTaskIds: [], now: NOW } })).toBe(state);
+    expect(taskReducer(state, { type: "reorderTasks", payload: { orderedTaskIds: [], now: NOW } })).toBe(
+      state,
+    );
   });
 
   it.each<TaskAction>([
@@ -190,7 +221,9 @@ describe("queue actions", () => {
     { type: "pauseTask", payload: { taskId: "x", now: NOW } },
     { type: "resumeTask", payload: { taskId: "x", now: NOW } },
   ])("$type with an unknown id changes only lastSavedAt", (action) => {
-    const state = stateWith([task("a", { timeAssignedSeconds: 5, remainingSeconds: 5, status: "in_progress" })]);
+    const state = stateWith([
+      task("a", { timeAssignedSeconds: 5, remainingSeconds: 5, status: "in_progress" }),
+    ]);
     const next = taskReducer(state, action);
     expect(next).not.toBe(state);
     expect(next.tasks).toEqual(state.tasks);
@@ -199,9 +232,19 @@ describe("queue actions", () => {
   });
 
   it("adds a task with a fresh id at the end; 0 seconds is a time that never strikes", () => {
-    const next = taskReducer(stateWith([]), { type: "addTask", payload: { title: "T", seconds: 0, now: NOW } });
-    expect(next.tasks[0]).toMatchObject({ title: "T", timeAssignedSeconds: 0, remainingSeconds: 0, status: "pending" });
-    expect(next.tasks[0]!.id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    const next = taskReducer(stateWith([]), {
+      type: "addTask",
+      payload: { title: "T", seconds: 0, now: NOW },
+    });
+    expect(next.tasks[0]).toMatchObject({
+      title: "T",
+      timeAssignedSeconds: 0,
+      remainingSeconds: 0,
+      status: "pending",
+    });
+    expect(next.tasks[0]!.id).toMatch(
+      /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/,
+    );
     expect(taskReducer(next, { type: "tick", now: NOW }).tasks[0]!.status).toBe("pending");
     const untimed = taskReducer(next, { type: "addTask", payload: { title: "U", now: NOW } });
     expect(untimed.tasks[1]).not.toHaveProperty("timeAssignedSeconds");

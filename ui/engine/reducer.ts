@@ -6,14 +6,7 @@
 // after an action only the statuses need settling again: settleStatuses
 // gives the content normalizeTasks would, keeping unchanged tasks shared.
 import { clampSeconds } from "./limits";
-import {
-  findActiveTaskIndex,
-  isOpen,
-  nextStats,
-  normalizeTasks,
-  settleStatuses,
-  taskSeconds,
-} from "./state";
+import { findActiveTaskIndex, isOpen, nextStats, normalizeTasks, settleStatuses, taskSeconds } from "./state";
 import type { AppState, Task, TaskAction } from "./types";
 
 const NON_SAVING: ReadonlySet<string> = new Set(["tick", "hydrate", "syncMeta"]);

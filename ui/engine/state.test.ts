@@ -6,11 +6,7 @@ describe("normalizeTasks", () => {
   it.each([
     {
       name: "completed, timed, untimed",
-      tasks: [
-        task("a", { status: "completed" }),
-        task("b", { timeAssignedSeconds: 300 }),
-        task("c"),
-      ],
+      tasks: [task("a", { status: "completed" }), task("b", { timeAssignedSeconds: 300 }), task("c")],
       statuses: ["completed", "in_progress", "pending"],
     },
     {
@@ -25,7 +21,10 @@ describe("normalizeTasks", () => {
     },
     {
       name: "unlisted statuses are reopened",
-      tasks: [task("a", { status: "paused" as never, remainingSeconds: 5 }), task("b", { status: "in_progress" })],
+      tasks: [
+        task("a", { status: "paused" as never, remainingSeconds: 5 }),
+        task("b", { status: "in_progress" }),
+      ],
       statuses: ["in_progress", "pending"],
     },
   ])("$name", ({ tasks, statuses }) => {
@@ -33,7 +32,9 @@ describe("normalizeTasks", () => {
   });
 
   it("copies tasks and histories, fills the remaining time and leaves the input alone", () => {
-    const input = [task("a", { timeAssignedSeconds: 60, history: [{ type: "add_time", amountSeconds: 1, at: "x" }] })];
+    const input = [
+      task("a", { timeAssignedSeconds: 60, history: [{ type: "add_time", amountSeconds: 1, at: "x" }] }),
+    ];
     const frozen = structuredClone(input);
     const [copy] = normalizeTasks(input);
     expect(copy!.remainingSeconds).toBe(60);

@@ -77,8 +77,7 @@ export function nextStats(state: AppState, at: string): Stats {
   const date = at.slice(0, 10);
   return {
     totalCompleted: state.stats.totalCompleted + 1,
-    todayCompleted:
-      state.stats.lastCompletionDate === date ? state.stats.todayCompleted + 1 : 1,
+    todayCompleted: state.stats.lastCompletionDate === date ? state.stats.todayCompleted + 1 : 1,
     lastCompletionDate: date,
   };
 }

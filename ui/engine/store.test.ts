@@ -118,7 +118,10 @@ describe("autosave", () => {
     host.failSaves = true;
     store.addTask("first");
     await vi.advanceTimersByTimeAsync(200);
-    expect(console.error).toHaveBeenCalledWith("Failed to save state", "Failed to save state: Failed to create backup");
+    expect(console.error).toHaveBeenCalledWith(
+      "Failed to save state",
+      "Failed to save state: Failed to create backup",
+    );
     await vi.advanceTimersByTimeAsync(1000);
     expect(host.saves()).toHaveLength(1);
     host.failSaves = false;
@@ -180,7 +183,9 @@ describe("dispatchTick", () => {
   });
 
   it("turns ten minutes asleep into 600 ticks that run on through the queue", async () => {
-    await hydrate(stateWith([task("a", { timeAssignedSeconds: 30 }), task("b", { timeAssignedSeconds: 3600 })]));
+    await hydrate(
+      stateWith([task("a", { timeAssignedSeconds: 30 }), task("b", { timeAssignedSeconds: 3600 })]),
+    );
     store.dispatchTick(START + 600_000);
     const [a, b] = store.state.tasks;
     expect(a).toMatchObject({ status: "struck", completedAt: new Date(START + 30_000).toISOString() });
@@ -210,7 +215,10 @@ describe("setAlwaysOnTop", () => {
     await hydrate();
     host.failPin = true;
     await store.setAlwaysOnTop(false);
-    expect(console.error).toHaveBeenCalledWith("Failed to set always on top", "Failed to set always on top: x");
+    expect(console.error).toHaveBeenCalledWith(
+      "Failed to set always on top",
+      "Failed to set always on top: x",
+    );
     expect(store.state.preferences.alwaysOnTop).toBe(false);
     await vi.advanceTimersByTimeAsync(200);
     expect(host.saves()[0]!.preferences.alwaysOnTop).toBe(false);

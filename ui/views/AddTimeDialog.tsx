@@ -1,5 +1,11 @@
 import { useEffect, useState } from "react";
-import { ADD_TIME_LIMIT_MINUTES, type HoursMinutes, editAddTimeField, limitText, pillText } from "./timeFields";
+import {
+  ADD_TIME_LIMIT_MINUTES,
+  type HoursMinutes,
+  editAddTimeField,
+  limitText,
+  pillText,
+} from "./timeFields";
 import "./Dialog.css";
 import "./SmallDialogs.css";
 
@@ -20,7 +26,12 @@ export function AddTimeDialog({ open, onSubmit, onCancel }: AddTimeDialogProps) 
   const total = fields.hours * 60 + fields.minutes;
   return (
     <div className="dialog-overlay dialog-overlay--add-time">
-      <div className="dialog-card small-dialog add-time" role="dialog" aria-modal="true" aria-labelledby="add-time-heading">
+      <div
+        className="dialog-card small-dialog add-time"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="add-time-heading"
+      >
         <h2 id="add-time-heading" className="small-dialog__heading text-16">
           Add Time
         </h2>
@@ -38,7 +49,9 @@ export function AddTimeDialog({ open, onSubmit, onCancel }: AddTimeDialogProps) 
               min={0}
               max={3}
               value={fields.hours}
-              onChange={(event) => setFields((current) => editAddTimeField(current, "hours", event.target.value))}
+              onChange={(event) =>
+                setFields((current) => editAddTimeField(current, "hours", event.target.value))
+              }
             />
           </label>
           <label className="add-time__label text-12">
@@ -49,11 +62,15 @@ export function AddTimeDialog({ open, onSubmit, onCancel }: AddTimeDialogProps) 
               min={0}
               max={59}
               value={fields.minutes}
-              onChange={(event) => setFields((current) => editAddTimeField(current, "minutes", event.target.value))}
+              onChange={(event) =>
+                setFields((current) => editAddTimeField(current, "minutes", event.target.value))
+              }
             />
           </label>
         </div>
-        <p className="add-time__note text-11">Maximum additional time is {limitText(ADD_TIME_LIMIT_MINUTES)}</p>
+        <p className="add-time__note text-11">
+          Maximum additional time is {limitText(ADD_TIME_LIMIT_MINUTES)}
+        </p>
         <div className="dialog-buttons">
           <button type="button" className="dialog-cancel text-14" onClick={onCancel}>
             Cancel

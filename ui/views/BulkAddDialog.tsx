@@ -2,9 +2,12 @@ import { useState } from "react";
 import "./Dialog.css";
 import "./SmallDialogs.css";
 
-const PLACEHOLDER = ["Review presentation [00:45]", "Testing123; 15", "Email team", "Update documentation; 30"].join(
-  "\n",
-);
+const PLACEHOLDER = [
+  "Review presentation [00:45]",
+  "Testing123; 15",
+  "Email team",
+  "Update documentation; 30",
+].join("\n");
 
 export interface BulkAddDialogProps {
   open: boolean;
@@ -17,7 +20,12 @@ export function BulkAddDialog({ open, onSubmit, onCancel }: BulkAddDialogProps) 
   if (!open) return null;
   return (
     <div className="dialog-overlay dialog-overlay--bulk-add">
-      <div className="dialog-card small-dialog bulk-add" role="dialog" aria-modal="true" aria-labelledby="bulk-add-heading">
+      <div
+        className="dialog-card small-dialog bulk-add"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="bulk-add-heading"
+      >
         <h2 id="bulk-add-heading" className="small-dialog__heading text-16">
           Add Multiple Tasks
         </h2>

@@ -15,7 +15,12 @@ export interface ConfirmDialogProps {
 export function ConfirmDialog({ message, onYes, onNo }: ConfirmDialogProps) {
   return (
     <div className="dialog-overlay dialog-overlay--confirm">
-      <div className="dialog-card small-dialog confirm" role="alertdialog" aria-modal="true" aria-label={message}>
+      <div
+        className="dialog-card small-dialog confirm"
+        role="alertdialog"
+        aria-modal="true"
+        aria-label={message}
+      >
         <p className="small-dialog__text text-14">{message}</p>
         <div className="dialog-buttons">
           <button type="button" className="dialog-cancel text-14" onClick={onNo}>

@@ -10,7 +10,13 @@ export interface FocusSpotlightProps {
   onClose: () => void;
 }
 
-export function FocusSpotlight({ open, taskTitle, timeRemaining, isFocusMode, onClose }: FocusSpotlightProps) {
+export function FocusSpotlight({
+  open,
+  taskTitle,
+  timeRemaining,
+  isFocusMode,
+  onClose,
+}: FocusSpotlightProps) {
   useEffect(() => {
     if (!open) return;
     const onKeyDown = (event: KeyboardEvent) => {
@@ -24,7 +30,12 @@ export function FocusSpotlight({ open, taskTitle, timeRemaining, isFocusMode, on
   return (
     <div className="spotlight" {...dragRegion}>
       <div className="spotlight__card app-region-no-drag" role="dialog" aria-label="Focus spotlight">
-        <button type="button" className="spotlight__close" aria-label="Close focus spotlight" onClick={onClose}>
+        <button
+          type="button"
+          className="spotlight__close"
+          aria-label="Close focus spotlight"
+          onClick={onClose}
+        >
           ×
         </button>
         {!isFocusMode && <span className="spotlight__badge">Focus Spotlight</span>}

@@ -27,7 +27,10 @@ async function renderHydrated(state: AppState) {
 
 it("offers Add Time for a clicked finished task only while that task exists", async () => {
   const store = await renderHydrated(
-    stateWith([task("a", { title: "Done", status: "completed" }), task("b", { title: "Gone", status: "struck" })]),
+    stateWith([
+      task("a", { title: "Done", status: "completed" }),
+      task("b", { title: "Gone", status: "struck" }),
+    ]),
   );
   const addTime = () => screen.getByRole("button", { name: "Add Time +" }) as HTMLButtonElement;
   expect(screen.getByText("No active task. Add one to get started.")).toBeTruthy();

@@ -1,4 +1,12 @@
-import { type MouseEvent, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import {
+  type MouseEvent,
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+} from "react";
 import { currentWindow, exitProcess, invoke } from "../engine/host";
 import { formatClock } from "../engine/time";
 import { addTasksFromText, importTasksFromFile } from "../engine/importText";
@@ -242,51 +250,53 @@ export function MainView({ store }: { store: TaskStore }) {
           )}
         </div>
         {!spotlight.minimalMode && (
-        <div className="main-column" {...dragRegion}>
-          <HeaderCard
-            score={state.score}
-            stats={state.stats}
-            activeTask={view.activeTask}
-            onAddTask={() => setEditorState({ mode: "create" })}
-            onPause={(id) => store.pauseTask(id)}
-            onResume={(id) => store.resumeTask(id)}
-          />
-          <TaskList
-            visibleTasks={view.visibleTasks}
-            hiddenTaskCount={view.hiddenTaskCount}
-            showAllTasks={showAllTasks}
-            activeTaskId={activeTaskId}
-            selectedTaskIds={selection.selectedTaskIds}
-            onToggleShowAll={() => setShowAllTasks((shown) => !shown)}
-            onSelect={onSelect}
-            onEdit={(task) => setEditorState({ mode: "edit", task })}
-            onAddTime={(taskId) => {
-              setSelection((current) => ({ ...current, targetTaskId: taskId }));
-              setAddTimeOpen(true);
-            }}
-            onDelete={onDelete}
-            onDeleteSelected={deleteSelection}
-            onMakeActive={(taskId) => store.reorderTasks(makeActiveOrder(state.tasks, taskId, activeTaskId))}
-            onDragStart={onDragStart}
-            onDragFinish={onDragFinish}
-          />
-          <ActionGrid
-            canComplete={view.activeTask !== undefined}
-            canAddTime={view.addTimeTarget !== undefined}
-            onAddTask={() => setEditorState({ mode: "create" })}
-            onComplete={() => store.completeActiveTask()}
-            onAddTime={() => setAddTimeOpen(true)}
-            onEnterTasks={() => setBulkAddOpen(true)}
-            onFileChosen={(files, clearSelection) =>
-              void importTasksFromFile(store, files, clearSelection, showToast)
-            }
-          />
-          <SpotlightRow
-            enabled={view.activeTask !== undefined}
-            onSeeSpotlight={spotlight.seeSpotlight}
-            onFocusMode={() => void spotlight.enterFocusMode()}
-          />
-        </div>
+          <div className="main-column" {...dragRegion}>
+            <HeaderCard
+              score={state.score}
+              stats={state.stats}
+              activeTask={view.activeTask}
+              onAddTask={() => setEditorState({ mode: "create" })}
+              onPause={(id) => store.pauseTask(id)}
+              onResume={(id) => store.resumeTask(id)}
+            />
+            <TaskList
+              visibleTasks={view.visibleTasks}
+              hiddenTaskCount={view.hiddenTaskCount}
+              showAllTasks={showAllTasks}
+              activeTaskId={activeTaskId}
+              selectedTaskIds={selection.selectedTaskIds}
+              onToggleShowAll={() => setShowAllTasks((shown) => !shown)}
+              onSelect={onSelect}
+              onEdit={(task) => setEditorState({ mode: "edit", task })}
+              onAddTime={(taskId) => {
+                setSelection((current) => ({ ...current, targetTaskId: taskId }));
+                setAddTimeOpen(true);
+              }}
+              onDelete={onDelete}
+              onDeleteSelected={deleteSelection}
+              onMakeActive={(taskId) =>
+                store.reorderTasks(makeActiveOrder(state.tasks, taskId, activeTaskId))
+              }
+              onDragStart={onDragStart}
+              onDragFinish={onDragFinish}
+            />
+            <ActionGrid
+              canComplete={view.activeTask !== undefined}
+              canAddTime={view.addTimeTarget !== undefined}
+              onAddTask={() => setEditorState({ mode: "create" })}
+              onComplete={() => store.completeActiveTask()}
+              onAddTime={() => setAddTimeOpen(true)}
+              onEnterTasks={() => setBulkAddOpen(true)}
+              onFileChosen={(files, clearSelection) =>
+                void importTasksFromFile(store, files, clearSelection, showToast)
+              }
+            />
+            <SpotlightRow
+              enabled={view.activeTask !== undefined}
+              onSeeSpotlight={spotlight.seeSpotlight}
+              onFocusMode={() => void spotlight.enterFocusMode()}
+            />
+          </div>
         )}
       </div>
       <TimeNotSetDialog

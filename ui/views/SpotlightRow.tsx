@@ -9,7 +9,12 @@ export interface SpotlightRowProps {
 export function SpotlightRow({ enabled, onSeeSpotlight, onFocusMode }: SpotlightRowProps) {
   return (
     <div className="spotlight-row">
-      <button type="button" className="spotlight-row__see text-14" disabled={!enabled} onClick={onSeeSpotlight}>
+      <button
+        type="button"
+        className="spotlight-row__see text-14"
+        disabled={!enabled}
+        onClick={onSeeSpotlight}
+      >
         See Focus Spotlight
       </button>
       <button

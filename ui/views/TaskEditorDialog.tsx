@@ -80,7 +80,9 @@ export function TaskEditorDialog(props: TaskEditorDialogProps) {
               />
               Attach time limit
             </label>
-            <span className="editor__required text-12">Time required: {requireTime ? "Yes" : "Optional"}</span>
+            <span className="editor__required text-12">
+              Time required: {requireTime ? "Yes" : "Optional"}
+            </span>
           </div>
           {timeTicked && (
             <div className="editor__time">
@@ -93,7 +95,9 @@ export function TaskEditorDialog(props: TaskEditorDialogProps) {
                     min={0}
                     max={4}
                     value={fields.hours}
-                    onChange={(event) => setFields((current) => editEditorField(current, "hours", event.target.value))}
+                    onChange={(event) =>
+                      setFields((current) => editEditorField(current, "hours", event.target.value))
+                    }
                   />
                 </label>
                 <label className="editor__label modal-label">

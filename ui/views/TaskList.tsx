@@ -60,7 +60,10 @@ export function TaskList(props: TaskListProps) {
         onDragEnd={onDragEnd}
         onDragCancel={() => props.onDragFinish("", null)}
       >
-        <SortableContext items={props.visibleTasks.map((task) => task.id)} strategy={verticalListSortingStrategy}>
+        <SortableContext
+          items={props.visibleTasks.map((task) => task.id)}
+          strategy={verticalListSortingStrategy}
+        >
           {props.visibleTasks.map((task, index) => (
             <TaskRow
               key={task.id}

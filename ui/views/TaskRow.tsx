@@ -84,20 +84,36 @@ export function TaskRow({
       {menuPosition && (
         <RowMenu position={menuPosition} onDismiss={() => setMenuPosition(null)}>
           {multiSelectCount > 1 ? (
-            <button type="button" className="row-menu__item row-menu__item--danger" onClick={choose(actions.onDeleteMultiple)}>
+            <button
+              type="button"
+              className="row-menu__item row-menu__item--danger"
+              onClick={choose(actions.onDeleteMultiple)}
+            >
               Delete Selected ({multiSelectCount} tasks)
             </button>
           ) : (
             <>
               {!isActive && (
-                <button type="button" className="row-menu__item row-menu__item--teal" onClick={choose(actions.onMakeActive)}>
+                <button
+                  type="button"
+                  className="row-menu__item row-menu__item--teal"
+                  onClick={choose(actions.onMakeActive)}
+                >
                   Make Active
                 </button>
               )}
-              <button type="button" className="row-menu__item row-menu__item--coral" onClick={choose(actions.onAddTime)}>
+              <button
+                type="button"
+                className="row-menu__item row-menu__item--coral"
+                onClick={choose(actions.onAddTime)}
+              >
                 Add Time +
               </button>
-              <button type="button" className="row-menu__item row-menu__item--danger" onClick={choose(actions.onDelete)}>
+              <button
+                type="button"
+                className="row-menu__item row-menu__item--danger"
+                onClick={choose(actions.onDelete)}
+              >
                 Delete
               </button>
             </>

@@ -9,11 +9,22 @@ export interface TimeNotSetDialogProps {
   onCloseApp: () => void;
 }
 
-export function TimeNotSetDialog({ open, taskTitle, onSetTime, onRemindLater, onCloseApp }: TimeNotSetDialogProps) {
+export function TimeNotSetDialog({
+  open,
+  taskTitle,
+  onSetTime,
+  onRemindLater,
+  onCloseApp,
+}: TimeNotSetDialogProps) {
   if (!open) return null;
   return (
     <div className="dialog-overlay dialog-overlay--reminder">
-      <div className="dialog-card small-dialog reminder" role="dialog" aria-modal="true" aria-labelledby="reminder-heading">
+      <div
+        className="dialog-card small-dialog reminder"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="reminder-heading"
+      >
         <h2 id="reminder-heading" className="reminder__heading text-18">
           Time not set
         </h2>

@@ -21,7 +21,11 @@ describe("selectOnClick", () => {
     let selection = selectOnClick(EMPTY_SELECTION, "b", plain, display); // b is hidden when collapsed
     expect(selection).toEqual({ selectedTaskIds: ["b"], selectionAnchorId: "b", targetTaskId: "b" });
     selection = selectOnClick(selection, "f", shift, display);
-    expect(selection).toEqual({ selectedTaskIds: ["f", "e", "d", "c", "b"], selectionAnchorId: "b", targetTaskId: "f" });
+    expect(selection).toEqual({
+      selectedTaskIds: ["f", "e", "d", "c", "b"],
+      selectionAnchorId: "b",
+      targetTaskId: "f",
+    });
     selection = selectOnClick(selection, "d", ctrl, display);
     expect(selection.selectedTaskIds).toEqual(["f", "e", "c", "b"]);
     expect(selection.selectionAnchorId).toBe("d");

@@ -52,9 +52,7 @@ export function selectOnClick(
  * ask about several. The active task is never deleted this way.
  */
 export type SelectionDeletion =
-  | { kind: "none" }
-  | { kind: "now"; taskId: string }
-  | { kind: "confirm"; taskIds: string[] };
+  { kind: "none" } | { kind: "now"; taskId: string } | { kind: "confirm"; taskIds: string[] };
 
 export function planSelectionDeletion(
   selectedTaskIds: readonly string[],
@@ -79,7 +77,11 @@ export function afterSelectionDeleted(selection: Selection, deletedIds: readonly
 }
 
 /** The queue order that makes `chosenId` the next task after the active one. */
-export function makeActiveOrder(queue: readonly Task[], chosenId: string, activeId: string | undefined): string[] {
+export function makeActiveOrder(
+  queue: readonly Task[],
+  chosenId: string,
+  activeId: string | undefined,
+): string[] {
   const others = queue.map((task) => task.id).filter((id) => id !== chosenId);
   if (activeId === undefined) return [chosenId, ...others];
   const at = others.indexOf(activeId);

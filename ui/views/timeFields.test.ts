@@ -43,7 +43,11 @@ describe("editor fields", () => {
       title: "Two\nlines",
       seconds: 3900,
     });
-    expect(checkEditor("T", false, { hours: 1, minutes: 5 }, false)).toEqual({ ok: true, title: "T", seconds: undefined });
+    expect(checkEditor("T", false, { hours: 1, minutes: 5 }, false)).toEqual({
+      ok: true,
+      title: "T",
+      seconds: undefined,
+    });
   });
 });
 

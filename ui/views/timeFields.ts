@@ -28,7 +28,11 @@ export function readNumberField(text: string): number | null {
 }
 
 /** An edit of the editor's hours or minutes field. */
-export function editEditorField(current: HoursMinutes, field: keyof HoursMinutes, text: string): HoursMinutes {
+export function editEditorField(
+  current: HoursMinutes,
+  field: keyof HoursMinutes,
+  text: string,
+): HoursMinutes {
   const value = readNumberField(text);
   if (value === null) return current;
   const next =
@@ -39,7 +43,11 @@ export function editEditorField(current: HoursMinutes, field: keyof HoursMinutes
 }
 
 /** An edit of the add-time dialog's fields: negative or non-numbers change nothing. */
-export function editAddTimeField(current: HoursMinutes, field: keyof HoursMinutes, text: string): HoursMinutes {
+export function editAddTimeField(
+  current: HoursMinutes,
+  field: keyof HoursMinutes,
+  text: string,
+): HoursMinutes {
   const value = readNumberField(text);
   if (value === null || !Number.isFinite(value) || value < 0) return current;
   return field === "hours"
@@ -58,8 +66,7 @@ export function pillText({ hours, minutes }: HoursMinutes): string {
 }
 
 export type EditorCheck =
-  | { ok: true; title: string; seconds: number | undefined }
-  | { ok: false; error: string };
+  { ok: true; title: string; seconds: number | undefined } | { ok: false; error: string };
 
 /** The editor's confirm checks, in order. */
 export function checkEditor(
@@ -72,6 +79,7 @@ export function checkEditor(
   if (trimmed === "") return { ok: false, error: "Task title is required." };
   const seconds = (whole(fields.hours) * 60 + whole(fields.minutes)) * 60;
   if (timeTicked && seconds <= 0) return { ok: false, error: "Please provide a positive amount of time." };
-  if (!timeTicked && requireTime) return { ok: false, error: "Please provide a time limit before continuing." };
+  if (!timeTicked && requireTime)
+    return { ok: false, error: "Please provide a time limit before continuing." };
   return { ok: true, title: trimmed, seconds: timeTicked ? seconds : undefined };
 }

@@ -10,7 +10,12 @@ const host = {
   setSize: async (size: { width: number; height: number }) => {
     requests.push(`size ${size.width}x${size.height}`);
   },
-  currentMonitor: async () => ({ name: null, size: { width: 2880, height: 1800 }, position: { x: 0, y: 0 }, scaleFactor: 2 }),
+  currentMonitor: async () => ({
+    name: null,
+    size: { width: 2880, height: 1800 },
+    position: { x: 0, y: 0 },
+    scaleFactor: 2,
+  }),
   setPosition: async (p: { x: number; y: number }) => {
     requests.push(`position ${p.x},${p.y}`);
   },
@@ -41,7 +46,12 @@ it("opens after 40 s without input; ticks don't restart the wait, input does", (
   const active = task("a", { remainingSeconds: 100 });
   const { result, rerender } = spotlight({ activeTask: active });
   act(() => vi.advanceTimersByTime(30_000));
-  rerender({ hydrated: true, activeTask: { ...active, remainingSeconds: 70 }, allTasksDone: false, alwaysOnTop: true });
+  rerender({
+    hydrated: true,
+    activeTask: { ...active, remainingSeconds: 70 },
+    allTasksDone: false,
+    alwaysOnTop: true,
+  });
   act(() => vi.advanceTimersByTime(9_000));
   window.dispatchEvent(new Event("keydown"));
   act(() => vi.advanceTimersByTime(IDLE_SPOTLIGHT_MS - 1));

@@ -32,7 +32,10 @@ function viewportSize(): LogicalSize {
   return { width: window.innerWidth, height: window.innerHeight };
 }
 
-export function useSpotlight({ hydrated, activeTask, allTasksDone, alwaysOnTop }: SpotlightInputs, host: SpotlightWindow) {
+export function useSpotlight(
+  { hydrated, activeTask, allTasksDone, alwaysOnTop }: SpotlightInputs,
+  host: SpotlightWindow,
+) {
   const [spotlightOpen, setSpotlightState] = useState(false);
   const [focusModeActive, setFocusModeState] = useState(false);
   const spotlightRef = useRef(false);
@@ -92,7 +95,14 @@ export function useSpotlight({ hydrated, activeTask, allTasksDone, alwaysOnTop }
     const differed = activeTask.id !== lastSpotlightTaskId.current;
     lastSpotlightTaskId.current = activeTask.id;
     if (!spotlightRef.current && (differed || idleTimer.current === undefined)) scheduleIdleSpotlight();
-  }, [hydrated, activeTask, cancelIdleSpotlight, cancelAutoSpotlight, scheduleAutoSpotlight, scheduleIdleSpotlight]);
+  }, [
+    hydrated,
+    activeTask,
+    cancelIdleSpotlight,
+    cancelAutoSpotlight,
+    scheduleAutoSpotlight,
+    scheduleIdleSpotlight,
+  ]);
 
   // 2. No active task: the pin or the queue changing restarts the 30 s wait.
   useEffect(() => {

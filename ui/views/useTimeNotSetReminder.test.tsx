@@ -9,9 +9,17 @@ beforeEach(() => vi.useFakeTimers({ now: Date.UTC(2024, 4, 1, 10, 0, 0) }));
 afterEach(() => vi.useRealTimers());
 
 function reminder(initial: Task[]) {
-  return renderHook(({ tasks }) => useTimeNotSetReminder(true, tasks, tasks.find((t) => t.status !== "completed")), {
-    initialProps: { tasks: initial },
-  });
+  return renderHook(
+    ({ tasks }) =>
+      useTimeNotSetReminder(
+        true,
+        tasks,
+        tasks.find((t) => t.status !== "completed"),
+      ),
+    {
+      initialProps: { tasks: initial },
+    },
+  );
 }
 
 it("reminds at once about a new active task without time, and not about one with time", () => {

@@ -11,7 +11,11 @@ export const SNOOZE_MS = 180_000;
  * snoozes, so a task still without time after the editor closes is reminded
  * about again three minutes later rather than never.
  */
-export function useTimeNotSetReminder(hydrated: boolean, tasks: readonly Task[], activeTask: Task | undefined) {
+export function useTimeNotSetReminder(
+  hydrated: boolean,
+  tasks: readonly Task[],
+  activeTask: Task | undefined,
+) {
   const [open, setOpen] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
   const snoozeUntil = useRef<number | null>(null);
