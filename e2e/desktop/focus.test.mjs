@@ -1,43 +1,25 @@
 // Focus mode and minimal mode in the real window on a 1440x900 screen.
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import path from "node:path";
+import { rmSync } from "node:fs";
 import { after, before, test } from "node:test";
 import webdriver from "selenium-webdriver";
-import { eventually, geometry, isPinned, startProgram } from "./harness.mjs";
+import { eventually, geometry, isPinned, prepareHome, startProgram, task } from "./harness.mjs";
 
 const { By } = webdriver;
 let app;
 let home;
 
-const task = (id, title, fields = {}) => ({
-  id,
-  title,
-  createdAt: "2024-05-01T09:00:00.000Z",
-  updatedAt: "2024-05-01T09:00:00.000Z",
-  status: "pending",
-  history: [],
-  ...fields,
-});
-
 before(async () => {
-  home = mkdtempSync(path.join(tmpdir(), "quorvelle-focus-"));
-  const directory = path.join(home, ".local/share/quorvelle");
-  mkdirSync(directory, { recursive: true });
-  writeFileSync(
-    path.join(directory, "state.json"),
-    JSON.stringify({
-      score: 0,
-      tasks: [
-        task("a", "Deep work", { timeAssignedSeconds: 3600 }),
-        task("b", "Short one", { timeAssignedSeconds: 4 }),
-      ],
-      stats: { totalCompleted: 0, todayCompleted: 0, lastCompletionDate: "" },
-      meta: { lastSavedAt: "x", appVersion: "1.0.0" },
-      preferences: { alwaysOnTop: false },
-    }),
-  );
+  ({ home } = prepareHome({
+    score: 0,
+    tasks: [
+      task("a", "Deep work", { timeAssignedSeconds: 3600 }),
+      task("b", "Short one", { timeAssignedSeconds: 4 }),
+    ],
+    stats: { totalCompleted: 0, todayCompleted: 0, lastCompletionDate: "" },
+    meta: { lastSavedAt: "x", appVersion: "1.0.0" },
+    preferences: { alwaysOnTop: false },
+  }));
   app = await startProgram({ home });
 });
 

@@ -1,7 +1,7 @@
 // Drives the test build of the real program through WebKitWebDriver, and
 // reads the window back from the X server, as a user's desktop would see it.
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -158,4 +158,27 @@ export async function eventually(check, ms = 5000) {
     if (Date.now() > deadline) throw failure ?? new Error(`timed out waiting for ${check}`);
     await sleep(50);
   }
+}
+
+/** A task record as the page writes it. */
+export function task(id, title, fields = {}) {
+  return {
+    id,
+    title,
+    createdAt: "2024-05-01T09:00:00.000Z",
+    updatedAt: "2024-05-01T09:00:00.000Z",
+    status: "pending",
+    history: [],
+    ...fields,
+  };
+}
+
+/** A fresh home directory whose state file holds `state`. */
+export function prepareHome(state) {
+  const home = mkdtempSync(path.join(tmpdir(), "quorvelle-e2e-"));
+  const directory = path.join(home, ".local/share/quorvelle");
+  mkdirSync(directory, { recursive: true });
+  const stateFile = path.join(directory, "state.json");
+  writeFileSync(stateFile, JSON.stringify(state));
+  return { home, stateFile };
 }

@@ -1,46 +1,28 @@
 // The real program with a prepared state file: it hydrates, shows the
 // tasks, and completing the active task through the window is saved.
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import webdriver from "selenium-webdriver";
-import { eventually, startProgram } from "./harness.mjs";
+import { eventually, prepareHome, startProgram, task } from "./harness.mjs";
 
 const { By } = webdriver;
 let app;
 let home;
 let stateFile;
 
-const task = (id, title, fields = {}) => ({
-  id,
-  title,
-  createdAt: "2024-05-01T09:00:00.000Z",
-  updatedAt: "2024-05-01T09:00:00.000Z",
-  status: "pending",
-  history: [],
-  ...fields,
-});
-
 before(async () => {
-  home = mkdtempSync(path.join(tmpdir(), "quorvelle-main-view-"));
-  const directory = path.join(home, ".local/share/quorvelle");
-  mkdirSync(directory, { recursive: true });
-  stateFile = path.join(directory, "state.json");
-  writeFileSync(
-    stateFile,
-    JSON.stringify({
-      score: 1,
-      tasks: [
-        task("a", "Write the report", { timeAssignedSeconds: 1500, remainingSeconds: 1200 }),
-        task("b", "Call the bank"),
-      ],
-      stats: { totalCompleted: 1, todayCompleted: 1, lastCompletionDate: "2024-05-01" },
-      meta: { lastSavedAt: "2024-05-01T09:00:00+00:00", appVersion: "1.0.0" },
-      preferences: { alwaysOnTop: true },
-    }),
-  );
+  ({ home, stateFile } = prepareHome({
+    score: 1,
+    tasks: [
+      task("a", "Write the report", { timeAssignedSeconds: 1500, remainingSeconds: 1200 }),
+      task("b", "Call the bank"),
+    ],
+    stats: { totalCompleted: 1, todayCompleted: 1, lastCompletionDate: "2024-05-01" },
+    meta: { lastSavedAt: "2024-05-01T09:00:00+00:00", appVersion: "1.0.0" },
+    preferences: { alwaysOnTop: true },
+  }));
   app = await startProgram({ home });
 });
 

@@ -6,6 +6,7 @@ import {
   limitText,
   pillText,
 } from "./timeFields";
+import { HoursMinutesFields } from "./HoursMinutesFields";
 import "./Dialog.css";
 import "./SmallDialogs.css";
 
@@ -40,34 +41,13 @@ export function AddTimeDialog({ open, onSubmit, onCancel }: AddTimeDialogProps) 
           <span>Time to add</span>
           <span className="add-time__pill">{pillText(fields)}</span>
         </div>
-        <div className="add-time__columns">
-          <label className="add-time__label text-12">
-            Hours
-            <input
-              className="dialog-field app-region-no-drag"
-              type="number"
-              min={0}
-              max={3}
-              value={fields.hours}
-              onChange={(event) =>
-                setFields((current) => editAddTimeField(current, "hours", event.target.value))
-              }
-            />
-          </label>
-          <label className="add-time__label text-12">
-            Minutes
-            <input
-              className="dialog-field app-region-no-drag"
-              type="number"
-              min={0}
-              max={59}
-              value={fields.minutes}
-              onChange={(event) =>
-                setFields((current) => editAddTimeField(current, "minutes", event.target.value))
-              }
-            />
-          </label>
-        </div>
+        <HoursMinutesFields
+          fields={fields}
+          maxHours={3}
+          columnsClass="add-time__columns"
+          labelClass="add-time__label text-12"
+          onEdit={(field, text) => setFields((current) => editAddTimeField(current, field, text))}
+        />
         <p className="add-time__note text-11">
           Maximum additional time is {limitText(ADD_TIME_LIMIT_MINUTES)}
         </p>

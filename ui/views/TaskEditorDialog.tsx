@@ -7,6 +7,7 @@ import {
   editorFieldsFor,
   limitText,
 } from "./timeFields";
+import { HoursMinutesFields } from "./HoursMinutesFields";
 import "./Dialog.css";
 import "./TaskEditorDialog.css";
 
@@ -86,34 +87,13 @@ export function TaskEditorDialog(props: TaskEditorDialogProps) {
           </div>
           {timeTicked && (
             <div className="editor__time">
-              <div className="editor__columns">
-                <label className="editor__label modal-label">
-                  Hours
-                  <input
-                    className="dialog-field app-region-no-drag"
-                    type="number"
-                    min={0}
-                    max={4}
-                    value={fields.hours}
-                    onChange={(event) =>
-                      setFields((current) => editEditorField(current, "hours", event.target.value))
-                    }
-                  />
-                </label>
-                <label className="editor__label modal-label">
-                  Minutes
-                  <input
-                    className="dialog-field app-region-no-drag"
-                    type="number"
-                    min={0}
-                    max={59}
-                    value={fields.minutes}
-                    onChange={(event) =>
-                      setFields((current) => editEditorField(current, "minutes", event.target.value))
-                    }
-                  />
-                </label>
-              </div>
+              <HoursMinutesFields
+                fields={fields}
+                maxHours={4}
+                columnsClass="editor__columns"
+                labelClass="editor__label modal-label"
+                onEdit={(field, text) => setFields((current) => editEditorField(current, field, text))}
+              />
               <p className="editor__note modal-subtitle">
                 Maximum task length is {limitText(EDITOR_LIMIT_MINUTES)}
               </p>
