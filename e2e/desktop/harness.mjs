@@ -7,6 +7,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import webdriver from "selenium-webdriver";
+export { task } from "../fixtures.mjs";
 
 const root = path.resolve(import.meta.dirname, "../..");
 export const binary = process.env.QUORVELLE_E2E_BINARY ?? path.join(root, "build/quorvelle-e2e");
@@ -158,19 +159,6 @@ export async function eventually(check, ms = 5000) {
     if (Date.now() > deadline) throw failure ?? new Error(`timed out waiting for ${check}`);
     await sleep(50);
   }
-}
-
-/** A task record as the page writes it. */
-export function task(id, title, fields = {}) {
-  return {
-    id,
-    title,
-    createdAt: "2024-05-01T09:00:00.000Z",
-    updatedAt: "2024-05-01T09:00:00.000Z",
-    status: "pending",
-    history: [],
-    ...fields,
-  };
 }
 
 /** A fresh home directory whose state file holds `state`. */

@@ -4,6 +4,7 @@ import { createReadStream, existsSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import path from "node:path";
 import { chromium } from "playwright-core";
+export { task } from "../fixtures.mjs";
 
 const root = path.resolve(import.meta.dirname, "../..");
 const dist = path.join(root, "dist");
@@ -75,18 +76,6 @@ export async function openPage(browser, url, state, size = { width: 400, height:
   await page.goto(url);
   await page.waitForSelector(".main-frame");
   return page;
-}
-
-export function task(id, title, fields = {}) {
-  return {
-    id,
-    title,
-    createdAt: "2024-05-01T09:00:00.000Z",
-    updatedAt: "2024-05-01T09:00:00.000Z",
-    status: "pending",
-    history: [],
-    ...fields,
-  };
 }
 
 export function stateWith(tasks, fields = {}) {
