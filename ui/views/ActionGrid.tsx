@@ -16,6 +16,11 @@ export function ActionGrid(props: ActionGridProps) {
   const uploadCell = useRef<HTMLDivElement>(null);
   const chooser = useRef<HTMLInputElement>(null);
 
+  const menuItems: [string, () => void][] = [
+    ["Upload File", () => chooser.current?.click()],
+    ["Enter Tasks", props.onEnterTasks],
+  ];
+
   // A press anywhere outside the upload cell closes its menu.
   useEffect(() => {
     if (!uploadMenuOpen) return;
@@ -34,28 +39,20 @@ export function ActionGrid(props: ActionGridProps) {
       <div className="action-grid__upload" ref={uploadCell}>
         {uploadMenuOpen && (
           <div className="upload-menu" role="menu">
-            <button
-              type="button"
-              role="menuitem"
-              className="upload-menu__item text-14"
-              onClick={() => {
-                setUploadMenuOpen(false);
-                chooser.current?.click();
-              }}
-            >
-              Upload File
-            </button>
-            <button
-              type="button"
-              role="menuitem"
-              className="upload-menu__item text-14"
-              onClick={() => {
-                setUploadMenuOpen(false);
-                props.onEnterTasks();
-              }}
-            >
-              Enter Tasks
-            </button>
+            {menuItems.map(([label, choose]) => (
+              <button
+                key={label}
+                type="button"
+                role="menuitem"
+                className="upload-menu__item text-14"
+                onClick={() => {
+                  setUploadMenuOpen(false);
+                  choose();
+                }}
+              >
+                {label}
+              </button>
+            ))}
           </div>
         )}
         <button

@@ -13,6 +13,7 @@ export interface HeaderCardProps {
 }
 
 export function HeaderCard({ score, stats, activeTask, onAddTask, onPause, onResume }: HeaderCardProps) {
+  const paused = activeTask?.isPaused === true;
   return (
     <section className="header-card app-region-no-drag">
       <div className="header-card__row">
@@ -36,34 +37,20 @@ export function HeaderCard({ score, stats, activeTask, onAddTask, onPause, onRes
             <span className="active-task__title text-14">{activeTask.title}</span>
             <span className="active-task__time text-14">
               Time left: {formatClock(activeTask.remainingSeconds ?? activeTask.timeAssignedSeconds)}{" "}
-              {activeTask.isPaused === true && <span className="active-task__paused">(Paused)</span>}
+              {paused && <span className="active-task__paused">(Paused)</span>}
             </span>
           </div>
-          {activeTask.isPaused === true ? (
-            <button
-              type="button"
-              className="active-task__toggle"
-              title="Resume timer"
-              aria-label="Resume timer"
-              onClick={() => onResume(activeTask.id)}
-            >
-              <svg viewBox="0 0 16 16" width="16" height="16" aria-hidden="true">
-                <path d="M5 3l8 5-8 5z" fill="currentColor" />
-              </svg>
-            </button>
-          ) : (
-            <button
-              type="button"
-              className="active-task__toggle"
-              title="Pause timer"
-              aria-label="Pause timer"
-              onClick={() => onPause(activeTask.id)}
-            >
-              <svg viewBox="0 0 16 16" width="16" height="16" aria-hidden="true">
-                <path d="M4.5 3h2.5v10H4.5zM9 3h2.5v10H9z" fill="currentColor" />
-              </svg>
-            </button>
-          )}
+          <button
+            type="button"
+            className="active-task__toggle"
+            title={paused ? "Resume timer" : "Pause timer"}
+            aria-label={paused ? "Resume timer" : "Pause timer"}
+            onClick={() => (paused ? onResume : onPause)(activeTask.id)}
+          >
+            <svg viewBox="0 0 16 16" width="16" height="16" aria-hidden="true">
+              <path d={paused ? "M5 3l8 5-8 5z" : "M4.5 3h2.5v10H4.5zM9 3h2.5v10H9z"} fill="currentColor" />
+            </svg>
+          </button>
         </div>
       ) : (
         <p className="header-card__empty text-14">No active task. Add one to get started.</p>

@@ -1,6 +1,6 @@
 import { useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
-import { type KeyboardEvent, type MouseEvent, useEffect, useRef, useState } from "react";
+import { type KeyboardEvent, type MouseEvent, useCallback, useEffect, useRef, useState } from "react";
 import { formatClock } from "../engine/time";
 import type { Task } from "../engine/types";
 import "./TaskRow.css";
@@ -41,6 +41,8 @@ export function TaskRow({
     id: task.id,
   });
   const [menuPosition, setMenuPosition] = useState<{ x: number; y: number } | null>(null);
+  // Stable, so an open menu's outside-press listener isn't renewed on every tick.
+  const closeMenu = useCallback(() => setMenuPosition(null), []);
 
   const onContextMenu = (event: MouseEvent) => {
     event.preventDefault();
@@ -82,7 +84,7 @@ export function TaskRow({
         <span className={`task-row__title text-14 task-row__title--${task.status}`}>{task.title}</span>
       </div>
       {menuPosition && (
-        <RowMenu position={menuPosition} onDismiss={() => setMenuPosition(null)}>
+        <RowMenu position={menuPosition} onDismiss={closeMenu}>
           {multiSelectCount > 1 ? (
             <button
               type="button"

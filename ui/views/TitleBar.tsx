@@ -1,4 +1,4 @@
-import type { MouseEvent } from "react";
+import type { MouseEvent, ReactNode } from "react";
 import { dragRegion } from "./dragRegion";
 import logo from "../../icons/source.svg";
 import "./TitleBar.css";
@@ -44,73 +44,62 @@ export function TitleBar(props: TitleBarProps) {
           <span className="title-bar__pin-narrow">📌</span>
         </button>
         <div className="title-bar__window-buttons">
-          <button
-            type="button"
-            className="title-bar__button"
-            title="Minimize"
-            aria-label="Minimize window"
-            onClick={props.onMinimize}
-          >
-            <svg viewBox="0 0 12 12" width="12" height="12" aria-hidden="true">
-              <path d="M2 6h8" stroke="currentColor" strokeWidth="1.5" strokeLinecap="round" />
-            </svg>
-          </button>
+          <WindowButton title="Minimize" label="Minimize window" onClick={props.onMinimize}>
+            <path d="M2 6h8" />
+          </WindowButton>
           {props.isMaximized ? (
-            <button
-              type="button"
-              className="title-bar__button"
-              title="Restore"
-              aria-label="Restore window"
-              onClick={props.onToggleMaximize}
-            >
-              <svg
-                viewBox="0 0 12 12"
-                width="12"
-                height="12"
-                aria-hidden="true"
-                fill="none"
-                stroke="currentColor"
-                strokeWidth="1.5"
-                strokeLinecap="round"
-              >
-                <path d="M4 1.5v2.5H1.5M8 1.5v2.5h2.5M4 10.5V8H1.5M8 10.5V8h2.5" />
-              </svg>
-            </button>
+            <WindowButton title="Restore" label="Restore window" onClick={props.onToggleMaximize}>
+              <path d="M4 1.5v2.5H1.5M8 1.5v2.5h2.5M4 10.5V8H1.5M8 10.5V8h2.5" />
+            </WindowButton>
           ) : (
-            <button
-              type="button"
-              className="title-bar__button"
-              title="Maximize"
-              aria-label="Maximize window"
-              onClick={props.onToggleMaximize}
-            >
-              <svg viewBox="0 0 12 12" width="12" height="12" aria-hidden="true">
-                <rect
-                  x="2"
-                  y="2"
-                  width="8"
-                  height="8"
-                  rx="2"
-                  fill="none"
-                  stroke="currentColor"
-                  strokeWidth="1.5"
-                />
-              </svg>
-            </button>
+            <WindowButton title="Maximize" label="Maximize window" onClick={props.onToggleMaximize}>
+              <rect x="2" y="2" width="8" height="8" rx="2" />
+            </WindowButton>
           )}
-          <button
-            type="button"
-            className="title-bar__button title-bar__close"
-            title="Close"
-            aria-label="Close window"
-            onClick={props.onClose}
-          >
-            <svg viewBox="0 0 14 14" width="14" height="14" aria-hidden="true">
-              <path d="M3 3l8 8M11 3l-8 8" stroke="currentColor" strokeWidth="1.6" strokeLinecap="round" />
-            </svg>
-          </button>
+          <WindowButton title="Close" label="Close window" onClick={props.onClose} close>
+            <path d="M3 3l8 8M11 3l-8 8" />
+          </WindowButton>
         </div>
       </div>
     </div>
+  );
+}
+
+// One of the three window buttons: a 12 px line icon (the close X is 14 px).
+function WindowButton({
+  title,
+  label,
+  onClick,
+  close = false,
+  children,
+}: {
+  title: string;
+  label: string;
+  onClick: () => void;
+  close?: boolean;
+  children: ReactNode;
+}) {
+  const size = close ? 14 : 12;
+  return (
+    <button
+      type="button"
+      className={`title-bar__button${close ? " title-bar__close" : ""}`}
+      title={title}
+      aria-label={label}
+      onClick={onClick}
+    >
+      <svg
+        viewBox={`0 0 ${size} ${size}`}
+        width={size}
+        height={size}
+        aria-hidden="true"
+        fill="none"
+        stroke="currentColor"
+        strokeWidth="1.5"
+        strokeLinecap="round"
+      >
+        {children}
+      </svg>
+    </button>
   );
 }
