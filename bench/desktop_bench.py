@@ -4,8 +4,10 @@
 For the program (build/quorvelle, 20 tasks, one counting down) and the
 reference (a bare GTK + WebKitGTK window loading an empty built-in page):
 start-up time, memory at rest (PSS and private, summed over the process and
-its WebKit processes) and CPU at rest over a window of seconds. Each figure
-is the median of several runs. Run it on a display (scripts/with-desktop.sh).
+its WebKit processes) and CPU at rest over a window of seconds. The CPU
+figure is also set against the reference showing a one-second clock, the
+least a page that repaints a running time can cost. Each figure is the
+median of several runs. Run it on a display (scripts/with-desktop.sh).
 """
 import gzip
 import json
@@ -117,20 +119,22 @@ def main():
     state_dir = Path(home) / ".local/share/quorvelle"
     state_dir.mkdir(parents=True)
     env = dict(os.environ, HOME=home, XDG_DATA_HOME="")
-    program, reference = [], []
+    program, reference, clock = [], [], []
     for run in range(RUNS):
         (state_dir / "state.json").write_text(json.dumps(state_with_20_tasks()))
         program.append(measure([str(BUILD / "quorvelle")], r"Successfully loaded state", env))
         reference.append(measure([str(BUILD / "bench/quorvelle-reference")], r"^loaded", env))
+        clock.append(measure([str(BUILD / "bench/quorvelle-reference"), "--clock"], r"^loaded", env))
         print(f"run {run + 1}/{RUNS} done", file=sys.stderr)
 
-    p, r = median_of(program), median_of(reference)
+    p, r, c = median_of(program), median_of(reference), median_of(clock)
     page = sum(len(gzip.compress(f.read_bytes(), 9)) for f in (ROOT / "dist").rglob("*") if f.is_file())
     rows = [
         ("start-up to hydrated / loaded (ms)", p[0], r[0]),
         ("memory at rest, PSS (MiB)", p[1], r[1]),
         ("memory at rest, private (MiB)", p[2], r[2]),
         (f"CPU at rest over {CPU_SECONDS} s (% of a core)", p[3], r[3]),
+        ("  the same, reference showing a clock", p[3], c[3]),
     ]
     print(f"\nmedian of {RUNS} runs, side by side")
     print(f"{'figure':44} {'program':>10} {'reference':>10} {'ratio':>7}")

@@ -1,17 +1,26 @@
 /* The limit of this design, for the benchmark only: a GTK + WebKitGTK window
  * of the program's size that loads an empty page from a built-in scheme.
- * Prints "loaded" when the page has finished loading. */
+ * Prints "loaded" when the page has finished loading.
+ *
+ * With --clock the page instead shows one line of text that it rewrites once
+ * a second, painted without GPU compositing as the program paints: the least
+ * that any page showing a running clock costs at rest. */
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <string.h>
 #include <webkit2/webkit2.h>
 
-static const char kPage[] = "<!doctype html><html><head><title>ref</title></head><body></body></html>";
+static const char kEmptyPage[] = "<!doctype html><html><head><title>ref</title></head><body></body></html>";
+static const char kClockPage[] =
+    "<!doctype html><html><head><title>ref</title></head><body><span id=clock></span><script>"
+    "const clock = document.getElementById('clock');"
+    "setInterval(() => { clock.textContent = new Date().toLocaleTimeString(); }, 1000);"
+    "</script></body></html>";
 
-static void serve(WebKitURISchemeRequest* request, gpointer unused) {
-  (void)unused;
-  GInputStream* stream = g_memory_input_stream_new_from_data(kPage, (gssize)strlen(kPage), NULL);
-  webkit_uri_scheme_request_finish(request, stream, (gint64)strlen(kPage), "text/html");
+static void serve(WebKitURISchemeRequest* request, gpointer page) {
+  const char* text = page;
+  GInputStream* stream = g_memory_input_stream_new_from_data(text, (gssize)strlen(text), NULL);
+  webkit_uri_scheme_request_finish(request, stream, (gint64)strlen(text), "text/html");
   g_object_unref(stream);
 }
 
@@ -26,11 +35,17 @@ static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
+  const gboolean clock = argc > 1 && strcmp(argv[1], "--clock") == 0;
   WebKitWebContext* context = webkit_web_context_new();
-  webkit_web_context_register_uri_scheme(context, "ref", serve, NULL, NULL);
+  webkit_web_context_register_uri_scheme(context, "ref", serve, (gpointer)(clock ? kClockPage : kEmptyPage),
+                                         NULL);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 400, 600);
   GtkWidget* view = webkit_web_view_new_with_context(context);
+  if (clock) {
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), NULL);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);

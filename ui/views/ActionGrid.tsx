@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { memo, useEffect, useRef, useState } from "react";
 import "./ActionGrid.css";
 
 export interface ActionGridProps {
@@ -11,7 +11,7 @@ export interface ActionGridProps {
   onFileChosen: (files: FileList | null, clearSelection: () => void) => void;
 }
 
-export function ActionGrid(props: ActionGridProps) {
+export const ActionGrid = memo(function ActionGrid(props: ActionGridProps) {
   const [uploadMenuOpen, setUploadMenuOpen] = useState(false);
   const uploadCell = useRef<HTMLDivElement>(null);
   const chooser = useRef<HTMLInputElement>(null);
@@ -95,4 +95,4 @@ export function ActionGrid(props: ActionGridProps) {
       </button>
     </div>
   );
-}
+});

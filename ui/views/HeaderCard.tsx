@@ -1,3 +1,4 @@
+import { memo } from "react";
 import { formatClock } from "../engine/time";
 import type { Stats, Task } from "../engine/types";
 import { scoreSign } from "./derive";
@@ -12,7 +13,14 @@ export interface HeaderCardProps {
   onResume: (taskId: string) => void;
 }
 
-export function HeaderCard({ score, stats, activeTask, onAddTask, onPause, onResume }: HeaderCardProps) {
+export const HeaderCard = memo(function HeaderCard({
+  score,
+  stats,
+  activeTask,
+  onAddTask,
+  onPause,
+  onResume,
+}: HeaderCardProps) {
   const paused = activeTask?.isPaused === true;
   return (
     <section className="header-card app-region-no-drag">
@@ -57,4 +65,4 @@ export function HeaderCard({ score, stats, activeTask, onAddTask, onPause, onRes
       )}
     </section>
   );
-}
+});

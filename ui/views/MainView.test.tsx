@@ -1,12 +1,25 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, expect, it } from "vitest";
+import { afterEach, expect, it, vi } from "vitest";
 import { TaskStore } from "../engine/store";
 import { stateWith, task } from "../engine/testing";
 import type { AppState } from "../engine/types";
 import { MainView } from "./MainView";
 
 afterEach(cleanup);
+
+// Counts each row's renders, to show which rows a clock tick touches.
+const rowRenders = vi.hoisted(() => new Map<string, number>());
+vi.mock("./TaskRow", async (importOriginal) => {
+  const { createElement, memo } = await import("react");
+  const { TaskRow } = await importOriginal<typeof import("./TaskRow")>();
+  return {
+    TaskRow: memo(function CountedTaskRow(props: import("./TaskRow").TaskRowProps) {
+      rowRenders.set(props.task.id, (rowRenders.get(props.task.id) ?? 0) + 1);
+      return createElement(TaskRow, props);
+    }),
+  };
+});
 
 function hostWith(state: AppState) {
   return {
@@ -48,4 +61,23 @@ it("never deletes the active task by the Delete key", async () => {
   fireEvent.keyDown(document, { key: "Delete" });
   expect(store.state.tasks).toHaveLength(1);
   store.teardown();
+});
+
+it("updates the active row on a tick and leaves rows out of the tick when it is hidden", async () => {
+  const tasks = ["a", "b", "c", "d", "e", "f", "g"].map((id) => task(id, { timeAssignedSeconds: 600 }));
+  const store = await renderHydrated(stateWith(tasks.slice(0, 3)));
+  act(() => store.dispatchTick(Date.now() + 1000));
+  expect(document.querySelector('[data-task-id="a"] .task-row__time')?.textContent).toBe("[09:59]");
+  store.teardown();
+  cleanup();
+
+  // Seven tasks show the newest five: the active one is out of view, and a
+  // tick re-renders none of them.
+  const hidden = await renderHydrated(stateWith(tasks));
+  rowRenders.clear();
+  act(() => hidden.dispatchTick(Date.now() + 1000));
+  expect(hidden.state.tasks[0]!.remainingSeconds).toBe(599);
+  expect(screen.getByText(/Time left: 09:59/)).toBeTruthy();
+  expect(rowRenders.size).toBe(0);
+  hidden.teardown();
 });

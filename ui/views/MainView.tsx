@@ -38,6 +38,8 @@ import { TitleBar } from "./TitleBar";
 import { Toast } from "./Toast";
 import { type SpotlightWindow, useSpotlight } from "./useSpotlight";
 import { useTimeNotSetReminder } from "./useTimeNotSetReminder";
+import { useSameItems } from "./useSameItems";
+import { useStableCallback } from "./useStableCallback";
 import { useToast } from "./useToast";
 import "./MainView.css";
 
@@ -77,6 +79,7 @@ export function MainView({ store }: { store: TaskStore }) {
     [state, selection.targetTaskId, showAllTasks],
   );
   const activeTaskId = view.activeTask?.id;
+  const visibleTasks = useSameItems(view.visibleTasks);
   const { timeNotSetOpen, snooze } = useTimeNotSetReminder(hydrated, state.tasks, view.activeTask);
   const spotlight = useSpotlight(
     {
@@ -148,6 +151,66 @@ export function MainView({ store }: { store: TaskStore }) {
 
   useEffect(() => () => clearTimeout(dragGuardTimer.current), []);
 
+  // Handed to memoised children: their identity never changes, so a clock
+  // tick re-renders only what shows the time.
+  const onSelect = useStableCallback((taskId: string, event: MouseEvent) => {
+    if (dragClickGuard.current) return;
+    setSelection((current) => selectOnClick(current, taskId, event, view.displayTasks));
+  });
+  const onDelete = useStableCallback((taskId: string) => {
+    store.deleteTask(taskId);
+    setSelection((current) => ({
+      ...current,
+      selectedTaskIds: current.selectedTaskIds.filter((id) => id !== taskId),
+      targetTaskId: current.targetTaskId === taskId ? null : current.targetTaskId,
+    }));
+  });
+  const onDeleteSelected = useStableCallback(deleteSelection);
+  const onDragStart = useStableCallback(() => {
+    dragClickGuard.current = true;
+    clearTimeout(dragGuardTimer.current);
+  });
+  const onDragFinish = useStableCallback((draggedId: string, targetId: string | null) => {
+    if (targetId !== null && targetId !== draggedId) {
+      store.reorderTasks(dropOrder(view.displayTasks, draggedId, targetId));
+    }
+    dragGuardTimer.current = setTimeout(() => {
+      dragClickGuard.current = false;
+    }, DRAG_CLICK_GUARD_MS);
+  });
+  const onEditTask = useStableCallback((task: Task) => setEditorState({ mode: "edit", task }));
+  const onAddTimeTo = useStableCallback((taskId: string) => {
+    setSelection((current) => ({ ...current, targetTaskId: taskId }));
+    setAddTimeOpen(true);
+  });
+  const onMakeActive = useStableCallback((taskId: string) =>
+    store.reorderTasks(makeActiveOrder(state.tasks, taskId, activeTaskId)),
+  );
+  const onToggleShowAll = useStableCallback(() => setShowAllTasks((shown) => !shown));
+  const onOpenEditor = useStableCallback(() => setEditorState({ mode: "create" }));
+  const onPause = useStableCallback((id: string) => store.pauseTask(id));
+  const onResume = useStableCallback((id: string) => store.resumeTask(id));
+  const onToggleAlwaysOnTop = useStableCallback(
+    () => void store.setAlwaysOnTop(!state.preferences.alwaysOnTop),
+  );
+  const onMinimize = useStableCallback(() => void currentWindow.minimize().catch(() => {}));
+  const onToggleMaximize = useStableCallback(
+    () =>
+      void currentWindow
+        .toggleMaximize()
+        .then(() => currentWindow.isMaximized())
+        .then(setIsMaximized, () => {}),
+  );
+  const onCloseWindow = useStableCallback(() => void currentWindow.close().catch(() => {}));
+  const onComplete = useStableCallback(() => store.completeActiveTask());
+  const onOpenAddTime = useStableCallback(() => setAddTimeOpen(true));
+  const onOpenBulkAdd = useStableCallback(() => setBulkAddOpen(true));
+  const onFileChosen = useStableCallback(
+    (files: FileList | null, clearSelection: () => void) =>
+      void importTasksFromFile(store, files, clearSelection, showToast),
+  );
+  const onFocusMode = useStableCallback(() => void spotlight.enterFocusMode());
+
   if (!hydrated) {
     return (
       <div className="loading-screen">
@@ -156,30 +219,6 @@ export function MainView({ store }: { store: TaskStore }) {
     );
   }
 
-  const onSelect = (taskId: string, event: MouseEvent) => {
-    if (dragClickGuard.current) return;
-    setSelection((current) => selectOnClick(current, taskId, event, view.displayTasks));
-  };
-  const onDelete = (taskId: string) => {
-    store.deleteTask(taskId);
-    setSelection((current) => ({
-      ...current,
-      selectedTaskIds: current.selectedTaskIds.filter((id) => id !== taskId),
-      targetTaskId: current.targetTaskId === taskId ? null : current.targetTaskId,
-    }));
-  };
-  const onDragStart = () => {
-    dragClickGuard.current = true;
-    clearTimeout(dragGuardTimer.current);
-  };
-  const onDragFinish = (draggedId: string, targetId: string | null) => {
-    if (targetId !== null && targetId !== draggedId) {
-      store.reorderTasks(dropOrder(view.displayTasks, draggedId, targetId));
-    }
-    dragGuardTimer.current = setTimeout(() => {
-      dragClickGuard.current = false;
-    }, DRAG_CLICK_GUARD_MS);
-  };
   const submitEditor = (title: string, seconds: number | undefined) => {
     if (editorState === null) return;
     if (editorState.mode === "create") {
@@ -227,15 +266,10 @@ export function MainView({ store }: { store: TaskStore }) {
           <TitleBar
             alwaysOnTop={state.preferences.alwaysOnTop}
             isMaximized={isMaximized}
-            onToggleAlwaysOnTop={() => void store.setAlwaysOnTop(!state.preferences.alwaysOnTop)}
-            onMinimize={() => void currentWindow.minimize().catch(() => {})}
-            onToggleMaximize={() =>
-              void currentWindow
-                .toggleMaximize()
-                .then(() => currentWindow.isMaximized())
-                .then(setIsMaximized, () => {})
-            }
-            onClose={() => void currentWindow.close().catch(() => {})}
+            onToggleAlwaysOnTop={onToggleAlwaysOnTop}
+            onMinimize={onMinimize}
+            onToggleMaximize={onToggleMaximize}
+            onClose={onCloseWindow}
           />
           {spotlight.minimalMode && (
             <div className="show-more">
@@ -255,46 +289,39 @@ export function MainView({ store }: { store: TaskStore }) {
               score={state.score}
               stats={state.stats}
               activeTask={view.activeTask}
-              onAddTask={() => setEditorState({ mode: "create" })}
-              onPause={(id) => store.pauseTask(id)}
-              onResume={(id) => store.resumeTask(id)}
+              onAddTask={onOpenEditor}
+              onPause={onPause}
+              onResume={onResume}
             />
             <TaskList
-              visibleTasks={view.visibleTasks}
+              visibleTasks={visibleTasks}
               hiddenTaskCount={view.hiddenTaskCount}
               showAllTasks={showAllTasks}
               activeTaskId={activeTaskId}
               selectedTaskIds={selection.selectedTaskIds}
-              onToggleShowAll={() => setShowAllTasks((shown) => !shown)}
+              onToggleShowAll={onToggleShowAll}
               onSelect={onSelect}
-              onEdit={(task) => setEditorState({ mode: "edit", task })}
-              onAddTime={(taskId) => {
-                setSelection((current) => ({ ...current, targetTaskId: taskId }));
-                setAddTimeOpen(true);
-              }}
+              onEdit={onEditTask}
+              onAddTime={onAddTimeTo}
               onDelete={onDelete}
-              onDeleteSelected={deleteSelection}
-              onMakeActive={(taskId) =>
-                store.reorderTasks(makeActiveOrder(state.tasks, taskId, activeTaskId))
-              }
+              onDeleteSelected={onDeleteSelected}
+              onMakeActive={onMakeActive}
               onDragStart={onDragStart}
               onDragFinish={onDragFinish}
             />
             <ActionGrid
               canComplete={view.activeTask !== undefined}
               canAddTime={view.addTimeTarget !== undefined}
-              onAddTask={() => setEditorState({ mode: "create" })}
-              onComplete={() => store.completeActiveTask()}
-              onAddTime={() => setAddTimeOpen(true)}
-              onEnterTasks={() => setBulkAddOpen(true)}
-              onFileChosen={(files, clearSelection) =>
-                void importTasksFromFile(store, files, clearSelection, showToast)
-              }
+              onAddTask={onOpenEditor}
+              onComplete={onComplete}
+              onAddTime={onOpenAddTime}
+              onEnterTasks={onOpenBulkAdd}
+              onFileChosen={onFileChosen}
             />
             <SpotlightRow
               enabled={view.activeTask !== undefined}
               onSeeSpotlight={spotlight.seeSpotlight}
-              onFocusMode={() => void spotlight.enterFocusMode()}
+              onFocusMode={onFocusMode}
             />
           </div>
         )}

@@ -1,3 +1,4 @@
+import { memo } from "react";
 import "./SpotlightRow.css";
 
 export interface SpotlightRowProps {
@@ -6,7 +7,11 @@ export interface SpotlightRowProps {
   onFocusMode: () => void;
 }
 
-export function SpotlightRow({ enabled, onSeeSpotlight, onFocusMode }: SpotlightRowProps) {
+export const SpotlightRow = memo(function SpotlightRow({
+  enabled,
+  onSeeSpotlight,
+  onFocusMode,
+}: SpotlightRowProps) {
   return (
     <div className="spotlight-row">
       <button
@@ -28,4 +33,4 @@ export function SpotlightRow({ enabled, onSeeSpotlight, onFocusMode }: Spotlight
       </button>
     </div>
   );
-}
+});

@@ -9,14 +9,15 @@ import {
   useSensors,
 } from "@dnd-kit/core";
 import { SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
-import type { MouseEvent } from "react";
+import { type MouseEvent, memo, useCallback } from "react";
 import type { Task } from "../engine/types";
 import { showMoreLabel } from "./selection";
 import { TaskRow } from "./TaskRow";
+import { useSameItems } from "./useSameItems";
 import "./TaskList.css";
 
 export interface TaskListProps {
-  visibleTasks: Task[];
+  visibleTasks: readonly Task[];
   hiddenTaskCount: number;
   showAllTasks: boolean;
   activeTaskId: string | undefined;
@@ -34,16 +35,25 @@ export interface TaskListProps {
 
 // Rows move up and down only.
 const verticalOnly: Modifier = ({ transform }) => ({ ...transform, x: 0 });
+const MODIFIERS = [verticalOnly];
 
 // rectIntersection ranks rows by intersection over union of the boxes.
 const greatestOverlap: CollisionDetection = rectIntersection;
 
-export function TaskList(props: TaskListProps) {
+// Memoised with its rows: a tick that changes no visible task re-renders none
+// of them, and one that does re-renders just that row.
+export const TaskList = memo(function TaskList(props: TaskListProps) {
+  const { visibleTasks, onDragFinish } = props;
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 6 } }));
-  const onDragEnd = (event: DragEndEvent) =>
-    props.onDragFinish(String(event.active.id), event.over ? String(event.over.id) : null);
+  const onDragEnd = useCallback(
+    (event: DragEndEvent) => onDragFinish(String(event.active.id), event.over ? String(event.over.id) : null),
+    [onDragFinish],
+  );
+  const onDragCancel = useCallback(() => onDragFinish("", null), [onDragFinish]);
+  // The sortable context re-renders every row when its items change identity.
+  const ids = useSameItems(visibleTasks.map((task) => task.id));
 
-  if (props.visibleTasks.length === 0) {
+  if (visibleTasks.length === 0) {
     return (
       <section className="task-list app-region-no-drag">
         <p className="task-list__empty text-14">Create your first task to begin timeboxing.</p>
@@ -55,16 +65,13 @@ export function TaskList(props: TaskListProps) {
       <DndContext
         sensors={sensors}
         collisionDetection={greatestOverlap}
-        modifiers={[verticalOnly]}
+        modifiers={MODIFIERS}
         onDragStart={props.onDragStart}
         onDragEnd={onDragEnd}
-        onDragCancel={() => props.onDragFinish("", null)}
+        onDragCancel={onDragCancel}
       >
-        <SortableContext
-          items={props.visibleTasks.map((task) => task.id)}
-          strategy={verticalListSortingStrategy}
-        >
-          {props.visibleTasks.map((task, index) => (
+        <SortableContext items={ids} strategy={verticalListSortingStrategy}>
+          {visibleTasks.map((task, index) => (
             <TaskRow
               key={task.id}
               task={task}
@@ -72,12 +79,12 @@ export function TaskList(props: TaskListProps) {
               isActive={task.id === props.activeTaskId}
               isSelected={props.selectedTaskIds.includes(task.id)}
               multiSelectCount={props.selectedTaskIds.length}
-              onSelect={(event) => props.onSelect(task.id, event)}
-              onEdit={() => props.onEdit(task)}
-              onAddTime={() => props.onAddTime(task.id)}
-              onDelete={() => props.onDelete(task.id)}
+              onSelect={props.onSelect}
+              onEdit={props.onEdit}
+              onAddTime={props.onAddTime}
+              onDelete={props.onDelete}
               onDeleteMultiple={props.onDeleteSelected}
-              onMakeActive={() => props.onMakeActive(task.id)}
+              onMakeActive={props.onMakeActive}
             />
           ))}
         </SortableContext>
@@ -89,4 +96,4 @@ export function TaskList(props: TaskListProps) {
       )}
     </section>
   );
-}
+});

@@ -1,6 +1,6 @@
 import { useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
-import { type KeyboardEvent, type MouseEvent, useCallback, useEffect, useRef, useState } from "react";
+import { type KeyboardEvent, type MouseEvent, memo, useCallback, useEffect, useRef, useState } from "react";
 import { formatClock } from "../engine/time";
 import type { Task } from "../engine/types";
 import "./TaskRow.css";
@@ -11,12 +11,14 @@ export interface TaskRowProps {
   isActive: boolean;
   isSelected?: boolean;
   multiSelectCount?: number;
-  onEdit: () => void;
-  onSelect: (event: MouseEvent) => void;
-  onAddTime: () => void;
-  onDelete: () => void;
+  // Each action names its task, so the parent can hand every row the same
+  // functions and a tick re-renders only the rows whose task changed.
+  onEdit: (task: Task) => void;
+  onSelect: (taskId: string, event: MouseEvent) => void;
+  onAddTime: (taskId: string) => void;
+  onDelete: (taskId: string) => void;
   onDeleteMultiple: () => void;
-  onMakeActive: () => void;
+  onMakeActive: (taskId: string) => void;
 }
 
 const ROW_TOOLTIP =
@@ -29,7 +31,7 @@ function rowLook(isActive: boolean, isSelected: boolean, multiSelectCount: numbe
   return "";
 }
 
-export function TaskRow({
+export const TaskRow = memo(function TaskRow({
   task,
   index,
   isActive,
@@ -52,7 +54,7 @@ export function TaskRow({
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key === "Enter" || event.key === " ") {
       event.preventDefault();
-      actions.onEdit();
+      actions.onEdit(task);
     }
   };
   const choose = (action: () => void) => () => {
@@ -71,8 +73,8 @@ export function TaskRow({
         title={ROW_TOOLTIP}
         className={`task-row${rowLook(isActive, isSelected, multiSelectCount)}${isDragging ? " task-row--dragging" : ""}`}
         style={{ transform: CSS.Translate.toString(transform), transition }}
-        onClick={actions.onSelect}
-        onDoubleClick={actions.onEdit}
+        onClick={(event) => actions.onSelect(task.id, event)}
+        onDoubleClick={() => actions.onEdit(task)}
         onKeyDown={onKeyDown}
         onContextMenu={onContextMenu}
         data-task-id={task.id}
@@ -99,7 +101,7 @@ export function TaskRow({
                 <button
                   type="button"
                   className="row-menu__item row-menu__item--teal"
-                  onClick={choose(actions.onMakeActive)}
+                  onClick={choose(() => actions.onMakeActive(task.id))}
                 >
                   Make Active
                 </button>
@@ -107,14 +109,14 @@ export function TaskRow({
               <button
                 type="button"
                 className="row-menu__item row-menu__item--coral"
-                onClick={choose(actions.onAddTime)}
+                onClick={choose(() => actions.onAddTime(task.id))}
               >
                 Add Time +
               </button>
               <button
                 type="button"
                 className="row-menu__item row-menu__item--danger"
-                onClick={choose(actions.onDelete)}
+                onClick={choose(() => actions.onDelete(task.id))}
               >
                 Delete
               </button>
@@ -124,7 +126,7 @@ export function TaskRow({
       )}
     </>
   );
-}
+});
 
 // A press anywhere outside the menu, the row included, closes it.
 function RowMenu({

@@ -1,4 +1,4 @@
-import type { MouseEvent, ReactNode } from "react";
+import { type MouseEvent, type ReactNode, memo } from "react";
 import { dragRegion } from "./dragRegion";
 import logo from "../../icons/source.svg";
 import "./TitleBar.css";
@@ -12,7 +12,7 @@ export interface TitleBarProps {
   onClose: () => void;
 }
 
-export function TitleBar(props: TitleBarProps) {
+export const TitleBar = memo(function TitleBar(props: TitleBarProps) {
   // A double-click anywhere in the bar, buttons included, toggles once:
   // preventDefault tells the window's own drag-region handler to stand back.
   const onDoubleClick = (event: MouseEvent) => {
@@ -63,7 +63,7 @@ export function TitleBar(props: TitleBarProps) {
       </div>
     </div>
   );
-}
+});
 
 // One of the three window buttons: a 12 px line icon (the close X is 14 px).
 function WindowButton({
