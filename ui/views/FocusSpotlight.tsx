@@ -1,4 +1,5 @@
 import { useEffect } from "react";
+import { ClockText } from "./ClockText";
 import { dragRegion } from "./dragRegion";
 import "./FocusSpotlight.css";
 
@@ -41,7 +42,9 @@ export function FocusSpotlight({
         {!isFocusMode && <span className="spotlight__badge">Focus Spotlight</span>}
         <h2 className="spotlight__title focus-overlay-heading">{taskTitle}</h2>
         <div className="spotlight__time-row">
-          <span className="spotlight__time focus-overlay-timer">{timeRemaining ?? "--:--"}</span>
+          <span className="spotlight__time focus-overlay-timer">
+            <ClockText text={timeRemaining ?? "--:--"} />
+          </span>
         </div>
         {!isFocusMode && (
           <p className="spotlight__note focus-overlay-subcopy">

@@ -63,11 +63,18 @@ it("never deletes the active task by the Delete key", async () => {
   store.teardown();
 });
 
-it("updates the active row on a tick and leaves rows out of the tick when it is hidden", async () => {
+it("replaces the shown times on a tick and leaves rows out of it while the active one is hidden", async () => {
   const tasks = ["a", "b", "c", "d", "e", "f", "g"].map((id) => task(id, { timeAssignedSeconds: 600 }));
   const store = await renderHydrated(stateWith(tasks.slice(0, 3)));
+  const rowTime = () => document.querySelector('[data-task-id="a"] .task-row__time')!;
+  const headerTime = () => document.querySelector(".active-task__time")!;
+  const [rowClock, headerClock] = [rowTime().querySelector("span"), headerTime().querySelector("span")];
   act(() => store.dispatchTick(Date.now() + 1000));
-  expect(document.querySelector('[data-task-id="a"] .task-row__time')?.textContent).toBe("[09:59]");
+  expect(rowTime().textContent).toBe("[09:59]");
+  expect(headerTime().textContent).toBe("Time left: 09:59 ");
+  // The times are new elements, not old ones rewritten in place.
+  expect(rowClock?.isConnected).toBe(false);
+  expect(headerClock?.isConnected).toBe(false);
   store.teardown();
   cleanup();
 
@@ -77,7 +84,7 @@ it("updates the active row on a tick and leaves rows out of the tick when it is 
   rowRenders.clear();
   act(() => hidden.dispatchTick(Date.now() + 1000));
   expect(hidden.state.tasks[0]!.remainingSeconds).toBe(599);
-  expect(screen.getByText(/Time left: 09:59/)).toBeTruthy();
+  expect(document.querySelector(".active-task__time")?.textContent).toBe("Time left: 09:59 ");
   expect(rowRenders.size).toBe(0);
   hidden.teardown();
 });
