@@ -8,16 +8,16 @@ import { MainView } from "./MainView";
 
 afterEach(cleanup);
 
-// Counts each row's renders, to show which rows a clock tick touches.
+// Counts each row's renders (every render of a row asks for its drag state).
 const rowRenders = vi.hoisted(() => new Map<string, number>());
-vi.mock("./TaskRow", async (importOriginal) => {
-  const { createElement, memo } = await import("react");
-  const { TaskRow } = await importOriginal<typeof import("./TaskRow")>();
+vi.mock("@dnd-kit/sortable", async (importOriginal) => {
+  const real = await importOriginal<typeof import("@dnd-kit/sortable")>();
   return {
-    TaskRow: memo(function CountedTaskRow(props: import("./TaskRow").TaskRowProps) {
-      rowRenders.set(props.task.id, (rowRenders.get(props.task.id) ?? 0) + 1);
-      return createElement(TaskRow, props);
-    }),
+    ...real,
+    useSortable(args: Parameters<typeof real.useSortable>[0]) {
+      rowRenders.set(String(args.id), (rowRenders.get(String(args.id)) ?? 0) + 1);
+      return real.useSortable(args);
+    },
   };
 });
 

@@ -41,7 +41,8 @@ const MODIFIERS = [verticalOnly];
 const greatestOverlap: CollisionDetection = rectIntersection;
 
 // Memoised with its rows: a tick that changes no visible task re-renders none
-// of them, and one that does re-renders just that row.
+// of them. (One that does re-renders them all: each row reads the drag
+// contexts, which change when the list renders.)
 export const TaskList = memo(function TaskList(props: TaskListProps) {
   const { visibleTasks, onDragFinish } = props;
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 6 } }));

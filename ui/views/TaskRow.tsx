@@ -12,8 +12,8 @@ export interface TaskRowProps {
   isActive: boolean;
   isSelected?: boolean;
   multiSelectCount?: number;
-  // Each action names its task, so the parent can hand every row the same
-  // functions and a tick re-renders only the rows whose task changed.
+  // Each action names its task, so every row gets the same functions and a
+  // row's props change only when its task or its look does.
   onEdit: (task: Task) => void;
   onSelect: (taskId: string, event: MouseEvent) => void;
   onAddTime: (taskId: string) => void;
