@@ -24,10 +24,11 @@ export function freePort() {
   });
 }
 
-function withTimeout(promise, ms) {
+/** `promise`, or a rejection saying what didn't come after `ms`. */
+export function withTimeout(promise, ms, what = "WebDriver session") {
   let timer;
   const timeout = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`no WebDriver session after ${ms} ms`)), ms);
+    timer = setTimeout(() => reject(new Error(`no ${what} after ${ms} ms`)), ms);
   });
   return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
 }
@@ -109,7 +110,8 @@ export async function startProgram({ home } = {}) {
       return this.inPage((operation, args) => window.__QUORVELLE__.window(operation, args), operation, args);
     },
     async stop() {
-      await driver.quit().catch(() => {});
+      // A driver whose program has already ended may never answer.
+      await withTimeout(driver.quit(), 10000, "answer to quit").catch(() => {});
       driverProcess.kill();
       if (!home) rmSync(homeDir, { recursive: true, force: true });
     },

@@ -13,6 +13,7 @@ import {
   openSession,
   shippedBinary,
   startProgram,
+  withTimeout,
   xprop,
 } from "./harness.mjs";
 
@@ -176,7 +177,10 @@ test("the shipped program can't be driven", async () => {
     stdio: "ignore",
   });
   try {
-    await assert.rejects(openSession(port, shippedBinary), /Failed to match capabilities/);
+    await assert.rejects(
+      withTimeout(openSession(port, shippedBinary), 60000),
+      /Failed to match capabilities/,
+    );
   } finally {
     driverProcess.kill();
     rmSync(home, { recursive: true, force: true });
