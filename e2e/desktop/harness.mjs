@@ -33,6 +33,18 @@ export function withTimeout(promise, ms, what = "WebDriver session") {
   return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
 }
 
+// Ends a driver and the program it started, which may have outlived its
+// session: left behind, it would hold the driver's output pipes, and with
+// them this test file, open.
+export function endDriver(driverProcess) {
+  try {
+    execFileSync("pkill", ["-P", String(driverProcess.pid)]);
+  } catch {
+    // nothing left to end
+  }
+  driverProcess.kill();
+}
+
 // The driver may still be starting: connection refusals are retried briefly.
 export async function openSession(port, program = binary) {
   for (let attempt = 0; ; attempt++) {
@@ -73,7 +85,7 @@ export async function startProgram({ home } = {}) {
     try {
       driver = await withTimeout(openSession(port), 30000);
     } catch (error) {
-      driverProcess.kill();
+      endDriver(driverProcess);
       if (attempt >= 3) throw error;
     }
   }
@@ -112,7 +124,7 @@ export async function startProgram({ home } = {}) {
     async stop() {
       // A driver whose program has already ended may never answer.
       await withTimeout(driver.quit(), 10000, "answer to quit").catch(() => {});
-      driverProcess.kill();
+      endDriver(driverProcess);
       if (!home) rmSync(homeDir, { recursive: true, force: true });
     },
   };

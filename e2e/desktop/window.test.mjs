@@ -6,6 +6,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import {
+  endDriver,
   eventually,
   freePort,
   geometry,
@@ -182,7 +183,7 @@ test("the shipped program can't be driven", async () => {
       /Failed to match capabilities/,
     );
   } finally {
-    driverProcess.kill();
+    endDriver(driverProcess);
     rmSync(home, { recursive: true, force: true });
   }
 });
