@@ -106,14 +106,23 @@ export function MainView({ store }: { store: TaskStore }) {
     };
   }, []);
 
-  // Follow the window's real maximised state.
+  // Follow the window's real maximised state. A drag-resize fires many
+  // resize events a frame: the shell is asked once per frame.
   useEffect(() => {
+    let frame = 0;
     const refresh = () => {
+      frame = 0;
       currentWindow.isMaximized().then(setIsMaximized, () => {});
     };
+    const onResize = () => {
+      if (frame === 0) frame = requestAnimationFrame(refresh);
+    };
     refresh();
-    window.addEventListener("resize", refresh);
-    return () => window.removeEventListener("resize", refresh);
+    window.addEventListener("resize", onResize);
+    return () => {
+      window.removeEventListener("resize", onResize);
+      cancelAnimationFrame(frame);
+    };
   }, []);
 
   // A target whose task is gone is forgotten.
