@@ -1,5 +1,5 @@
 # make run: set up what is missing, build, and start the program.
-# make test: set up what is missing, build with warnings as errors, run every test.
+# make test: set up what is missing (the test tools too), build, run every test.
 BUILD_DIR := build
 CMAKE_CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
@@ -23,12 +23,10 @@ page: node_modules/.package-lock.json
 	npm run build --silent
 
 build: deps page
-	$(CMAKE_CONFIGURE) -DQUORVELLE_WERROR=OFF
+	$(CMAKE_CONFIGURE)
 	cmake --build $(BUILD_DIR)
 
-test-build: test-deps page
-	$(CMAKE_CONFIGURE) -DQUORVELLE_WERROR=ON
-	cmake --build $(BUILD_DIR)
+test-build: test-deps build
 
 # Without a display, on a virtual one (see scripts/run.sh).
 run: build

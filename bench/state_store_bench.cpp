@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "state_store.h"
+#include "state/state_store.h"
 
 namespace quorvelle {
 namespace {
@@ -39,11 +39,12 @@ class Sandbox {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "quorvelle-bench-XXXXXX").string();
     directory_ = ::mkdtemp(pattern.data());
-    ::setenv("XDG_DATA_HOME", directory_.c_str(), 1);
     std::fflush(stdout);
     saved_stdout_ = ::dup(1);
     std::freopen("/dev/null", "w", stdout);
   }
+  StateStore store() { return StateStore(posix_file_system(), directory_ / "quorvelle"); }
+
   ~Sandbox() {
     std::fflush(stdout);
     ::dup2(saved_stdout_, 1);
@@ -58,14 +59,16 @@ class Sandbox {
 
 void BM_LoadState(benchmark::State& bench) {
   Sandbox sandbox;
-  save_state_to_disk(document_of(static_cast<int>(bench.range(0))));
-  for (auto _ : bench) benchmark::DoNotOptimize(load_state_from_disk());
+  StateStore store = sandbox.store();
+  store.save_state_to_disk(document_of(static_cast<int>(bench.range(0))));
+  for (auto _ : bench) benchmark::DoNotOptimize(store.load_state_from_disk());
 }
 
 void BM_SaveState(benchmark::State& bench) {
   Sandbox sandbox;
+  StateStore store = sandbox.store();
   const AppState state = document_of(static_cast<int>(bench.range(0)));
-  for (auto _ : bench) benchmark::DoNotOptimize(save_state_to_disk(state));
+  for (auto _ : bench) benchmark::DoNotOptimize(store.save_state_to_disk(state));
 }
 
 BENCHMARK(BM_LoadState)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

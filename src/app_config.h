@@ -3,11 +3,13 @@
 
 #include <string_view>
 
+#include "version.h"
+
 namespace quorvelle {
 
 struct AppIdentity {
   std::string_view productName = "Quorvelle";
-  std::string_view version = "1.0.0";
+  std::string_view version = kAppVersion;
   std::string_view identifier = "com.quorvelle.app";
 };
 

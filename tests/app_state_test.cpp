@@ -1,8 +1,8 @@
-#include "app_state.h"
+#include "state/app_state.h"
 
 #include <gtest/gtest.h>
 
-#include "strict_json.h"
+#include "state/strict_json.h"
 #include "test_support.h"
 
 namespace quorvelle {
@@ -150,7 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"RootArray", "[]", "document: expected an object, found an array"},
         Refusal{"TrailingText", minimal_document() + " x", "parse error"},
         Refusal{"SecondDocument", minimal_document() + minimal_document(), "parse error"},
-        Refusal{"Empty", "", "parse error"}),
+        Refusal{"Empty", "", "parse error"},
+        Refusal{"NulAfterTheDocument", minimal_document() + std::string("\0junk", 5),
+                "document: a NUL byte at offset"},
+        Refusal{"NestingLimitNamed",
+                minimal_document("", R"(,"x":)" + std::string(600, '[') + std::string(600, ']')),
+                "nested deeper than 512 levels"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AppStateJson, AcceptsTheInt32Limits) {

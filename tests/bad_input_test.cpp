@@ -4,8 +4,9 @@
 
 #include <string>
 
-#include "state_store.h"
-#include "temp_home.h"
+#include "state/file_system.h"
+#include "state/state_store.h"
+#include "temp_dir.h"
 #include "test_support.h"
 
 namespace quorvelle {
@@ -28,7 +29,7 @@ std::string huge_document() {
   return text + "\"}";
 }
 
-class HostileStateFile : public testing::TempHomeTest,
+class HostileStateFile : public testing::TempDirTest,
                          public ::testing::WithParamInterface<BadFile> {};
 
 TEST_P(HostileStateFile, IsRefusedAndFallsBackToAFreshState) {
@@ -36,7 +37,8 @@ TEST_P(HostileStateFile, IsRefusedAndFallsBackToAFreshState) {
   testing::write_file(state_file(), GetParam().bytes());
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  Result<AppState> state = load_state_from_disk();
+  StateStore store(posix_file_system(), state_dir());
+  Result<AppState> state = store.load_state_from_disk();
   ::testing::internal::GetCapturedStdout();
   const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(state);
@@ -46,19 +48,21 @@ TEST_P(HostileStateFile, IsRefusedAndFallsBackToAFreshState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileStateFile,
-    ::testing::Values(BadFile{"Empty", [] { return std::string(); }},
-                      BadFile{"NotUtf8", [] { return std::string("\xfe\xff{}"); }},
-                      BadFile{"NulBytes", [] { return std::string("{\"score\"\0:1}", 12); }},
-                      BadFile{"RootIsNotAnObject", [] { return std::string("\"text\""); }},
-                      BadFile{"DeepNesting", [] { return nested(100000); }},
-                      BadFile{"IntegerOfHundredsOfDigits",
-                              [] { return "{\"score\": " + std::string(400, '9') + "}"; }},
-                      BadFile{"IntegerOfThirtyDigits",
-                              [] {
-                                return testing::minimal_document().replace(9, 1,
-                                                                           std::string(30, '9'));
-                              }},
-                      BadFile{"HundredMegabytes", huge_document}),
+    ::testing::Values(
+        BadFile{"Empty", [] { return std::string(); }},
+        BadFile{"NotUtf8", [] { return std::string("\xfe\xff{}"); }},
+        BadFile{"NulBytes", [] { return std::string("{\"score\"\0:1}", 12); }},
+        BadFile{"RootIsNotAnObject", [] { return std::string("\"text\""); }},
+        BadFile{"DeepNesting", [] { return nested(100000); }},
+        BadFile{"DeepNestingUnderAnUnknownKey",
+                [] { return testing::minimal_document("", ",\"x\":" + nested(5000000)); }},
+        BadFile{"NulThenGarbage",
+                [] { return testing::minimal_document() + std::string("\0{]", 3); }},
+        BadFile{"IntegerOfHundredsOfDigits",
+                [] { return "{\"score\": " + std::string(400, '9') + "}"; }},
+        BadFile{"IntegerOfThirtyDigits",
+                [] { return testing::minimal_document().replace(9, 1, std::string(30, '9')); }},
+        BadFile{"HundredMegabytes", huge_document}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "host/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,8 @@
 #include <future>
 
 #include "fake_shell.h"
-#include "temp_home.h"
+#include "state/file_system.h"
+#include "temp_dir.h"
 #include "test_support.h"
 
 namespace quorvelle {
@@ -17,15 +18,21 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FakeWindow;
 
-class Dispatcher : public testing::TempHomeTest {
+class Dispatcher : public testing::TempDirTest {
  protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    store_.emplace(posix_file_system(), state_dir());
+    context_.store = &*store_;
+  }
+
   // Dispatches one call and waits for its answer, checking it comes once.
   Result<std::string> call(const std::string& name, const Json& args) {
     auto answered = std::make_shared<std::atomic<int>>(0);
     auto promise = std::make_shared<std::promise<Result<std::string>>>();
     auto answer = promise->get_future();
     ::testing::internal::CaptureStdout();
-    dispatch_command(pool_.get_executor(), name, args.dump(), window_,
+    dispatch_command(context_, name, args.dump(), window_,
                      [answered, promise](Result<std::string> result) {
                        if (answered->fetch_add(1) == 0) promise->set_value(std::move(result));
                      });
@@ -45,6 +52,9 @@ class Dispatcher : public testing::TempHomeTest {
   }
 
   asio::thread_pool pool_{1};
+  std::optional<StateStore> store_;
+  CommandContext context_{pool_.get_executor(), asio::make_strand(pool_.get_executor()),
+                          Failure{"no store", ""}};
   FakeWindow window_;
   std::string out_;
 };
@@ -110,14 +120,41 @@ TEST_F(Dispatcher, BadArgumentsNameCommandAndKeyAndRunNoBody) {
   EXPECT_EQ(out_, "");
 }
 
-TEST_F(Dispatcher, StateFailuresCarryTheCommandPrefixAndTheOutermostCause) {
-  testing::write_file(home_ / ".local", "not a directory");
+TEST_F(Dispatcher, StateFailuresCarryTheCommandPrefixTheStepAndTheOsReason) {
+  testing::write_file(state_dir(), "not a directory");
   Result<std::string> loaded = call("load_state", Json::object());
   ASSERT_FALSE(loaded);
-  EXPECT_EQ(loaded.failure().text, "Failed to load state: Failed to create app data directory");
+  EXPECT_EQ(loaded.failure().text,
+            "Failed to load state: Failed to create app data directory: Not a directory");
   Result<std::string> saved = call("save_state", Json{{"state", state_argument()}});
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.failure().text, "Failed to save state: Failed to create app data directory");
+  EXPECT_EQ(saved.failure().text,
+            "Failed to save state: Failed to create app data directory: Not a directory");
+
+  context_.store = Failure{"Failed to get app data directory", ""};
+  EXPECT_EQ(call("load_state", Json::object()).failure().text,
+            "Failed to load state: Failed to get app data directory");
+}
+
+TEST_F(Dispatcher, StateFileCommandsRunOneAtATimeInArrivalOrder) {
+  asio::thread_pool pool(4);
+  CommandContext context{pool.get_executor(), asio::make_strand(pool.get_executor()), &*store_};
+  std::atomic<int> answered = 0;
+  ::testing::internal::CaptureStdout();
+  for (int score = 1; score <= 40; ++score) {
+    Json state = state_argument();
+    state["score"] = score;
+    dispatch_command(context, "save_state", Json{{"state", state}}.dump(), window_,
+                     [&answered](Result<std::string> result) {
+                       EXPECT_TRUE(result);
+                       ++answered;
+                     });
+  }
+  pool.join();
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(answered.load(), 40);
+  EXPECT_EQ(Json::parse(testing::read_file(state_file()))["score"], 40);
+  EXPECT_EQ(Json::parse(testing::read_file(backup_file()))["score"], 39);
 }
 
 TEST_F(Dispatcher, WindowCommandsAnswerNullOrTheirFailureText) {
@@ -141,9 +178,11 @@ class ThrowingWindow : public FakeWindow {
 TEST(DispatcherFailure, ACommandThatThrowsIsAnsweredWithAFailureText) {
   asio::thread_pool pool(1);
   ThrowingWindow window;
+  CommandContext context{pool.get_executor(), asio::make_strand(pool.get_executor()),
+                         Failure{"no store", ""}};
   std::promise<Result<std::string>> promise;
   dispatch_command(
-      pool.get_executor(), "enable_focus_mode", "{}", window,
+      context, "enable_focus_mode", "{}", window,
       [&promise](Result<std::string> result) { promise.set_value(std::move(result)); });
   Result<std::string> result = promise.get_future().get();
   ASSERT_FALSE(result);

@@ -16,6 +16,19 @@ namespace quorvelle::testing {
 class FakeWindow : public shell::Window {
  public:
   std::string label() const override { return "main"; }
+  Result<shell::WindowState> state() override {
+    if (failing == "state") return Failure{"event loop closed", ""};
+    return window_state;
+  }
+  Result<std::optional<shell::Monitor>> current_monitor() override {
+    if (failing == "current_monitor") return Failure{"event loop closed", ""};
+    return monitor;
+  }
+  Result<std::optional<shell::Monitor>> primary_monitor() override { return monitor; }
+  Result<std::vector<shell::Monitor>> available_monitors() override {
+    if (!monitor) return std::vector<shell::Monitor>{};
+    return std::vector<shell::Monitor>{*monitor, *monitor};
+  }
   Status remove_max_size() override { return record("remove_max_size"); }
   Status set_always_on_top(bool enabled) override {
     return record(enabled ? "always_on_top true" : "always_on_top false");
@@ -27,13 +40,21 @@ class FakeWindow : public shell::Window {
     return record("position " + number(x) + "," + number(y));
   }
   Status center() override { return record("center"); }
-  Result<std::optional<shell::Monitor>> current_monitor() override {
-    if (failing == "current_monitor") return Failure{"event loop closed", ""};
-    return monitor;
+  Status set_maximized(bool maximized) override {
+    return record(maximized ? "maximized true" : "maximized false");
   }
+  Status set_minimized(bool minimized) override {
+    return record(minimized ? "minimized true" : "minimized false");
+  }
+  Status set_visible(bool visible) override {
+    return record(visible ? "visible true" : "visible false");
+  }
+  Status close() override { return record("close"); }
+  Status begin_move_drag() override { return record("begin_move_drag"); }
 
   std::vector<std::string> calls;
   std::optional<shell::Monitor> monitor;
+  shell::WindowState window_state;
   // Calls whose record starts with this text fail.
   std::string failing;
 
@@ -69,6 +90,7 @@ class FakeShell : public shell::Shell {
     if (fail_emits) return Failure{"the event loop has ended", ""};
     return success();
   }
+  void quit(int exit_code) override { quit_code = exit_code; }
 
   struct Emitted {
     std::string event;
@@ -86,6 +108,7 @@ class FakeShell : public shell::Shell {
   FakeWindow window;
   bool has_main = true;
   bool fail_emits = false;
+  std::optional<int> quit_code;
   // How long the first emit blocks, to make the loop fall behind.
   std::chrono::milliseconds emit_delay{0};
 

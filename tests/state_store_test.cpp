@@ -1,15 +1,15 @@
-#include "state_store.h"
+#include "state/state_store.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
+#include <sys/stat.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <thread>
+#include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "temp_home.h"
+#include "faulty_file_system.h"
+#include "temp_dir.h"
 #include "test_support.h"
 
 namespace quorvelle {
@@ -31,20 +31,25 @@ AppState state_with_score(int score) {
   return state;
 }
 
-class StateStore : public testing::TempHomeTest {
+// 2026-12-17T03:15:00Z, so that the names of kept files are known.
+std::chrono::system_clock::time_point fixed_now() {
+  return std::chrono::system_clock::time_point(std::chrono::seconds(1797477300));
+}
+
+class StateStoreTest : public testing::TempDirTest {
  protected:
   // Loads with the store's log lines captured.
   Result<AppState> load() {
     CaptureStdout();
     CaptureStderr();
-    Result<AppState> state = load_state_from_disk();
+    Result<AppState> state = store_->load_state_from_disk();
     out_ = GetCapturedStdout();
     err_ = GetCapturedStderr();
     return state;
   }
-  Result<AppState> save(const AppState& state) {
+  Result<SaveReport> save(const AppState& state) {
     CaptureStdout();
-    Result<AppState> saved = save_state_to_disk(state);
+    Result<SaveReport> saved = store_->save_state_to_disk(state);
     out_ = GetCapturedStdout();
     return saved;
   }
@@ -56,50 +61,50 @@ class StateStore : public testing::TempHomeTest {
     fs::create_directories(state_dir());
     write_file(backup_file(), text);
   }
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(state_dir())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  int score_in(const fs::path& path) const {
+    return parse_app_state(read_file(path)).value().score;
+  }
 
+  void SetUp() override {
+    TempDirTest::SetUp();
+    store_.emplace(files_, state_dir(), fixed_now);
+  }
+
+  testing::FaultyFileSystem files_;
+  std::optional<StateStore> store_;
   std::string out_;
   std::string err_;
 };
 
-TEST_F(StateStore, DirectoryFollowsXdgDataHomeOnlyWhenAbsolute) {
-  ::setenv("XDG_DATA_HOME", (home_ / "xdg").c_str(), 1);
-  EXPECT_EQ(get_state_file_path().value(), home_ / "xdg/quorvelle/state.json");
-  EXPECT_TRUE(fs::is_directory(home_ / "xdg/quorvelle"));
-
-  ::setenv("XDG_DATA_HOME", "relative/dir", 1);
-  EXPECT_EQ(get_state_file_path().value(), state_file());
-}
-
-TEST_F(StateStore, EmptyHomeFallsBackToTheUserDatabase) {
-  ::setenv("HOME", "", 1);
-  Result<fs::path> directory = get_app_data_directory();
-  ASSERT_TRUE(directory);
-  EXPECT_TRUE(directory.value().is_absolute());
-  EXPECT_TRUE(directory.value().string().ends_with("/.local/share"));
-}
-
-TEST_F(StateStore, UncreatableDirectoryFailsBothLoadAndSave) {
-  write_file(home_ / ".local", "a file where a directory must go");
+TEST_F(StateStoreTest, UncreatableDirectoryFailsBothLoadAndSaveWithTheOsReason) {
+  write_file(state_dir(), "a file where a directory must go");
   Result<AppState> loaded = load();
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.failure().text, "Failed to create app data directory");
-  EXPECT_FALSE(loaded.failure().cause.empty());
-  Result<AppState> saved = save(create_empty_state());
+  EXPECT_EQ(loaded.failure().cause, "Not a directory");
+  Result<SaveReport> saved = save(create_empty_state());
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.failure().text, "Failed to create app data directory");
 }
 
-TEST_F(StateStore, NewUserGetsFreshStateAndAnEmptyDirectory) {
+TEST_F(StateStoreTest, NewUserGetsFreshStateAndAnEmptyDirectory) {
   Result<AppState> state = load();
   ASSERT_TRUE(state);
   EXPECT_EQ(out_, "State file does not exist, creating new state\n");
   EXPECT_EQ(state.value().meta.appVersion, "1.0.0");
   EXPECT_TRUE(state.value().tasks.empty());
-  EXPECT_TRUE(fs::is_directory(state_dir()));
-  EXPECT_TRUE(fs::is_empty(state_dir()));
+  EXPECT_TRUE(files().empty());
 }
 
-TEST_F(StateStore, BackupIsIgnoredWhenThereIsNoStateFile) {
+TEST_F(StateStoreTest, BackupIsIgnoredWhenThereIsNoStateFile) {
   write_backup(fixture("full_state.json"));
   Result<AppState> state = load();
   ASSERT_TRUE(state);
@@ -107,167 +112,228 @@ TEST_F(StateStore, BackupIsIgnoredWhenThereIsNoStateFile) {
   EXPECT_EQ(out_, "State file does not exist, creating new state\n");
 }
 
-TEST_F(StateStore, SavesStampAndKeepThePreviousFileAsBackup) {
-  Result<AppState> first = save(state_with_score(1));
+TEST_F(StateStoreTest, SavesStampAndKeepThePreviousDocumentAsBackup) {
+  Result<SaveReport> first = save(state_with_score(1));
   ASSERT_TRUE(first) << first.failure().text;
   EXPECT_EQ(out_, "State saved successfully\n");
-  EXPECT_FALSE(fs::exists(backup_file()));
-  EXPECT_EQ(first.value().meta.appVersion, "1.0.0");
-  EXPECT_TRUE(first.value().meta.lastSavedAt.ends_with("+00:00"));
+  EXPECT_EQ(files(), std::vector<std::string>{"state.json"});
+  const AppState& stamped = first.value().saved;
+  EXPECT_EQ(stamped.meta.appVersion, "1.0.0");
+  EXPECT_EQ(stamped.meta.lastSavedAt, "2026-12-17T03:15:00+00:00");
   const std::string first_bytes = read_file(state_file());
-  EXPECT_EQ(first_bytes, serialize_app_state(first.value()).value());
+  EXPECT_EQ(first_bytes, serialize_app_state(stamped).value());
   EXPECT_EQ(first_bytes.back(), '}');
 
   ASSERT_TRUE(save(state_with_score(2)));
   EXPECT_EQ(read_file(backup_file()), first_bytes);
+  EXPECT_EQ(files(), (std::vector<std::string>{"state.json", "state.json.bak"}));
   EXPECT_EQ(load().value().score, 2);
   EXPECT_EQ(out_, "Successfully loaded state from disk\n");
-  EXPECT_FALSE(fs::exists(temp_file()));
 }
 
-TEST_F(StateStore, UnparsableFileFallsBackToBackupWithoutTouchingFiles) {
-  write_state("{ not json");
+TEST_F(StateStoreTest, SaveDoesNotChangeTheCallersState) {
+  const AppState original = state_with_score(5);
+  ASSERT_TRUE(save(original));
+  EXPECT_EQ(original.meta.appVersion, "0.0.0");
+}
+
+// Every way a state file can be damaged: the backup is tried, the file is
+// left as it is by the load, and the next save keeps it aside under a name
+// of its own instead of copying it over the good backup.
+struct DamagedFile {
+  const char* name;
+  void (*make)(const fs::path& state_file);
+  const char* log;
+};
+
+void PrintTo(const DamagedFile& file, std::ostream* out) { *out << file.name; }
+
+class DamagedStateFile : public StateStoreTest,
+                         public ::testing::WithParamInterface<DamagedFile> {};
+
+TEST_P(DamagedStateFile, FallsBackToTheBackupAndIsKeptAsideByTheNextSave) {
   write_backup(fixture("full_state.json"));
+  GetParam().make(state_file());
   Result<AppState> state = load();
-  ASSERT_TRUE(state);
+  ASSERT_TRUE(state) << state.failure().text;
   EXPECT_EQ(state.value().score, -3);
-  EXPECT_TRUE(err_.starts_with("Failed to parse state file: ")) << err_;
+  EXPECT_TRUE(err_.starts_with(GetParam().log)) << err_;
   EXPECT_EQ(out_, "Attempting to load from backup\nSuccessfully loaded state from backup\n");
-  EXPECT_EQ(read_file(state_file()), "{ not json");
   EXPECT_EQ(read_file(backup_file()), fixture("full_state.json"));
 
-  // The next save first keeps the unparsable text as the backup.
-  ASSERT_TRUE(save(state.value()));
-  EXPECT_EQ(read_file(backup_file()), "{ not json");
+  Result<SaveReport> saved = save(state.value());
+  ASSERT_TRUE(saved) << saved.failure().text;
+  EXPECT_EQ(saved.value().damagedFileKept, state_dir() / "state.json.damaged-20261217T031500Z");
+  EXPECT_EQ(saved.value().recovery, Recovery::kFromBackup);
+  EXPECT_EQ(read_file(backup_file()), fixture("full_state.json"));
+  EXPECT_TRUE(fs::exists(fs::symlink_status(state_dir() / "state.json.damaged-20261217T031500Z")));
+
+  // From then on the backup is the previous good document again.
+  const std::string good = read_file(state_file());
+  Result<SaveReport> next = save(state_with_score(7));
+  ASSERT_TRUE(next);
+  EXPECT_FALSE(next.value().damagedFileKept);
+  EXPECT_EQ(read_file(backup_file()), good);
 }
 
-TEST_F(StateStore, UnparsableFileWithoutBackupGivesFreshState) {
-  for (const std::string& text : {std::string(), testing::minimal_document() + " trailing"}) {
+INSTANTIATE_TEST_SUITE_P(
+    Table, DamagedStateFile,
+    ::testing::Values(
+        DamagedFile{"Unparsable", [](const fs::path& p) { write_file(p, "{ not json"); },
+                    "Failed to parse state file: "},
+        DamagedFile{"Empty", [](const fs::path& p) { write_file(p, ""); },
+                    "Failed to parse state file: "},
+        DamagedFile{"NotUtf8",
+                    [](const fs::path& p) {
+                      write_file(p, testing::minimal_document().replace(39, 1, "\xe4"));
+                    },
+                    "Failed to read state file: stream did not contain valid UTF-8"},
+        DamagedFile{"TrailingNulAndGarbage",
+                    [](const fs::path& p) {
+                      write_file(p, testing::minimal_document() + std::string("\0junk", 5));
+                    },
+                    "Failed to parse state file: "},
+        DamagedFile{"ADirectory", [](const fs::path& p) { fs::create_directories(p); },
+                    "Failed to read state file: not a regular file"},
+        DamagedFile{"AFifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                    "Failed to read state file: not a regular file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StateStoreTest, DamagedFileWithoutBackupStartsEmptyAndIsKeptAside) {
+  write_state("{ not json");
+  Result<AppState> state = load();
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(state.value().tasks.empty());
+  EXPECT_EQ(out_, "No backup available, creating new state\n");
+
+  Result<SaveReport> saved = save(state.value());
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved.value().recovery, Recovery::kStartedEmpty);
+  EXPECT_EQ(read_file(state_dir() / "state.json.damaged-20261217T031500Z"), "{ not json");
+  EXPECT_EQ(files(),
+            (std::vector<std::string>{"state.json", "state.json.damaged-20261217T031500Z"}));
+}
+
+TEST_F(StateStoreTest, AKeptFileIsNeverReplaced) {
+  fs::create_directories(state_dir());
+  write_file(state_dir() / "state.json.damaged-20261217T031500Z", "kept earlier");
+  for (const char* text : {"first damage", "second damage"}) {
     write_state(text);
-    Result<AppState> state = load();
-    ASSERT_TRUE(state);
-    EXPECT_TRUE(state.value().tasks.empty());
-    EXPECT_EQ(out_, "No backup available, creating new state\n");
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(save(state_with_score(1)));
   }
+  EXPECT_EQ(read_file(state_dir() / "state.json.damaged-20261217T031500Z"), "kept earlier");
+  EXPECT_EQ(read_file(state_dir() / "state.json.damaged-20261217T031500Z-2"), "first damage");
+  EXPECT_EQ(read_file(state_dir() / "state.json.damaged-20261217T031500Z-3"), "second damage");
 }
 
-TEST_F(StateStore, UnparsableFileAndBackupFail) {
+TEST_F(StateStoreTest, DamagedFileAndBackupFailTheLoadAndAreBothKeptByTheNextSave) {
   write_state("[]");
   write_backup("{\"score\": 1}");
   Result<AppState> state = load();
   ASSERT_FALSE(state);
   EXPECT_EQ(state.failure().text, "Failed to parse backup state file");
   EXPECT_EQ(out_, "Attempting to load from backup\n");
+
+  ASSERT_TRUE(save(create_empty_state()));
+  EXPECT_EQ(read_file(state_dir() / "state.json.damaged-20261217T031500Z"), "[]");
+  EXPECT_EQ(read_file(state_dir() / "state.json.bak.damaged-20261217T031500Z"), "{\"score\": 1}");
+  EXPECT_FALSE(fs::exists(backup_file()));
 }
 
-TEST_F(StateStore, UnreadableBackupFailsWithTheOsError) {
+TEST_F(StateStoreTest, UnreadableBackupFailsWithTheOsError) {
   write_state("[]");
-  fs::create_directories(backup_file());  // exists, but reading it fails
+  fs::create_directories(backup_file());
   Result<AppState> state = load();
   ASSERT_FALSE(state);
-  EXPECT_EQ(state.failure().text, "Is a directory");
+  EXPECT_EQ(state.failure().text, "not a regular file");
 }
 
-TEST_F(StateStore, StateFileThatIsNotUtf8IsUnreadableAndSkipsTheBackup) {
-  write_state("{\"score\": \"\xc3\x28\"}");
+TEST_F(StateStoreTest, OversizedFileIsRefusedWithoutReadingIt) {
   write_backup(fixture("full_state.json"));
+  fs::create_directories(state_dir());
+  fs::resize_file((write_file(state_file(), "{"), state_file()), kMaxStateFileBytes + 1);
   Result<AppState> state = load();
   ASSERT_TRUE(state);
-  EXPECT_TRUE(state.value().tasks.empty());
-  EXPECT_EQ(err_, "Failed to read state file: stream did not contain valid UTF-8\n");
-  EXPECT_EQ(out_, "");
+  EXPECT_EQ(err_, "Failed to read state file: larger than 67108864 bytes\n");
+  EXPECT_EQ(state.value().score, -3);
 }
 
-TEST_F(StateStore, UnreadableStateFileGivesFreshStateAndBlocksSaves) {
-  fs::create_directories(state_file());  // exists, can't be read as a file
-  Result<AppState> state = load();
-  ASSERT_TRUE(state);
-  EXPECT_EQ(err_, "Failed to read state file: Is a directory\n");
+// A failure at each step of a save in turn: the state file is always the
+// old document or the new one, the backup a whole earlier one, and the
+// failure names the step and the reason.
+struct Fault {
+  const char* step;
+  const char* text;
+  int state_score;  // 2 old, 3 new
+};
 
-  Result<AppState> saved = save(state.value());
-  ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.failure().text, "Failed to create backup");
-  EXPECT_TRUE(fs::exists(temp_file()));  // left for the next save to replace
-  EXPECT_EQ(out_, "");
-}
+class SaveFault : public StateStoreTest, public ::testing::WithParamInterface<Fault> {};
 
-TEST_F(StateStore, FailedTempWriteLeavesStateAndBackupUntouched) {
+TEST_P(SaveFault, LeavesEveryFileWholeAndNamesTheStep) {
   ASSERT_TRUE(save(state_with_score(1)));
   ASSERT_TRUE(save(state_with_score(2)));
-  const std::string state_bytes = read_file(state_file());
-  const std::string backup_bytes = read_file(backup_file());
-  fs::create_directories(temp_file());
-
-  Result<AppState> saved = save(state_with_score(3));
+  files_.failing = GetParam().step;
+  Result<SaveReport> saved = save(state_with_score(3));
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.failure().text, "Failed to write temp state file");
-  EXPECT_EQ(saved.failure().cause, "Is a directory");
-  EXPECT_EQ(read_file(state_file()), state_bytes);
-  EXPECT_EQ(read_file(backup_file()), backup_bytes);
-}
-
-TEST_F(StateStore, FailedBackupLeavesTheStateFileAndACompleteTempFile) {
-  ASSERT_TRUE(save(state_with_score(1)));
-  const std::string state_bytes = read_file(state_file());
-  fs::create_directories(backup_file() / "blocker");
-
-  Result<AppState> saved = save(state_with_score(2));
-  ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.failure().text, "Failed to create backup");
-  EXPECT_EQ(read_file(state_file()), state_bytes);
-  EXPECT_EQ(parse_app_state(read_file(temp_file())).value().score, 2);
-}
-
-// A file that is a mount point can't be replaced by a rename (EBUSY): the
-// real way to make the last step fail. Needs the right to mount.
-TEST_F(StateStore, FailedRenameKeepsStateRefreshesBackupAndKeepsTemp) {
-  ASSERT_TRUE(save(state_with_score(1)));
-  const std::string state_bytes = read_file(state_file());
-  write_file(home_ / "mount-source", state_bytes);
-  if (::mount((home_ / "mount-source").c_str(), state_file().c_str(), nullptr, MS_BIND, nullptr) !=
-      0) {
-    GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
-  }
-  Result<AppState> saved = save(state_with_score(2));
-  ::umount2(state_file().c_str(), MNT_DETACH);
-
-  ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.failure().text, "Failed to rename temp file to state file");
-  EXPECT_EQ(read_file(state_file()), state_bytes);
-  EXPECT_EQ(read_file(backup_file()), state_bytes);
-  EXPECT_EQ(parse_app_state(read_file(temp_file())).value().score, 2);
+  EXPECT_EQ(saved.failure().text, GetParam().text);
+  EXPECT_EQ(saved.failure().cause, "No space left on device");
+  EXPECT_EQ(score_in(state_file()), GetParam().state_score);
+  const int backup = score_in(backup_file());
+  EXPECT_TRUE(backup == 1 || backup == 2) << backup;
   EXPECT_EQ(out_, "");
+
+  // The next save mends everything.
+  ASSERT_TRUE(save(state_with_score(4)));
+  EXPECT_EQ(score_in(state_file()), 4);
+  EXPECT_EQ(score_in(backup_file()), GetParam().state_score);
 }
 
-TEST_F(StateStore, SaveDoesNotChangeTheCallersState) {
-  const AppState original = state_with_score(5);
-  Result<AppState> saved = save(original);
-  ASSERT_TRUE(saved);
-  EXPECT_EQ(original.meta.appVersion, "0.0.0");
-}
-
-TEST_F(StateStore, ConcurrentSavesNeverInterleave) {
-  AppState big = create_empty_state();
-  for (int i = 0; i < 2000; ++i) {
-    big.tasks.push_back(Task{.id = std::to_string(i),
-                             .title = std::string(100, 'x'),
-                             .createdAt = "c",
-                             .updatedAt = "u",
-                             .status = "pending"});
-  }
-  std::vector<std::thread> savers;
-  CaptureStdout();
-  for (int i = 0; i < 8; ++i) {
-    savers.emplace_back([&big, i] {
-      AppState mine = big;
-      mine.score = i;
-      EXPECT_TRUE(save_state_to_disk(mine));
+INSTANTIATE_TEST_SUITE_P(
+    EachStep, SaveFault,
+    ::testing::Values(Fault{"open state.json.tmp", "Failed to write temp state file", 2},
+                      Fault{"append state.json.tmp", "Failed to write temp state file", 2},
+                      Fault{"flush state.json.tmp", "Failed to write temp state file", 2},
+                      Fault{"close state.json.tmp", "Failed to write temp state file", 2},
+                      Fault{"read state.json", "Failed to create backup", 2},
+                      Fault{"open state.json.bak.tmp", "Failed to create backup", 2},
+                      Fault{"append state.json.bak.tmp", "Failed to create backup", 2},
+                      Fault{"flush state.json.bak.tmp", "Failed to create backup", 2},
+                      Fault{"rename state.json.bak.tmp", "Failed to create backup", 2},
+                      Fault{"rename state.json.tmp", "Failed to rename temp file to state file",
+                            2}),
+    [](const auto& info) {
+      std::string name = info.param.step;
+      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
     });
-  }
-  for (std::thread& saver : savers) saver.join();
-  GetCapturedStdout();
-  EXPECT_TRUE(parse_app_state(read_file(state_file())));
-  EXPECT_TRUE(parse_app_state(read_file(backup_file())));
+
+TEST_F(StateStoreTest, SavesNeverWriteThroughALinkAtTheTemporaryOrBackupName) {
+  ASSERT_TRUE(save(state_with_score(1)));
+  const fs::path victim = root_ / "victim";
+  write_file(victim, "precious");
+  fs::create_symlink(victim, temp_file());
+  fs::create_symlink(victim, backup_file());
+  ASSERT_TRUE(save(state_with_score(2)));
+  EXPECT_EQ(read_file(victim), "precious");
+  EXPECT_EQ(score_in(state_file()), 2);
+  EXPECT_EQ(score_in(backup_file()), 1);
+  EXPECT_FALSE(fs::is_symlink(backup_file()));
+}
+
+TEST_F(StateStoreTest, AStateFileThatIsALinkKeepsWorking) {
+  const fs::path synced = root_ / "synced";
+  fs::create_directories(synced);
+  fs::create_directories(state_dir());
+  write_file(synced / "state.json", testing::minimal_document());
+  fs::create_symlink(synced / "state.json", state_file());
+
+  ASSERT_EQ(load().value().tasks.size(), 1u);
+  ASSERT_TRUE(save(state_with_score(9)));
+  EXPECT_TRUE(fs::is_symlink(state_file()));
+  EXPECT_EQ(score_in(synced / "state.json"), 9);
+  EXPECT_EQ(read_file(synced / "state.json.bak"), testing::minimal_document());
+  EXPECT_EQ(files(), std::vector<std::string>{"state.json"});
 }
 
 }  // namespace

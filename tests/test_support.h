@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "app_state.h"
+#include "state/app_state.h"
 
 namespace quorvelle::testing {
 

@@ -1,12 +1,12 @@
-#include "timer_loop.h"
+#include "host/timer_loop.h"
 
 #include <gtest/gtest.h>
 
 #include <asio/thread_pool.hpp>
 
 #include "fake_shell.h"
-#include "startup.h"
-#include "timestamp.h"
+#include "host/startup.h"
+#include "state/timestamp.h"
 
 namespace quorvelle {
 namespace {

@@ -115,7 +115,7 @@ test("unknown commands, refused window operations and malformed calls are answer
   }
   assert.deepEqual(await app.operate("title"), { ok: "Quorvelle" });
   const malformed = await app.inPage(() => window.webkit.messageHandlers.quorvelle.postMessage(42));
-  assert.match(JSON.stringify(malformed), /malformed command message/);
+  assert.match(JSON.stringify(malformed), /malformed page call/);
 });
 
 test("timer-tick reaches the page about once a second", async () => {

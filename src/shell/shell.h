@@ -9,10 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app_config.h"
 #include "result.h"
-#include "strict_json.h"
+#include "state/strict_json.h"
 
 namespace quorvelle::shell {
 
@@ -26,37 +27,86 @@ struct Monitor {
   double scaleFactor = 1.0;
 };
 
-// A window of the application, alive until the process ends. Every operation
-// may be called from any thread. Off the main thread a change is posted to
-// the event loop and succeeds once posted; on the main thread it is applied
-// at once. Queries wait for the event loop's answer. An operation fails only
-// when the shell can no longer take requests.
+struct Point {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+struct Size {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+// A window as the window system sees it now. Logical units; the outer
+// rectangle includes any frame the window manager draws around the inner one.
+struct WindowState {
+  std::string title;
+  double scaleFactor = 1.0;
+  Point innerPosition;
+  Point outerPosition;
+  Size innerSize;
+  Size outerSize;
+  bool fullscreen = false;
+  bool minimized = false;
+  bool maximized = false;
+  bool focused = false;
+  bool decorated = false;
+  bool resizable = false;
+  bool closable = false;
+  bool visible = false;
+};
+
+// A window of the application, alive until the process ends: the primitives
+// that the window commands and the page's window operations are built from.
+// Every operation may be called from any thread. Off the main thread a
+// change is posted to the event loop and succeeds once posted; on the main
+// thread it is applied at once. Queries wait for the event loop's answer.
+// An operation fails only when the shell can no longer take requests.
 class Window {
  public:
   virtual ~Window() = default;
 
   virtual std::string label() const = 0;
+
+  virtual Result<WindowState> state() = 0;
+  // nullopt when the window is on no monitor.
+  virtual Result<std::optional<Monitor>> current_monitor() = 0;
+  // nullopt when the display names no primary monitor.
+  virtual Result<std::optional<Monitor>> primary_monitor() = 0;
+  virtual Result<std::vector<Monitor>> available_monitors() = 0;
+
+  // Drops any maximum size; the minimum the window was created with holds
+  // again.
   virtual Status remove_max_size() = 0;
   virtual Status set_always_on_top(bool enabled) = 0;
-  // Inner size, logical units.
+  // Inner size, logical units. A size below the configured minimum is
+  // applied as asked (the minimum gives way until a larger size is asked).
   virtual Status set_size(double width, double height) = 0;
   // Outer top-left corner, logical desktop coordinates.
   virtual Status set_position(double x, double y) = 0;
   virtual Status center() = 0;
-  // nullopt when the window is on no monitor.
-  virtual Result<std::optional<Monitor>> current_monitor() = 0;
+  virtual Status set_maximized(bool maximized) = 0;
+  virtual Status set_minimized(bool minimized) = 0;
+  virtual Status set_visible(bool visible) = 0;
+  // Asks the window to close, as its close button would.
+  virtual Status close() = 0;
+  // Lets the window manager move the window with the pointer, whose primary
+  // button is held.
+  virtual Status begin_move_drag() = 0;
 };
 
 // Answers one page call: with a result as JSON text, or with a failure text
 // that the page's promise rejects with. Callable from any thread, once.
 using Reply = std::function<void(Result<std::string>)>;
 
-// Receives every page call that is not one of the shell's own window
-// operations, with its arguments as JSON text (left unparsed here: a saved
-// document can be large, and only the command knows what it needs of it).
-// Runs on the main thread and must return at once.
-using CommandHandler = std::function<void(const std::string& name, std::string args_json,
-                                          Window& window, Reply reply)>;
+// What the page asked for: a host command, or an operation on its window.
+enum class CallKind { kCommand, kWindowOperation };
+
+// Receives every page call, with its arguments as JSON text (left unparsed
+// here: a saved document can be large, and only the command knows what it
+// needs of it). Runs on the main thread and must return at once.
+using CallHandler = std::function<void(CallKind kind, const std::string& name,
+                                       std::string args_json, Window& window, Reply reply)>;
 
 class Shell;
 // Runs once on the main thread after the main window exists and before the
@@ -64,7 +114,7 @@ class Shell;
 using StartupHook = std::function<void(Shell& shell)>;
 
 struct ShellSettings {
-  CommandHandler onCommand;
+  CallHandler onCall;
   StartupHook onStartup;
 };
 
@@ -83,6 +133,9 @@ class Shell {
 
   // Sends an event with a JSON payload to every window. Any thread.
   virtual Status emit(std::string_view event, const Json& payload) = 0;
+
+  // Ends the event loop; run() then returns `exit_code`. Any thread.
+  virtual void quit(int exit_code) = 0;
 };
 
 // The backend of the platform this program was built for.

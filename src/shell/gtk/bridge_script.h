@@ -4,7 +4,8 @@
 //   window.__QUORVELLE__.window(operation, args) -> Promise of the result
 //   window.__QUORVELLE__.listen(event, handler)  -> unsubscribe function
 //
-// Both channels answer with {ok: result} or {error: text}; the promise
+// Both go over one message channel as {kind, name, args} and are answered
+// with {ok: result} or {error: text}; the promise
 // resolves with the result or rejects with the text. The host delivers
 // events by calling __QUORVELLE_DELIVER__(event, payload).
 //
@@ -21,7 +22,9 @@ namespace quorvelle::shell::gtk {
 inline constexpr const char* kBridgeScript = R"JS(
 (() => {
   if (window.__QUORVELLE__) return;
-  const handlers = window.webkit.messageHandlers;
+  const channel = window.webkit.messageHandlers.quorvelle;
+  const call = (kind, name, args) =>
+    channel.postMessage({ kind, name, args: JSON.stringify(args ?? {}) }).then(settle);
   const settle = (answer) => {
     if (answer !== null && typeof answer === "object" && "error" in answer) throw answer.error;
     return answer === null || answer === undefined ? null : answer.ok;
@@ -29,14 +32,10 @@ inline constexpr const char* kBridgeScript = R"JS(
   const listeners = new Map();
   const bridge = Object.freeze({
     invoke(command, args) {
-      return handlers.quorvelle
-        .postMessage({ command, args: JSON.stringify(args ?? {}) })
-        .then(settle);
+      return call("command", command, args);
     },
     window(operation, args) {
-      return handlers.quorvelle_window
-        .postMessage({ operation, args: JSON.stringify(args ?? {}) })
-        .then(settle);
+      return call("window", operation, args);
     },
     listen(event, handler) {
       if (!listeners.has(event)) listeners.set(event, new Set());

@@ -7,25 +7,19 @@
 #include <optional>
 #include <string>
 
+#include "automation.h"
 #include "bridge_script.h"
 #include "main_thread.h"
 #include "main_window.h"
 #include "page_scheme.h"
 #include "shell/shell.h"
-#include "window_channel.h"
 
 namespace quorvelle::shell {
 namespace gtk {
 namespace {
 
-constexpr const char* kCommandChannel = "quorvelle";
-constexpr const char* kWindowChannel = "quorvelle_window";
-
-#ifdef QUORVELLE_ALLOW_AUTOMATION
-constexpr bool kAutomation = true;
-#else
-constexpr bool kAutomation = false;
-#endif
+// The page's one message channel to the host.
+constexpr const char* kChannel = "quorvelle";
 
 // One page call's answer. It goes back on the main thread, exactly once: a
 // second answer is ignored, and a call dropped unanswered is answered with a
@@ -91,18 +85,26 @@ std::optional<std::string> string_property(JSCValue* message, const char* name) 
   return text;
 }
 
-// A message on either channel: {<name_key>: text, args: JSON text}.
-struct ChannelMessage {
+// A page call: {kind: "command" | "window", name: text, args: JSON text}.
+struct PageCall {
+  CallKind kind;
   std::string name;
   std::string args;
 };
 
-std::optional<ChannelMessage> read_message(JSCValue* message, const char* name_key) {
+std::optional<PageCall> read_call(JSCValue* message) {
   if (!jsc_value_is_object(message)) return std::nullopt;
-  auto name = string_property(message, name_key);
+  auto kind = string_property(message, "kind");
+  auto name = string_property(message, "name");
   auto args = string_property(message, "args");
-  if (!name || !args) return std::nullopt;
-  return ChannelMessage{std::move(*name), std::move(*args)};
+  if (!kind || !name || !args || (*kind != "command" && *kind != "window")) return std::nullopt;
+  return PageCall{*kind == "command" ? CallKind::kCommand : CallKind::kWindowOperation,
+                  std::move(*name), std::move(*args)};
+}
+
+// How a call is named in the answers that refuse it.
+std::string call_label(const PageCall& call) {
+  return call.kind == CallKind::kCommand ? "command " + call.name : "window." + call.name;
 }
 
 class GtkShell final : public Shell {
@@ -120,7 +122,7 @@ class GtkShell final : public Shell {
 
     WebKitWebContext* context = webkit_web_context_new();
     register_page_scheme(context);
-    if (kAutomation) enable_automation(context);
+    if (automation_allowed()) enable_automation(context);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     // No allow list: WebKit's URL patterns don't match custom schemes, and
@@ -130,16 +132,13 @@ class GtkShell final : public Shell {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, kCommandChannel,
-                                                                           nullptr);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, kWindowChannel,
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannel,
                                                                            nullptr);
     g_signal_connect(content, "script-message-with-reply-received::quorvelle",
-                     G_CALLBACK(on_command_message), this);
-    g_signal_connect(content, "script-message-with-reply-received::quorvelle_window",
-                     G_CALLBACK(on_window_message), this);
+                     G_CALLBACK(on_page_call), this);
 
-    window_ = std::make_unique<MainWindow>(config.mainWindow, context, content, kAutomation);
+    window_ =
+        std::make_unique<MainWindow>(config.mainWindow, context, content, automation_allowed());
     g_signal_connect(window_->gtk_window(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     window_->show_and_load();
     if (settings_.onStartup) settings_.onStartup(*this);
@@ -163,6 +162,11 @@ class GtkShell final : public Shell {
     });
   }
 
+  void quit(int exit_code) override {
+    exit_code_ = exit_code;
+    (void)run_on_main([] { gtk_main_quit(); });
+  }
+
  private:
   // Only the built-in page may talk to the host.
   bool from_page() const {
@@ -170,48 +174,29 @@ class GtkShell final : public Shell {
     return uri != nullptr && std::string(uri).rfind(std::string(kPageOrigin) + "/", 0) == 0;
   }
 
-  static gboolean on_command_message(WebKitUserContentManager*, JSCValue* message,
-                                     WebKitScriptMessageReply* reply, gpointer data) {
+  static gboolean on_page_call(WebKitUserContentManager*, JSCValue* message,
+                               WebKitScriptMessageReply* reply, gpointer data) {
     auto* shell = static_cast<GtkShell*>(data);
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
-    auto call = read_message(message, "command");
+    auto call = read_call(message);
     if (!call) {
       pending->answer(
-          Failure{"malformed command message: expected {command: text, args: JSON text}", ""});
+          Failure{"malformed page call: expected {kind: \"command\" or \"window\", name: text, "
+                  "args: JSON text}",
+                  ""});
       return TRUE;
     }
-    const std::string& command = call->name;
     if (!shell->from_page()) {
-      pending->answer(Failure{"command " + command + " refused: not from the built-in page", ""});
+      pending->answer(Failure{call_label(*call) + " refused: not from the built-in page", ""});
       return TRUE;
     }
-    if (!shell->settings_.onCommand) {
-      pending->answer(Failure{"command " + command + " not found", ""});
+    if (!shell->settings_.onCall) {
+      pending->answer(Failure{call_label(*call) + " not found", ""});
       return TRUE;
     }
-    shell->settings_.onCommand(
-        command, std::move(call->args), *shell->window_,
+    shell->settings_.onCall(
+        call->kind, call->name, std::move(call->args), *shell->window_,
         [pending](Result<std::string> result) { pending->answer(std::move(result)); });
-    return TRUE;
-  }
-
-  static gboolean on_window_message(WebKitUserContentManager*, JSCValue* message,
-                                    WebKitScriptMessageReply* reply, gpointer data) {
-    auto* shell = static_cast<GtkShell*>(data);
-    PendingReply pending(reply, jsc_value_get_context(message));
-    auto call = read_message(message, "operation");
-    if (!call) {
-      pending.answer(
-          Failure{"malformed window message: expected {operation: text, args: JSON text}", ""});
-    } else if (!shell->from_page()) {
-      pending.answer(Failure{"window." + call->name + " refused: not from the built-in page", ""});
-    } else {
-      pending.answer(
-          run_window_operation(*shell->window_, call->name, call->args, [shell](int code) {
-            shell->exit_code_ = code;
-            gtk_main_quit();
-          }));
-    }
     return TRUE;
   }
 
@@ -226,7 +211,7 @@ class GtkShell final : public Shell {
     auto* shell = static_cast<GtkShell*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, "quorvelle");
-    webkit_application_info_set_version(info, 1, 0, 0);
+    webkit_application_info_set_version(info, kAppVersionMajor, kAppVersionMinor, kAppVersionPatch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), shell);

@@ -90,7 +90,8 @@ MainWindow::MainWindow(const WindowConfig& config, WebKitWebContext* context,
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   // A small, mostly still page: compositing through OpenGL costs more memory
   // and, without a GPU, more CPU than painting it directly.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (config.transparent) make_transparent(window_, view_);
   g_signal_connect(view_, "context-menu", G_CALLBACK(refuse_context_menu), nullptr);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), nullptr);
@@ -111,6 +112,46 @@ void MainWindow::show_and_load() {
 
 std::string MainWindow::label() const { return std::string(config_.label); }
 
+Result<WindowState> MainWindow::state() {
+  WindowState state;
+  Status asked = run_on_main_and_wait([this, &state] { state = state_now(); });
+  if (!asked) return asked.failure();
+  return state;
+}
+
+Result<std::optional<Monitor>> MainWindow::current_monitor() {
+  std::optional<Monitor> monitor;
+  Status asked = run_on_main_and_wait([this, &monitor] {
+    if (GdkMonitor* found = monitor_of(window_)) monitor = monitor_record(found);
+  });
+  if (!asked) return asked.failure();
+  return monitor;
+}
+
+Result<std::optional<Monitor>> MainWindow::primary_monitor() {
+  std::optional<Monitor> monitor;
+  Status asked = run_on_main_and_wait([this, &monitor] {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    if (GdkMonitor* primary = gdk_display_get_primary_monitor(display)) {
+      monitor = monitor_record(primary);
+    }
+  });
+  if (!asked) return asked.failure();
+  return monitor;
+}
+
+Result<std::vector<Monitor>> MainWindow::available_monitors() {
+  std::vector<Monitor> monitors;
+  Status asked = run_on_main_and_wait([this, &monitors] {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+      monitors.push_back(monitor_record(gdk_display_get_monitor(display, i)));
+    }
+  });
+  if (!asked) return asked.failure();
+  return monitors;
+}
+
 Status MainWindow::remove_max_size() {
   // Hints carry only the minimum, so re-applying them drops any maximum.
   return run_on_main([this] { apply_min_size(min_width_, min_height_); });
@@ -120,9 +161,14 @@ Status MainWindow::set_always_on_top(bool enabled) {
   return run_on_main([this, enabled] { gtk_window_set_keep_above(window_, enabled); });
 }
 
+// The configured minimum holds against the user's resizing, but never blocks
+// a size the program asks for (focus mode asks for less).
 Status MainWindow::set_size(double width, double height) {
   return run_on_main([this, width, height] {
-    set_size_now(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
+    const int w = static_cast<int>(std::lround(width));
+    const int h = static_cast<int>(std::lround(height));
+    apply_min_size(std::min(config_.minWidth, w), std::min(config_.minHeight, h));
+    gtk_window_resize(window_, w, h);
   });
 }
 
@@ -136,11 +182,42 @@ Status MainWindow::center() {
   return run_on_main([this] { center_now(); });
 }
 
-Result<std::optional<Monitor>> MainWindow::current_monitor() {
-  std::optional<Monitor> monitor;
-  Status asked = run_on_main_and_wait([this, &monitor] { monitor = monitor_now(); });
-  if (!asked) return asked.failure();
-  return monitor;
+Status MainWindow::set_maximized(bool maximized) {
+  return run_on_main([this, maximized] {
+    if (maximized) {
+      gtk_window_maximize(window_);
+    } else {
+      gtk_window_unmaximize(window_);
+    }
+  });
+}
+
+Status MainWindow::set_minimized(bool minimized) {
+  return run_on_main([this, minimized] {
+    if (minimized) {
+      gtk_window_iconify(window_);
+    } else {
+      gtk_window_deiconify(window_);
+    }
+  });
+}
+
+Status MainWindow::set_visible(bool visible) {
+  return run_on_main([this, visible] { gtk_widget_set_visible(GTK_WIDGET(window_), visible); });
+}
+
+Status MainWindow::close() {
+  return run_on_main([this] { gtk_window_close(window_); });
+}
+
+Status MainWindow::begin_move_drag() {
+  return run_on_main([this] {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(window_, 1, x, y, GDK_CURRENT_TIME);
+  });
 }
 
 void MainWindow::center_now() {
@@ -153,36 +230,34 @@ void MainWindow::center_now() {
   gtk_window_move(window_, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
 }
 
-// The configured minimum holds against the user's resizing, but never blocks
-// a size the program asks for (focus mode asks for less).
-void MainWindow::set_size_now(int width, int height) {
-  apply_min_size(std::min(config_.minWidth, width), std::min(config_.minHeight, height));
-  gtk_window_resize(window_, width, height);
-}
-
-std::optional<Monitor> MainWindow::monitor_now() const {
-  GdkMonitor* monitor = monitor_of(window_);
-  if (monitor == nullptr) return std::nullopt;
-  return monitor_record(monitor);
-}
-
-void MainWindow::start_move_drag() {
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
-  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-  int x = 0, y = 0;
-  gdk_device_get_position(pointer, nullptr, &x, &y);
-  gtk_window_begin_move_drag(window_, 1, x, y, GDK_CURRENT_TIME);
-}
-
-void MainWindow::toggle_maximize() {
-  if (is_maximized()) {
-    gtk_window_unmaximize(window_);
-  } else {
-    gtk_window_maximize(window_);
+WindowState MainWindow::state_now() const {
+  GtkWidget* widget = GTK_WIDGET(window_);
+  WindowState state;
+  state.title = gtk_window_get_title(window_) != nullptr ? gtk_window_get_title(window_) : "";
+  state.scaleFactor = gtk_widget_get_scale_factor(widget);
+  gtk_window_get_size(window_, &state.innerSize.width, &state.innerSize.height);
+  gtk_window_get_position(window_, &state.outerPosition.x, &state.outerPosition.y);
+  state.innerPosition = state.outerPosition;
+  state.outerSize = state.innerSize;
+  if (GdkWindow* gdk_window = gtk_widget_get_window(widget)) {
+    const GdkWindowState flags = gdk_window_get_state(gdk_window);
+    state.fullscreen = (flags & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    state.minimized = (flags & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    // The frame the window manager adds, if any, makes the outer rectangle.
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk_window, &frame);
+    gdk_window_get_origin(gdk_window, &state.innerPosition.x, &state.innerPosition.y);
+    state.outerPosition = {frame.x, frame.y};
+    state.outerSize = {frame.width, frame.height};
   }
+  state.maximized = gtk_window_is_maximized(window_) != FALSE;
+  state.focused = gtk_window_is_active(window_) != FALSE;
+  state.decorated = gtk_window_get_decorated(window_) != FALSE;
+  state.resizable = gtk_window_get_resizable(window_) != FALSE;
+  state.closable = gtk_window_get_deletable(window_) != FALSE;
+  state.visible = gtk_widget_get_visible(widget) != FALSE;
+  return state;
 }
-
-bool MainWindow::is_maximized() const { return gtk_window_is_maximized(window_); }
 
 void MainWindow::apply_min_size(int width, int height) {
   min_width_ = width;

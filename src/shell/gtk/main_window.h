@@ -27,22 +27,25 @@ class MainWindow final : public Window {
 
   // shell::Window, callable from any thread.
   std::string label() const override;
+  Result<WindowState> state() override;
+  Result<std::optional<Monitor>> current_monitor() override;
+  Result<std::optional<Monitor>> primary_monitor() override;
+  Result<std::vector<Monitor>> available_monitors() override;
   Status remove_max_size() override;
   Status set_always_on_top(bool enabled) override;
   Status set_size(double width, double height) override;
   Status set_position(double x, double y) override;
   Status center() override;
-  Result<std::optional<Monitor>> current_monitor() override;
-
-  // Main thread only, for the page's own window operations.
-  void center_now();
-  void set_size_now(int width, int height);
-  std::optional<Monitor> monitor_now() const;
-  void start_move_drag();
-  void toggle_maximize();
-  bool is_maximized() const;
+  Status set_maximized(bool maximized) override;
+  Status set_minimized(bool minimized) override;
+  Status set_visible(bool visible) override;
+  Status close() override;
+  Status begin_move_drag() override;
 
  private:
+  // Main thread only.
+  void center_now();
+  WindowState state_now() const;
   void apply_min_size(int width, int height);
 
   WindowConfig config_;

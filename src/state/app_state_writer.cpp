@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "app_state.h"
-#include "utf8.h"
+#include "state/app_state.h"
+#include "state/utf8.h"
 
 namespace quorvelle {
 namespace {

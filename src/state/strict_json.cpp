@@ -1,4 +1,4 @@
-#include "strict_json.h"
+#include "state/strict_json.h"
 
 #include <string>
 #include <unordered_set>
@@ -78,6 +78,10 @@ std::string reader_message(const Json::exception& error) {
 }  // namespace
 
 Result<Json> parse_strict_json(std::string_view text) {
+  // The lexer would take a NUL byte for the end of the text.
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+    return Failure{"a NUL byte at offset " + std::to_string(nul), ""};
+  }
   try {
     DuplicateCounter counter;
     Json document = Json::parse(text, std::ref(counter));

@@ -1,8 +1,8 @@
-#include "app_state.h"
+#include "state/app_state.h"
 
 #include <chrono>
 
-#include "timestamp.h"
+#include "state/timestamp.h"
 
 namespace quorvelle {
 

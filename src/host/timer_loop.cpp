@@ -1,4 +1,4 @@
-#include "timer_loop.h"
+#include "host/timer_loop.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -7,7 +7,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include "log.h"
-#include "timestamp.h"
+#include "state/timestamp.h"
 
 namespace quorvelle {
 namespace {

@@ -14,11 +14,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app_state.h"
-#include "strict_json.h"
+#include "state/app_state.h"
+#include "state/strict_json.h"
 
 namespace quorvelle {
 namespace {
+
+constexpr std::size_t kMaxNestingDepth = 512;
 
 enum class Kind { Wrapper, State, Task, Entry, Stats, Meta, Preferences, Tasks, History, Skip };
 enum class Type { Int32, Text, Boolean, Object, Array };
@@ -293,6 +295,11 @@ class StateReader final : public nlohmann::json_sax<Json> {
       stack_.push_back(Frame{.kind = root_, .target = target_});
       return true;
     }
+    // Each level costs a frame here and in the lexer: a few hundred are
+    // far more than any document needs, millions would take gigabytes.
+    if (stack_.size() >= kMaxNestingDepth) {
+      return refuse_here("nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+    }
     Frame& parent = stack_.back();
     if (parent.kind == Kind::Skip) {
       return push_skip(is_object, parent.is_object ? parent.pending_key
@@ -389,6 +396,11 @@ class StateReader final : public nlohmann::json_sax<Json> {
 };
 
 Result<AppState> read_state(std::string_view text, Kind root) {
+  // The lexer takes a NUL byte for the end of the text: whatever follows
+  // it would go unread. JSON allows none outside escapes.
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+    return Failure{"document: a NUL byte at offset " + std::to_string(nul), ""};
+  }
   AppState state;
   StateReader reader(root, &state);
   if (!Json::sax_parse(text, &reader)) return Failure{reader.message(), ""};

@@ -1,8 +1,8 @@
-#include "startup.h"
+#include "host/startup.h"
 
+#include "host/timer_loop.h"
+#include "host/window_commands.h"
 #include "log.h"
-#include "timer_loop.h"
-#include "window_commands.h"
 
 namespace quorvelle {
 

@@ -1,4 +1,4 @@
-#include "async_pool.h"
+#include "host/async_pool.h"
 
 #include <algorithm>
 #include <thread>

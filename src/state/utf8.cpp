@@ -1,4 +1,4 @@
-#include "utf8.h"
+#include "state/utf8.h"
 
 namespace quorvelle {
 

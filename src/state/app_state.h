@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "result.h"
+#include "version.h"
 
 namespace quorvelle {
-
-inline constexpr std::string_view kAppVersion = "1.0.0";
 
 struct TaskHistoryEntry {
   std::string type;  // free text here; the page knows the kinds

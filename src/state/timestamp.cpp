@@ -1,4 +1,4 @@
-#include "timestamp.h"
+#include "state/timestamp.h"
 
 #include <cstdio>
 

@@ -1,0 +1,139 @@
+#include "host/commands.h"
+
+#include <array>
+#include <asio/post.hpp>
+#include <exception>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "host/window_commands.h"
+#include "state/app_state.h"
+#include "state/strict_json.h"
+
+namespace quorvelle {
+namespace {
+
+// An argument that is missing or of the wrong shape; the body must not run.
+struct ArgumentError {
+  std::string key;
+  std::string reason;
+};
+
+using CommandBody = Result<std::string> (*)(CommandContext& context, const std::string& args,
+                                            shell::Window& window);
+
+// A small arguments object; the state document is read by its own reader.
+Json arguments_object(const std::string& args, const char* key) {
+  Result<Json> parsed = parse_strict_json(args);
+  if (!parsed)
+    throw ArgumentError{key, "the arguments are not valid JSON: " + parsed.failure().text};
+  if (!parsed.value().is_object()) throw ArgumentError{key, "the arguments are not a JSON object"};
+  return std::move(parsed.value());
+}
+
+Result<std::string> status_result(const Status& status) {
+  if (!status) return status.failure();
+  return std::string("null");
+}
+
+Result<std::string> state_result(const AppState& state) {
+  Result<std::string> text = serialize_app_state(state);
+  if (!text) throw std::runtime_error(text.failure().text);
+  return text;
+}
+
+// The page is shown the failure with its cause: "Failed to write temp state
+// file: No space left on device".
+Failure prefixed(const char* prefix, const Failure& failure) {
+  std::string text = prefix + failure.text;
+  if (!failure.cause.empty()) text += ": " + failure.cause;
+  return Failure{std::move(text), ""};
+}
+
+Result<std::string> load_state(CommandContext& context, const std::string&, shell::Window&) {
+  if (!context.store) return prefixed("Failed to load state: ", context.store.failure());
+  Result<AppState> state = context.store.value()->load_state_from_disk();
+  if (!state) return prefixed("Failed to load state: ", state.failure());
+  return state_result(state.value());
+}
+
+Result<std::string> save_state(CommandContext& context, const std::string& args, shell::Window&) {
+  Result<AppState> received = parse_state_argument(args);
+  if (!received) throw ArgumentError{"state", received.failure().text};
+  if (!context.store) return prefixed("Failed to save state: ", context.store.failure());
+  Result<SaveReport> saved = context.store.value()->save_state_to_disk(received.value());
+  if (!saved) return prefixed("Failed to save state: ", saved.failure());
+  return state_result(saved.value().saved);
+}
+
+Result<std::string> set_always_on_top_command(CommandContext&, const std::string& args,
+                                              shell::Window& window) {
+  const Json object = arguments_object(args, "enabled");
+  const auto enabled = object.find("enabled");
+  if (enabled == object.end()) throw ArgumentError{"enabled", "missing required key"};
+  if (!enabled->is_boolean()) throw ArgumentError{"enabled", "expected a boolean"};
+  return status_result(set_always_on_top(window, enabled->get<bool>()));
+}
+
+Result<std::string> enable_focus_mode_command(CommandContext&, const std::string&,
+                                              shell::Window& window) {
+  return status_result(enable_focus_mode(window));
+}
+
+Result<std::string> disable_focus_mode_command(CommandContext&, const std::string&,
+                                               shell::Window& window) {
+  return status_result(disable_focus_mode(window));
+}
+
+struct Command {
+  std::string_view name;
+  CommandBody body;
+  // Works on the state files: runs on the serial state queue.
+  bool stateFile;
+};
+
+constexpr std::array kCommands{
+    Command{"load_state", load_state, true},
+    Command{"save_state", save_state, true},
+    Command{"set_always_on_top", set_always_on_top_command, false},
+    Command{"enable_focus_mode", enable_focus_mode_command, false},
+    Command{"disable_focus_mode", disable_focus_mode_command, false},
+};
+
+Result<std::string> run_command(CommandContext& context, const Command& command,
+                                const std::string& args, shell::Window& window) {
+  try {
+    return command.body(context, args, window);
+  } catch (const ArgumentError& error) {
+    return Failure{"invalid argument `" + error.key + "` for command `" +
+                       std::string(command.name) + "`: " + error.reason,
+                   ""};
+  } catch (const std::exception& error) {
+    return Failure{"command " + std::string(command.name) + " failed: " + error.what(), ""};
+  } catch (...) {
+    return Failure{"command " + std::string(command.name) + " failed", ""};
+  }
+}
+
+}  // namespace
+
+void dispatch_command(CommandContext& context, const std::string& name, std::string args_json,
+                      shell::Window& window, shell::Reply reply) {
+  for (const Command& command : kCommands) {
+    if (command.name != name) continue;
+    auto task = [&context, &command, args = std::move(args_json), &window,
+                 reply = std::move(reply)]() mutable {
+      reply(run_command(context, command, args, window));
+    };
+    if (command.stateFile) {
+      asio::post(context.stateQueue, std::move(task));
+    } else {
+      asio::post(context.pool, std::move(task));
+    }
+    return;
+  }
+  reply(Failure{"command " + name + " not found", ""});
+}
+
+}  // namespace quorvelle

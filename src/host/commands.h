@@ -1,0 +1,33 @@
+// The command dispatcher: the page's calls by name, each answered once.
+#pragma once
+
+#include <asio/any_io_executor.hpp>
+#include <asio/strand.hpp>
+#include <string>
+
+#include "shell/shell.h"
+#include "state/state_store.h"
+
+namespace quorvelle {
+
+// What the commands work with; outlives every call.
+struct CommandContext {
+  // Runs the bodies of the window commands.
+  asio::any_io_executor pool;
+  // Runs every state-file command, one at a time, in the order they came.
+  asio::strand<asio::any_io_executor> stateQueue;
+  // The store, or why there is none ("Failed to get app data directory").
+  Result<StateStore*> store;
+};
+
+// Answers an unknown name at once with "command NAME not found". A known
+// name runs as a task of its own (state-file commands on the context's
+// queue) and returns at once: the task reads the arguments from `args_json`
+// (a bad one is answered with a text naming the command, the key and the
+// reason, and the body doesn't run), runs the body and answers with its
+// result as JSON text or its failure text. A body that throws is answered
+// with a failure text too.
+void dispatch_command(CommandContext& context, const std::string& name, std::string args_json,
+                      shell::Window& window, shell::Reply reply);
+
+}  // namespace quorvelle

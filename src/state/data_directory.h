@@ -1,0 +1,19 @@
+// Where the program keeps its files.
+#pragma once
+
+#include <filesystem>
+
+#include "result.h"
+
+namespace quorvelle {
+
+// The per-user application-data directory: $XDG_DATA_HOME when it is an
+// absolute path, else ~/.local/share (macOS: ~/Library/Application Support),
+// with the home directory taken from HOME when set and not empty, else from
+// the user database. Fails with "Failed to get app data directory".
+Result<std::filesystem::path> get_app_data_directory();
+
+// The program's own directory inside it, "quorvelle". Not created here.
+Result<std::filesystem::path> get_state_directory();
+
+}  // namespace quorvelle

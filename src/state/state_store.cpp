@@ -1,0 +1,193 @@
+#include "state/state_store.h"
+
+#include <ctime>
+#include <string>
+#include <utility>
+
+#include "log.h"
+#include "state/timestamp.h"
+#include "state/utf8.h"
+
+namespace quorvelle {
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path with_suffix(const fs::path& path, const char* suffix) {
+  return fs::path(path.string() + suffix);
+}
+
+// "20261217T031500Z": sorts by time and is safe in any file system.
+std::string compact_utc(std::chrono::system_clock::time_point time) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  std::tm parts{};
+  gmtime_r(&seconds, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+  return text;
+}
+
+Failure wrapped(const char* text, const Failure& cause) { return Failure{text, cause.text}; }
+
+// The text of a readable, UTF-8 file; the failure describes why not.
+Result<std::string> read_document(FileSystem& files, const fs::path& path) {
+  Result<std::string> text = files.read_file(path, kMaxStateFileBytes);
+  if (!text) return text;
+  if (!is_valid_utf8(text.value())) return Failure{"stream did not contain valid UTF-8", ""};
+  return text;
+}
+
+}  // namespace
+
+StateStore::StateStore(FileSystem& files, fs::path directory, Clock clock)
+    : files_(files), directory_(std::move(directory)), clock_(std::move(clock)) {}
+
+Result<fs::path> StateStore::get_state_file_path() {
+  if (Status created = files_.create_directories(directory_); !created) {
+    return wrapped("Failed to create app data directory", created.failure());
+  }
+  return directory_ / "state.json";
+}
+
+Result<AppState> StateStore::load_state_from_disk() {
+  Result<fs::path> path = get_state_file_path();
+  if (!path) return path.failure();
+  Result<fs::path> resolved = files_.resolve_links(path.value());
+  const fs::path state_path = resolved ? resolved.value() : path.value();
+
+  Result<FileInfo> info = files_.stat(state_path);
+  if (!info || !info.value().exists) {
+    recovery_ = Recovery::kNone;
+    log_info("State file does not exist, creating new state");
+    return create_empty_state();
+  }
+
+  // A file that can't be read is as damaged as one that can't be parsed:
+  // both fall back to the backup and are kept aside by the next save.
+  Result<std::string> text = read_document(files_, state_path);
+  if (text) {
+    Result<AppState> state = parse_app_state(text.value());
+    if (state) {
+      recovery_ = Recovery::kNone;
+      log_info("Successfully loaded state from disk");
+      return state;
+    }
+    log_error("Failed to parse state file: " + state.failure().text);
+  } else {
+    log_error("Failed to read state file: " + text.failure().text);
+  }
+
+  const fs::path backup_path = with_suffix(state_path, ".bak");
+  Result<FileInfo> backup_info = files_.stat(backup_path);
+  if (!backup_info || !backup_info.value().exists) {
+    recovery_ = Recovery::kStartedEmpty;
+    log_info("No backup available, creating new state");
+    return create_empty_state();
+  }
+  log_info("Attempting to load from backup");
+  Result<std::string> backup_text = read_document(files_, backup_path);
+  Result<AppState> backup =
+      backup_text ? parse_app_state(backup_text.value()) : Result<AppState>(backup_text.failure());
+  if (!backup) {
+    // The page saves nothing until the user chooses to start afresh; that
+    // save then keeps both damaged files aside.
+    recovery_ = Recovery::kStartedEmpty;
+    backup_damaged_ = true;
+    if (!backup_text) return backup_text.failure();
+    return wrapped("Failed to parse backup state file", backup.failure());
+  }
+  recovery_ = Recovery::kFromBackup;
+  backup_damaged_ = false;
+  log_info("Successfully loaded state from backup");
+  return backup;
+}
+
+Result<SaveReport> StateStore::save_state_to_disk(const AppState& state) {
+  Result<fs::path> path = get_state_file_path();
+  if (!path) return path.failure();
+  // Through a link to a file elsewhere (a synced folder, say): replace the
+  // file it names, so that the link goes on working.
+  Result<fs::path> resolved = files_.resolve_links(path.value());
+  if (!resolved) return wrapped("Failed to write temp state file", resolved.failure());
+  const fs::path& state_path = resolved.value();
+  const fs::path temp_path = with_suffix(state_path, ".tmp");
+  const fs::path backup_path = with_suffix(state_path, ".bak");
+
+  SaveReport report{state, std::nullopt, Recovery::kNone};
+  AppState& stamped = report.saved;
+  stamped.meta.lastSavedAt = host_timestamp(clock_());
+  stamped.meta.appVersion = std::string(kAppVersion);
+
+  Result<std::string> text = serialize_app_state(stamped);
+  if (!text) return wrapped("Failed to serialize state", text.failure());
+
+  if (Status written = write_file(temp_path, text.value()); !written) {
+    return wrapped("Failed to write temp state file", written.failure());
+  }
+
+  Result<FileInfo> info = files_.stat(state_path);
+  if (info && info.value().exists) {
+    if (recovery_ != Recovery::kNone) {
+      if (Status kept = keep_damaged_files(state_path, backup_path, report); !kept) {
+        return wrapped("Failed to keep the damaged state file", kept.failure());
+      }
+    } else if (Status backed_up = write_backup(state_path, backup_path); !backed_up) {
+      return wrapped("Failed to create backup", backed_up.failure());
+    }
+  }
+
+  if (Status renamed = files_.rename(temp_path, state_path); !renamed) {
+    return wrapped("Failed to rename temp file to state file", renamed.failure());
+  }
+  recovery_ = Recovery::kNone;
+  // The save has happened whatever this says: it only hastens durability.
+  (void)files_.flush_directory(state_path.parent_path());
+
+  log_info("State saved successfully");
+  return report;
+}
+
+Status StateStore::keep_damaged_files(const fs::path& state_path, const fs::path& backup_path,
+                                      SaveReport& report) {
+  fs::path kept;
+  if (Status moved = move_aside(state_path, kept); !moved) return moved;
+  report.damagedFileKept = kept;
+  report.recovery = recovery_;
+  recovery_ = Recovery::kNone;
+  if (backup_damaged_) {
+    fs::path kept_backup;
+    if (Status moved = move_aside(backup_path, kept_backup); !moved) return moved;
+    backup_damaged_ = false;
+  }
+  return success();
+}
+
+Status StateStore::move_aside(const fs::path& path, fs::path& kept) {
+  const std::string base = path.string() + ".damaged-" + compact_utc(clock_());
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    kept = attempt == 1 ? fs::path(base) : fs::path(base + "-" + std::to_string(attempt));
+    Result<bool> moved = files_.rename_no_replace(path, kept);
+    if (!moved) return moved.failure();
+    if (moved.value()) return success();
+  }
+  return Failure{"too many damaged files kept at " + base, ""};
+}
+
+Status StateStore::write_backup(const fs::path& state_path, const fs::path& backup_path) {
+  Result<std::string> current = files_.read_file(state_path, kMaxStateFileBytes);
+  if (!current) return current.failure();
+  const fs::path temp_backup = with_suffix(backup_path, ".tmp");
+  if (Status written = write_file(temp_backup, current.value()); !written) return written;
+  return files_.rename(temp_backup, backup_path);
+}
+
+Status StateStore::write_file(const fs::path& path, std::string_view text) {
+  Result<std::unique_ptr<WritableFile>> file = files_.open_for_writing(path);
+  if (!file) return file.failure();
+  if (Status appended = file.value()->append(text); !appended) return appended;
+  // Flushed before any rename publishes it: never an empty or partial file.
+  if (Status flushed = file.value()->flush(); !flushed) return flushed;
+  return file.value()->close();
+}
+
+}  // namespace quorvelle
