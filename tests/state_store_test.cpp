@@ -268,6 +268,8 @@ struct Fault {
   int state_score;  // 2 old, 3 new
 };
 
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.step; }
+
 class SaveFault : public StateStoreTest, public ::testing::WithParamInterface<Fault> {};
 
 TEST_P(SaveFault, LeavesEveryFileWholeAndNamesTheStep) {

@@ -43,6 +43,15 @@ TEST(WindowCommands, EnableFocusModeMovesToTheTopRightCorner) {
   }
 }
 
+TEST(WindowCommands, ShrinkToCornerIsTheSameCardUnpinnedAndSilent) {
+  FakeWindow window;
+  window.monitor = shell::Monitor{.width = 1440, .height = 900, .scaleFactor = 1.0};
+  CaptureStdout();
+  EXPECT_TRUE(shrink_to_corner(window));
+  EXPECT_EQ(GetCapturedStdout(), "");
+  EXPECT_THAT(window.calls, ElementsAre("size 340x240", "position 1100,0"));
+}
+
 TEST(WindowCommands, EnableFocusModeOnNoMonitorStillResizesAndPins) {
   FakeWindow window;
   CaptureStdout();

@@ -2,7 +2,7 @@
 import { createRoot } from "react-dom/client";
 import { TaskStore } from "./engine/store";
 import "./theme/index.css";
-import { MainView } from "./views/MainView";
+import { MainView } from "./views/main/MainView";
 
 const root = document.getElementById("root");
 if (!root) throw new Error("Root element not found");

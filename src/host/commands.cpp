@@ -81,6 +81,11 @@ Result<std::string> enable_focus_mode_command(CommandContext&, const std::string
   return status_result(enable_focus_mode(window));
 }
 
+Result<std::string> shrink_to_corner_command(CommandContext&, const std::string&,
+                                             shell::Window& window) {
+  return status_result(shrink_to_corner(window));
+}
+
 Result<std::string> disable_focus_mode_command(CommandContext&, const std::string&,
                                                shell::Window& window) {
   return status_result(disable_focus_mode(window));
@@ -99,6 +104,7 @@ constexpr std::array kCommands{
     Command{"set_always_on_top", set_always_on_top_command, false},
     Command{"enable_focus_mode", enable_focus_mode_command, false},
     Command{"disable_focus_mode", disable_focus_mode_command, false},
+    Command{"shrink_to_corner", shrink_to_corner_command, false},
 };
 
 Result<std::string> run_command(CommandContext& context, const Command& command,

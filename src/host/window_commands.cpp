@@ -31,7 +31,7 @@ Status set_always_on_top(shell::Window& window, bool enabled) {
   return apply_window_constraints(window);
 }
 
-Status enable_focus_mode(shell::Window& window) {
+Status shrink_to_corner(shell::Window& window) {
   if (Status sized = window.set_size(kFocusWidth, kFocusHeight); !sized) {
     return prefixed("Failed to set window size: ", sized);
   }
@@ -47,6 +47,11 @@ Status enable_focus_mode(shell::Window& window) {
       return prefixed("Failed to set window position: ", moved);
     }
   }
+  return success();
+}
+
+Status enable_focus_mode(shell::Window& window) {
+  if (Status card = shrink_to_corner(window); !card) return card;
   if (Status pinned = window.set_always_on_top(true); !pinned) {
     return prefixed("Failed to set always on top: ", pinned);
   }

@@ -14,7 +14,11 @@ Status apply_window_constraints(shell::Window& window);
 // Pins or unpins, then re-applies the constraints.
 Status set_always_on_top(shell::Window& window, bool enabled);
 
-// A 340x240 card pinned in the top-right corner of the window's monitor.
+// The corner card: the window at 340x240 in the top-right corner of its
+// monitor (left where it is when it is on no monitor). Minimal mode.
+Status shrink_to_corner(shell::Window& window);
+
+// The corner card, pinned.
 Status enable_focus_mode(shell::Window& window);
 
 // Unpins and centres the window, keeping its size.

@@ -44,7 +44,7 @@ describe("engine", () => {
   // That the lines end in one save is a test of its own (importText.test.ts).
   bench("addTasksFromText of 1,000 lines", async () => {
     const { store } = await hydratedStore();
-    addTasksFromText(store, LINES, () => {});
+    addTasksFromText(store, LINES);
     store.teardown();
   });
 });

@@ -60,6 +60,14 @@ export function listen<T>(event: string, handler: (event: HostEvent<T>) => void)
   return bridge().listen(event, handler as (event: HostEvent<unknown>) => void);
 }
 
+/** The host calls the engine makes; the real bridge unless a test says otherwise. */
+export interface HostBridge {
+  invoke<T>(command: string, args?: Record<string, unknown>): Promise<T>;
+  listen<T>(event: string, handler: (event: HostEvent<T>) => void): () => void;
+}
+
+export const realHost: HostBridge = { invoke, listen };
+
 function operate<T>(operation: string, args: Record<string, unknown> = {}): Promise<T> {
   try {
     return bridge().window(operation, args) as Promise<T>;

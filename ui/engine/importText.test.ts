@@ -15,6 +15,9 @@ describe("parseTaskLines", () => {
     ["Write report [01:30]", { title: "Write report", seconds: 90 }],
     ["Review presentation [00:45]", { title: "Review presentation", seconds: 45 }],
     ["Long [05:99]", { title: "Long", seconds: 399 }],
+    ["Two\rlines [01:30]", { title: "Two\rlines", seconds: 90 }],
+    ["Line\u2028separator [00:10]", { title: "Line\u2028separator", seconds: 10 }],
+    ["Paragraph\u2029separator [00:10]", { title: "Paragraph\u2029separator", seconds: 10 }],
     ["Report [1:5]", { title: "Report [1:5]" }],
     ["Report [100:30]", { title: "Report [100:30]" }],
     ["[01:30]", { title: "[01:30]" }],
@@ -62,29 +65,23 @@ describe("parseTaskCsv", () => {
 
 describe("adding and importing", () => {
   let store: TaskStore;
-  let toast: ReturnType<typeof vi.fn<(message: string) => void>>;
 
   beforeEach(() => {
     store = new TaskStore({
       invoke: () => new Promise(() => {}),
       listen: () => () => {},
     });
-    toast = vi.fn<(message: string) => void>();
   });
 
   const file = (name: string, content: BlobPart) => new File([content], name);
 
   it("adds typed lines in order and says how many", () => {
-    expect(addTasksFromText(store, "A; 1\nB", toast)).toBe(true);
+    expect(addTasksFromText(store, "A; 1\nB")).toEqual({ kind: "added", count: 2 });
     expect(store.state.tasks.map((t) => [t.title, t.timeAssignedSeconds])).toEqual([
       ["A", 60],
       ["B", undefined],
     ]);
-    expect(toast).toHaveBeenCalledWith("Successfully added 2 tasks!");
-    expect(addTasksFromText(store, "C", toast)).toBe(true);
-    expect(toast).toHaveBeenLastCalledWith("Successfully added 1 task!");
-    expect(addTasksFromText(store, " \n ", toast)).toBe(false);
-    expect(toast).toHaveBeenLastCalledWith("No valid tasks found.");
+    expect(addTasksFromText(store, " \n ")).toEqual({ kind: "noTasks" });
   });
 
   it("turns 1,000 lines into one save", async () => {
@@ -99,7 +96,7 @@ describe("adding and importing", () => {
     });
     saving.start();
     await vi.advanceTimersByTimeAsync(0);
-    addTasksFromText(saving, Array.from({ length: 1000 }, (_, i) => `T${i}; 5`).join("\n"), toast);
+    addTasksFromText(saving, Array.from({ length: 1000 }, (_, i) => `T${i}; 5`).join("\n"));
     await vi.advanceTimersByTimeAsync(1000);
     expect(saves).toHaveLength(1);
     saving.teardown();
@@ -107,41 +104,36 @@ describe("adding and importing", () => {
   });
 
   it("keeps a huge minute count within what the host can store", () => {
-    addTasksFromText(store, "Forever; 999999999\nBeyond; " + "9".repeat(400), toast);
+    addTasksFromText(store, "Forever; 999999999\nBeyond; " + "9".repeat(400));
     expect(store.state.tasks.map((t) => t.timeAssignedSeconds)).toEqual([INT32_MAX, INT32_MAX]);
   });
 
   it("imports a .csv with the csv rules and anything else with the line rules", async () => {
-    const clear = vi.fn();
-    await importTasksFromFile(store, [file("tasks.csv", "Task,Minutes\nA,30\nB,5\n")], clear, toast);
-    expect(clear).toHaveBeenCalledOnce();
-    expect(toast).toHaveBeenLastCalledWith("Successfully imported 2 tasks!");
-    await importTasksFromFile(store, [file("list.CSV", "Task,30")], clear, toast);
+    expect(await importTasksFromFile(store, file("tasks.csv", "Task,Minutes\nA,30\nB,5\n"))).toEqual({
+      kind: "added",
+      count: 2,
+    });
+    await importTasksFromFile(store, file("list.CSV", "Task,30"));
     expect(store.state.tasks.map((t) => t.title)).toEqual(["A", "B", "Task,30"]);
-    expect(toast).toHaveBeenLastCalledWith("Successfully imported 1 task!");
   });
 
   it("decodes a UTF-16 file by its byte-order mark", async () => {
     const bytes = new Uint8Array([0xff, 0xfe, ...[..."Ünï; 2"].flatMap((c) => [c.charCodeAt(0), 0])]);
-    await importTasksFromFile(store, [file("u16.txt", bytes)], () => {}, toast);
+    await importTasksFromFile(store, file("u16.txt", bytes));
     expect(store.state.tasks[0]).toMatchObject({ title: "Ünï", timeAssignedSeconds: 120 });
   });
 
   it.each([
-    ["an empty file", file("e.txt", ""), "Failed to read file content."],
-    ["a file of blank lines", file("b.txt", "\n \r\n"), "No valid tasks found in file."],
-  ])("refuses %s", async (_, chosen, message) => {
-    await importTasksFromFile(store, [chosen], () => {}, toast);
-    expect(toast).toHaveBeenCalledWith(message);
+    ["an empty file", file("e.txt", ""), "empty"],
+    ["a file of blank lines", file("b.txt", "\n \r\n"), "noTasks"],
+  ])("refuses %s", async (_, chosen, kind) => {
+    expect(await importTasksFromFile(store, chosen)).toEqual({ kind });
     expect(store.state.tasks).toEqual([]);
   });
 
-  it("says so when the file can't be read, and does nothing without a file", async () => {
+  it("says so when the file can't be read", async () => {
     const unreadable = file("x.txt", "A");
     unreadable.arrayBuffer = () => Promise.reject(new Error("gone"));
-    await importTasksFromFile(store, [unreadable], () => {}, toast);
-    expect(toast).toHaveBeenCalledWith("Failed to read file.");
-    await importTasksFromFile(store, [], () => {}, toast);
-    expect(toast).toHaveBeenCalledOnce();
+    expect(await importTasksFromFile(store, unreadable)).toEqual({ kind: "unreadable" });
   });
 });

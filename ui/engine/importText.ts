@@ -1,14 +1,24 @@
 // Tasks from text: lines typed into the bulk-add dialog, and .txt or .csv
 // files. Each parsed task is added through the store, in order, so a whole
-// import ends in one save.
-import type { TaskStore } from "./store";
+// import ends in one save. What the user is told is the views' business:
+// these functions say what happened.
+
+/** The one store operation an import needs. */
+export interface TaskAdder {
+  addTask(title: string, seconds?: number): void;
+}
+
+export type ImportResult =
+  | { kind: "added"; count: number }
+  | { kind: "noTasks" }
+  | { kind: "unreadable" }
+  | { kind: "empty" }
+  | { kind: "unparsable" };
 
 export interface ParsedTask {
   title: string;
   seconds?: number;
 }
-
-export type Toast = (message: string) => void;
 
 function nonBlankLines(text: string): string[] {
   return text
@@ -18,7 +28,8 @@ function nonBlankLines(text: string): string[] {
 }
 
 const MINUTES_AFTER_SEMICOLON = /^\s*([0-9]+)\s*(?:mins?)?$/i;
-const CLOCK_AT_END = /^(.+)\[([0-9]{1,2}):([0-9]{2})\]$/;
+// `s`: a title may hold a carriage return or a Unicode line separator.
+const CLOCK_AT_END = /^(.+)\[([0-9]{1,2}):([0-9]{2})\]$/s;
 
 /**
  * One task per line: "Title; 15", "Title; 30 mins" (minutes after the last
@@ -66,29 +77,20 @@ export function parseTaskCsv(text: string): ParsedTask[] {
   return tasks;
 }
 
-function countText(verb: string, count: number): string {
-  return `Successfully ${verb} ${count} task${count === 1 ? "" : "s"}!`;
-}
-
-/**
- * Adds the tasks typed into the bulk-add dialog. Returns whether the dialog
- * should close (tasks were added).
- */
-export function addTasksFromText(store: TaskStore, text: string, toast: Toast): boolean {
+/** Adds the tasks typed into the bulk-add dialog. */
+export function addTasksFromText(store: TaskAdder, text: string): ImportResult {
   try {
-    const tasks = parseTaskLines(text);
-    if (tasks.length === 0) {
-      toast("No valid tasks found.");
-      return false;
-    }
-    for (const task of tasks) store.addTask(task.title, task.seconds);
-    toast(countText("added", tasks.length));
-    return true;
+    return addAll(store, parseTaskLines(text));
   } catch (error) {
     console.error("Failed to parse tasks:", error);
-    toast("Failed to parse tasks. Please check the format.");
-    return false;
+    return { kind: "unparsable" };
   }
+}
+
+function addAll(store: TaskAdder, tasks: readonly ParsedTask[]): ImportResult {
+  if (tasks.length === 0) return { kind: "noTasks" };
+  for (const task of tasks) store.addTask(task.title, task.seconds);
+  return { kind: "added", count: tasks.length };
 }
 
 // UTF-8 unless a byte-order mark names another Unicode encoding; the mark
@@ -102,40 +104,24 @@ function decode(bytes: ArrayBuffer): string {
 }
 
 /**
- * Imports the first chosen file. `clearSelection` empties the chooser as
- * soon as reading starts, so choosing the same file again imports it again.
+ * Imports a chosen file: .csv by the comma rules, anything else by the line
+ * rules. The file is read from the moment this is called, so the chooser
+ * can be emptied right after (choosing the same file again then imports it
+ * again).
  */
-export async function importTasksFromFile(
-  store: TaskStore,
-  files: ArrayLike<File> | null,
-  clearSelection: () => void,
-  toast: Toast,
-): Promise<void> {
-  const file = files?.[0];
-  if (!file) return;
+export async function importTasksFromFile(store: TaskAdder, file: File): Promise<ImportResult> {
   const reading = file.arrayBuffer();
-  clearSelection();
   let text: string;
   try {
     text = decode(await reading);
   } catch {
-    toast("Failed to read file.");
-    return;
+    return { kind: "unreadable" };
   }
-  if (text.length === 0) {
-    toast("Failed to read file content.");
-    return;
-  }
+  if (text.length === 0) return { kind: "empty" };
   try {
-    const tasks = file.name.endsWith(".csv") ? parseTaskCsv(text) : parseTaskLines(text);
-    if (tasks.length === 0) {
-      toast("No valid tasks found in file.");
-      return;
-    }
-    for (const task of tasks) store.addTask(task.title, task.seconds);
-    toast(countText("imported", tasks.length));
+    return addAll(store, file.name.endsWith(".csv") ? parseTaskCsv(text) : parseTaskLines(text));
   } catch (error) {
     console.error("Failed to parse file:", error);
-    toast("Failed to parse file. Please check the format.");
+    return { kind: "unparsable" };
   }
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { INT32_MAX } from "./limits";
-import { isSavingAction, taskReducer } from "./reducer";
+import { taskReducer } from "./reducer";
 import { T0, T1, stateWith, task } from "./testing";
 import type { AppState, TaskAction } from "./types";
 
@@ -231,22 +231,20 @@ describe("queue actions", () => {
     expect(next.meta.lastSavedAt).toBe(NOW);
   });
 
-  it("adds a task with a fresh id at the end; 0 seconds is a time that never strikes", () => {
+  it("adds a task with the action's id at the end; 0 seconds is a time that never strikes", () => {
     const next = taskReducer(stateWith([]), {
       type: "addTask",
-      payload: { title: "T", seconds: 0, now: NOW },
+      payload: { id: "t", title: "T", seconds: 0, now: NOW },
     });
     expect(next.tasks[0]).toMatchObject({
+      id: "t",
       title: "T",
       timeAssignedSeconds: 0,
       remainingSeconds: 0,
       status: "pending",
     });
-    expect(next.tasks[0]!.id).toMatch(
-      /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/,
-    );
     expect(taskReducer(next, { type: "tick", now: NOW }).tasks[0]!.status).toBe("pending");
-    const untimed = taskReducer(next, { type: "addTask", payload: { title: "U", now: NOW } });
+    const untimed = taskReducer(next, { type: "addTask", payload: { id: "u", title: "U", now: NOW } });
     expect(untimed.tasks[1]).not.toHaveProperty("timeAssignedSeconds");
   });
 
@@ -287,15 +285,4 @@ it("never changes its input", () => {
     { type: "manualComplete", now: NOW },
   );
   expect(state).toEqual(copy);
-});
-
-it.each([
-  ["tick", false],
-  ["hydrate", false],
-  ["syncMeta", false],
-  ["addTask", true],
-  ["setAlwaysOnTop", true],
-  ["pauseTask", true],
-])("isSavingAction(%s) is %s", (type, saving) => {
-  expect(isSavingAction(type)).toBe(saving);
 });

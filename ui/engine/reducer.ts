@@ -1,20 +1,17 @@
 // The single transition function: every change to the state is one action
-// applied here. Pure apart from drawing ids for new tasks; never changes
-// its input. Where nothing changes, the very same state is returned.
+// applied here. Pure: the clock reading and a new task's id come with the
+// action. Never changes its input. An action that can't apply (a tick or a
+// completion with no open task, an empty reorder, an unknown type) returns
+// the very same state; every other action returns a new one, even when its
+// content is unchanged, so that a tick re-evaluates the views.
 //
 // The queue in the state is always normalized (hydration normalizes it), so
 // after an action only the statuses need settling again: settleStatuses
 // gives the content normalizeTasks would, keeping unchanged tasks shared.
 import { clampSeconds } from "./limits";
-import { findActiveTaskIndex, isOpen, nextStats, normalizeTasks, settleStatuses, taskSeconds } from "./state";
+import { findActiveTaskIndex, isOpen, nextStats, normalizeTasks, settleStatuses } from "./state";
+import { secondsLeft } from "./taskTime";
 import type { AppState, Task, TaskAction } from "./types";
-
-const NON_SAVING: ReadonlySet<string> = new Set(["tick", "hydrate", "syncMeta"]);
-
-/** Whether an action of this type should be followed by a save. */
-export function isSavingAction(type: string): boolean {
-  return !NON_SAVING.has(type);
-}
 
 function withoutCompletedAt(task: Task): Task {
   const { completedAt: _dropped, ...rest } = task;
@@ -63,9 +60,9 @@ function tick(state: AppState, now: string): AppState {
   };
 }
 
-function addTask(state: AppState, title: string, seconds: number | undefined, now: string) {
+function addTask(state: AppState, id: string, title: string, seconds: number | undefined, now: string) {
   let task: Task = {
-    id: crypto.randomUUID(),
+    id,
     title,
     createdAt: now,
     updatedAt: now,
@@ -116,7 +113,7 @@ function addTime(state: AppState, taskId: string, seconds: number, now: string):
   const tasks = state.tasks.map((task) => {
     if (task.id !== taskId) return task;
     const assigned = task.timeAssignedSeconds ?? 0;
-    const remaining = clampSeconds(taskSeconds(task) + seconds);
+    const remaining = clampSeconds(secondsLeft(task) + seconds);
     let changed: Task = {
       ...task,
       timeAssignedSeconds: clampSeconds(assigned + seconds),
@@ -217,7 +214,13 @@ export function taskReducer(state: AppState, action: TaskAction): AppState {
     case "tick":
       return tick(state, action.now);
     case "addTask":
-      return addTask(state, action.payload.title, action.payload.seconds, action.payload.now);
+      return addTask(
+        state,
+        action.payload.id,
+        action.payload.title,
+        action.payload.seconds,
+        action.payload.now,
+      );
     case "manualComplete":
       return manualComplete(state, action.now);
     case "addTime":

@@ -1,4 +1,5 @@
 // The small functions every other part of the engine builds on.
+import { secondsLeft } from "./taskTime";
 import type { AppState, Stats, Task, TaskStatus } from "./types";
 
 /** The placeholder the page holds until the stored state arrives. */
@@ -14,11 +15,6 @@ export function createInitialState(appVersion: string, now: string): AppState {
 
 export function isOpen(task: Pick<Task, "status">): boolean {
   return task.status !== "completed" && task.status !== "struck";
-}
-
-/** A task's seconds: remaining if present, else assigned, else 0. */
-export function taskSeconds(task: Task): number {
-  return task.remainingSeconds ?? task.timeAssignedSeconds ?? 0;
 }
 
 /** The index of the first open task, or -1. */
@@ -50,7 +46,7 @@ export function normalizeTasks(tasks: readonly Task[]): Task[] {
 
 function settledStatus(task: Task, activeSeen: boolean): TaskStatus {
   if (!isOpen(task)) return task.status;
-  return !activeSeen && taskSeconds(task) > 0 ? "in_progress" : "pending";
+  return !activeSeen && secondsLeft(task) > 0 ? "in_progress" : "pending";
 }
 
 /**

@@ -11,6 +11,9 @@ class FakeHost implements HostBridge {
   calls: { command: string; args: Record<string, unknown> }[] = [];
   loaded: AppState | Error = stateWith([]);
   failSaves = false;
+  /** While set, saves wait until the test calls `release`. */
+  holdSaves = false;
+  private held: (() => void)[] = [];
   failPin = false;
   tickHandler: ((event: HostEvent<unknown>) => void) | undefined;
   unsubscribed = false;
@@ -21,7 +24,9 @@ class FakeHost implements HostBridge {
       if (this.loaded instanceof Error) throw "Failed to load state: boom";
       return structuredClone(this.loaded) as T;
     }
+    if (command === "start_fresh") return structuredClone(stateWith([])) as T;
     if (command === "save_state") {
+      if (this.holdSaves) await new Promise<void>((resolve) => this.held.push(resolve));
       if (this.failSaves) throw "Failed to save state: Failed to create backup";
       const saved = structuredClone(args.state as AppState);
       saved.meta = { lastSavedAt: "2024-05-01T10:00:00+00:00", appVersion: "1.0.0" };
@@ -36,6 +41,10 @@ class FakeHost implements HostBridge {
     return () => {
       this.unsubscribed = true;
     };
+  }
+
+  release(): void {
+    for (const resolve of this.held.splice(0)) resolve();
   }
 
   saves(): AppState[] {
@@ -77,13 +86,23 @@ describe("loading", () => {
     expect(host.saves()).toHaveLength(0);
   });
 
-  it("keeps the placeholder when loading fails, and says so", async () => {
+  it("after a failed load saves nothing until the user starts afresh", async () => {
     host.loaded = new Error();
     store.start();
     await vi.advanceTimersByTimeAsync(0);
-    expect(store.hydrated).toBe(true);
-    expect(store.state.meta.appVersion).toBe("0.0.0");
+    expect(store.hydrated).toBe(false);
+    expect(store.getSnapshot().loadFailure).toBe("Failed to load state: boom");
     expect(console.error).toHaveBeenCalledWith("Failed to load state", "Failed to load state: boom");
+    store.addTask("typed before choosing");
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(host.saves()).toHaveLength(0);
+
+    await store.startFresh();
+    expect(store.getSnapshot()).toMatchObject({ hydrated: true, loadFailure: null });
+    expect(store.state.tasks).toEqual([]);
+    store.addTask("first");
+    await vi.advanceTimersByTimeAsync(200);
+    expect(host.saves()).toHaveLength(1);
   });
 
   it("ignores a load that arrives after teardown", async () => {
@@ -113,7 +132,7 @@ describe("autosave", () => {
     expect(host.saves()).toHaveLength(1);
   });
 
-  it("after a failed save, the next request saves everything", async () => {
+  it("a failed save is shown and retried every 5 s with the newest state until one succeeds", async () => {
     await hydrate();
     host.failSaves = true;
     store.addTask("first");
@@ -122,12 +141,51 @@ describe("autosave", () => {
       "Failed to save state",
       "Failed to save state: Failed to create backup",
     );
+    expect(store.getSnapshot().saveFailure).toBe("Failed to save state: Failed to create backup");
+    await vi.advanceTimersByTimeAsync(4900);
+    expect(host.saves()).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(100);
+    expect(host.saves()).toHaveLength(2);
+    host.failSaves = false;
+    store.pauseTask("nothing");
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(host.saves()).toHaveLength(3);
+    expect(host.saves()[2]!.tasks.map((t) => t.title)).toEqual(["first"]);
+    expect(store.getSnapshot().saveFailure).toBeNull();
+    await vi.advanceTimersByTimeAsync(20_000);
+    expect(host.saves()).toHaveLength(3);
+  });
+
+  it("keeps one save in flight; a change made meanwhile follows it with the newest state", async () => {
+    await hydrate();
+    host.holdSaves = true;
+    store.addTask("one");
+    await vi.advanceTimersByTimeAsync(200);
+    store.addTask("two");
+    store.addTask("three");
     await vi.advanceTimersByTimeAsync(1000);
     expect(host.saves()).toHaveLength(1);
-    host.failSaves = false;
-    store.addTask("second");
-    await vi.advanceTimersByTimeAsync(200);
-    expect(host.saves()[1]!.tasks.map((t) => t.title)).toEqual(["first", "second"]);
+    host.holdSaves = false;
+    host.release();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(host.saves()).toHaveLength(2);
+    expect(host.saves()[1]!.tasks.map((t) => t.title)).toEqual(["one", "two", "three"]);
+  });
+
+  it("flush sends a waiting change at once and waits for it, at most 2 s", async () => {
+    await hydrate();
+    store.addTask("just before closing");
+    await store.flush();
+    expect(host.saves()).toHaveLength(1);
+
+    host.holdSaves = true;
+    store.addTask("never answered");
+    const flushed = vi.fn();
+    void store.flush().then(flushed);
+    await vi.advanceTimersByTimeAsync(1999);
+    expect(flushed).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(flushed).toHaveBeenCalled();
   });
 
   it("deleteTasks applies one delete per id with one now, and one save", async () => {
@@ -190,6 +248,15 @@ describe("dispatchTick", () => {
     const [a, b] = store.state.tasks;
     expect(a).toMatchObject({ status: "struck", completedAt: new Date(START + 30_000).toISOString() });
     expect(b).toMatchObject({ status: "in_progress", remainingSeconds: 3600 - 570 });
+  });
+
+  it("ignores a reading a little older than the last one: a late feeder never doubles the speed", async () => {
+    await hydrate(stateWith([task("a", { timeAssignedSeconds: 100 })]));
+    for (let second = 1; second <= 10; second++) {
+      store.dispatchTick(START + second * 1000 + 5);
+      host.tickHandler!({ event: "timer-tick", payload: START + second * 1000 - 3 });
+    }
+    expect(store.state.tasks[0]!.remainingSeconds).toBe(90);
   });
 
   it("uses the current time for a payload that is not a number; a clock set back yields nothing", async () => {

@@ -1,46 +1,61 @@
 // TaskStore owns the page's live state: it loads it once from the host,
-// applies every change through taskReducer, saves 200 ms after the last of a
-// burst of changes, and turns elapsed wall-clock time into "tick" actions.
-import { invoke as hostInvoke, listen as hostListen, type HostEvent } from "./host";
-import { isSavingAction, taskReducer } from "./reducer";
+// applies every change through taskReducer, and hands saving to Autosave
+// and the countdown's seconds to TickClock. Views read its snapshot and
+// change the state only through its operations.
+import { Autosave, changeNeedsSave } from "./autosave";
+import { TickClock } from "./clock";
+import { type HostBridge, realHost } from "./host";
+import { taskReducer } from "./reducer";
 import { createInitialState } from "./state";
 import { pageTimestamp } from "./time";
 import type { AppState, TaskAction } from "./types";
 
-export const SAVE_DELAY_MS = 200;
-export const TIMER_TICK_EVENT = "timer-tick";
-
-/** The host calls the store makes; the real bridge unless a test says otherwise. */
-export interface HostBridge {
-  invoke<T>(command: string, args?: Record<string, unknown>): Promise<T>;
-  listen<T>(event: string, handler: (event: HostEvent<T>) => void): () => void;
-}
-
-export const realHost: HostBridge = { invoke: hostInvoke, listen: hostListen };
+export type { HostBridge } from "./host";
 
 /** What views read: replaced as a whole on every change. */
 export interface StoreSnapshot {
   state: AppState;
+  /** The stored state has arrived; the clock runs and changes are saved. */
   hydrated: boolean;
+  /** Why the stored state couldn't be loaded; nothing is saved meanwhile. */
+  loadFailure: string | null;
+  /** Why the latest save failed, until a save succeeds. */
+  saveFailure: string | null;
 }
 
 export class TaskStore {
   private snapshot: StoreSnapshot;
   private readonly listeners = new Set<() => void>();
-  private saveRequested = false;
-  private saveTimer: ReturnType<typeof setTimeout> | undefined;
-  private lastActionType: string = "hydrate";
-  private lastCounters = { totalCompleted: 0, todayCompleted: 0 };
-  private tickBaselineMs: number | undefined;
-  private tickCarryMs = 0;
-  private stopListening: (() => void) | undefined;
+  private readonly autosave: Autosave;
+  private readonly clock: TickClock;
   private tornDown = false;
 
   constructor(
     private readonly host: HostBridge = realHost,
-    private readonly clock: () => number = Date.now,
+    private readonly now: () => number = Date.now,
+    private readonly newId: () => string = () => crypto.randomUUID(),
   ) {
-    this.snapshot = { state: createInitialState("0.0.0", pageTimestamp(clock())), hydrated: false };
+    this.snapshot = {
+      state: createInitialState("0.0.0", pageTimestamp(now())),
+      hydrated: false,
+      loadFailure: null,
+      saveFailure: null,
+    };
+    this.autosave = new Autosave({
+      latest: () => this.snapshot.state,
+      save: (state) => this.host.invoke<AppState>("save_state", { state }),
+      saved: (stored) =>
+        this.apply({
+          type: "syncMeta",
+          payload: { lastSavedAt: stored.meta.lastSavedAt, appVersion: stored.meta.appVersion },
+        }),
+      failed: (saveFailure) => {
+        if (saveFailure === this.snapshot.saveFailure) return;
+        this.snapshot = { ...this.snapshot, saveFailure };
+        this.publish();
+      },
+    });
+    this.clock = new TickClock(host, now, (atMs) => this.apply({ type: "tick", now: pageTimestamp(atMs) }));
   }
 
   get state(): AppState {
@@ -62,62 +77,71 @@ export class TaskStore {
   /** Loads the stored state once; the store is usable before it settles. */
   start(): void {
     this.host.invoke<AppState>("load_state").then(
-      (loaded) => {
-        if (this.tornDown) return;
-        this.apply({ type: "hydrate", payload: loaded }, true);
-      },
+      (loaded) => this.hydrate(loaded),
       (error: unknown) => {
         if (this.tornDown) return;
         console.error("Failed to load state", error);
-        this.markHydrated();
+        this.snapshot = { ...this.snapshot, loadFailure: String(error) };
+        this.publish();
       },
     );
   }
 
-  /** Drops the pending save and the host subscription; later replies are ignored. */
+  /**
+   * After a failed load, the user's choice to go on with no tasks: the host
+   * keeps the damaged files aside with the first save.
+   */
+  async startFresh(): Promise<void> {
+    this.hydrate(await this.host.invoke<AppState>("start_fresh"));
+  }
+
+  /** Saves a change still waiting and waits for it, at most 2 s: before the window closes. */
+  flush(): Promise<void> {
+    return this.autosave.flush();
+  }
+
+  /** Drops the pending save and stops the clock; later replies are ignored. */
   teardown(): void {
     this.tornDown = true;
-    clearTimeout(this.saveTimer);
-    this.saveTimer = undefined;
-    this.stopListening?.();
-    this.stopListening = undefined;
+    this.autosave.stop();
+    this.clock.stop();
   }
 
   addTask(title: string, seconds?: number): void {
-    this.dispatch({ type: "addTask", payload: { title, seconds, now: this.now() } });
+    this.apply({ type: "addTask", payload: { id: this.newId(), title, seconds, now: this.timestamp() } });
   }
 
   completeActiveTask(): void {
-    this.dispatch({ type: "manualComplete", now: this.now() });
+    this.apply({ type: "manualComplete", now: this.timestamp() });
   }
 
   addTime(taskId: string, seconds: number): void {
-    this.dispatch({ type: "addTime", payload: { taskId, seconds, now: this.now() } });
+    this.apply({ type: "addTime", payload: { taskId, seconds, now: this.timestamp() } });
   }
 
   updateTask(taskId: string, title: string, seconds?: number): void {
-    this.dispatch({ type: "updateTask", payload: { taskId, title, seconds, now: this.now() } });
+    this.apply({ type: "updateTask", payload: { taskId, title, seconds, now: this.timestamp() } });
   }
 
   deleteTask(taskId: string): void {
-    this.dispatch({ type: "deleteTask", payload: { taskId, now: this.now() } });
+    this.apply({ type: "deleteTask", payload: { taskId, now: this.timestamp() } });
   }
 
   deleteTasks(taskIds: readonly string[]): void {
-    const now = this.now();
-    for (const taskId of taskIds) this.dispatch({ type: "deleteTask", payload: { taskId, now } });
+    const now = this.timestamp();
+    for (const taskId of taskIds) this.apply({ type: "deleteTask", payload: { taskId, now } });
   }
 
   reorderTasks(orderedTaskIds: string[]): void {
-    this.dispatch({ type: "reorderTasks", payload: { orderedTaskIds, now: this.now() } });
+    this.apply({ type: "reorderTasks", payload: { orderedTaskIds, now: this.timestamp() } });
   }
 
   pauseTask(taskId: string): void {
-    this.dispatch({ type: "pauseTask", payload: { taskId, now: this.now() } });
+    this.apply({ type: "pauseTask", payload: { taskId, now: this.timestamp() } });
   }
 
   resumeTask(taskId: string): void {
-    this.dispatch({ type: "resumeTask", payload: { taskId, now: this.now() } });
+    this.apply({ type: "resumeTask", payload: { taskId, now: this.timestamp() } });
   }
 
   /** Pins or unpins the window; the preference follows even if that fails. */
@@ -128,7 +152,7 @@ export class TaskStore {
       console.error("Failed to set always on top", error);
     }
     if (this.tornDown) return;
-    this.dispatch({ type: "setAlwaysOnTop", payload: { value: enabled } });
+    this.apply({ type: "setAlwaysOnTop", payload: { value: enabled } });
   }
 
   /**
@@ -137,92 +161,34 @@ export class TaskStore {
    * remainder. `nowMs` defaults to the current time.
    */
   dispatchTick(nowMs?: unknown): void {
-    const t = typeof nowMs === "number" && Number.isFinite(nowMs) ? nowMs : this.clock();
-    const previous = this.tickBaselineMs;
-    if (previous === undefined) {
-      this.tickBaselineMs = t;
-      this.tickCarryMs = 0;
-      return;
-    }
-    const elapsed = t - previous + this.tickCarryMs;
-    const ticks = Math.floor(elapsed / 1000);
-    this.tickCarryMs = elapsed - ticks * 1000;
-    this.tickBaselineMs = t;
-    for (let k = 1; k <= ticks; k++) {
-      this.lastActionType = "tick";
-      this.apply({ type: "tick", now: pageTimestamp(previous + k * 1000) });
-    }
+    this.clock.feed(nowMs);
   }
 
-  private now(): string {
-    return pageTimestamp(this.clock());
+  private timestamp(): string {
+    return pageTimestamp(this.now());
   }
 
-  private dispatch(action: TaskAction): void {
-    this.lastActionType = action.type;
-    if (isSavingAction(action.type)) this.saveRequested = true;
-    this.apply(action);
+  private hydrate(loaded: AppState): void {
+    if (this.tornDown) return;
+    this.snapshot = {
+      ...this.snapshot,
+      state: taskReducer(this.snapshot.state, { type: "hydrate", payload: loaded }),
+      hydrated: true,
+      loadFailure: null,
+    };
+    this.clock.start();
+    this.publish();
   }
 
-  private apply(action: TaskAction, hydrating = false): void {
+  private apply(action: TaskAction): void {
     const before = this.snapshot.state;
     const next = taskReducer(before, action);
-    if (next === before && !hydrating) return;
-
-    const { totalCompleted, todayCompleted } = next.stats;
-    if (
-      totalCompleted !== this.lastCounters.totalCompleted ||
-      todayCompleted !== this.lastCounters.todayCompleted
-    ) {
-      if (this.lastActionType === "tick") this.saveRequested = true;
-      this.lastCounters = { totalCompleted, todayCompleted };
-    }
-
-    this.snapshot = { state: next, hydrated: this.snapshot.hydrated || hydrating };
-    if (hydrating) this.startClock();
-    if (this.snapshot.hydrated && this.saveRequested) this.armSave();
+    if (next === before) return;
+    this.snapshot = { ...this.snapshot, state: next };
+    // Nothing is saved before the stored state has arrived: the placeholder
+    // must never replace the user's file.
+    if (this.snapshot.hydrated && changeNeedsSave(action, before, next)) this.autosave.request();
     this.publish();
-  }
-
-  private markHydrated(): void {
-    this.snapshot = { ...this.snapshot, hydrated: true };
-    this.startClock();
-    if (this.saveRequested) this.armSave();
-    this.publish();
-  }
-
-  private startClock(): void {
-    if (this.tickBaselineMs === undefined) {
-      this.tickBaselineMs = this.clock();
-      this.tickCarryMs = 0;
-    }
-    try {
-      this.stopListening = this.host.listen<unknown>(TIMER_TICK_EVENT, (event) =>
-        this.dispatchTick(event.payload),
-      );
-    } catch (error) {
-      console.error("Failed to listen for timer ticks", error);
-    }
-  }
-
-  private armSave(): void {
-    clearTimeout(this.saveTimer);
-    this.saveTimer = setTimeout(() => this.save(), SAVE_DELAY_MS);
-  }
-
-  private save(): void {
-    this.saveTimer = undefined;
-    this.saveRequested = false;
-    this.host.invoke<AppState>("save_state", { state: this.snapshot.state }).then(
-      (saved) => {
-        if (this.tornDown) return;
-        this.apply({
-          type: "syncMeta",
-          payload: { lastSavedAt: saved.meta.lastSavedAt, appVersion: saved.meta.appVersion },
-        });
-      },
-      (error: unknown) => console.error("Failed to save state", error),
-    );
   }
 
   private publish(): void {

@@ -51,7 +51,7 @@ export type TaskAction =
   | { type: "hydrate"; payload: AppState }
   | { type: "tick"; now: string }
   | { type: "manualComplete"; now: string }
-  | { type: "addTask"; payload: { title: string; seconds?: number; now: string } }
+  | { type: "addTask"; payload: { id: string; title: string; seconds?: number; now: string } }
   | { type: "addTime"; payload: { taskId: string; seconds: number; now: string } }
   | {
       type: "updateTask";

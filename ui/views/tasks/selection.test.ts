@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { task } from "../engine/testing";
+import { task } from "../../engine/testing";
 import {
   EMPTY_SELECTION,
   afterSelectionDeleted,

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { Task } from "../engine/types";
+import { hasTimeSet } from "../../engine/taskTime";
+import type { Task } from "../../engine/types";
 
 export const SNOOZE_MS = 180_000;
 
@@ -25,8 +26,7 @@ export function useTimeNotSetReminder(
     clearTimeout(timer.current);
     timer.current = undefined;
     if (!hydrated) return;
-    const time = activeTask?.timeAssignedSeconds ?? activeTask?.remainingSeconds;
-    if (!activeTask || (typeof time === "number" && time > 0)) {
+    if (!activeTask || hasTimeSet(activeTask)) {
       setOpen(false);
       snoozeUntil.current = null;
       lastReminderTaskId.current = null;

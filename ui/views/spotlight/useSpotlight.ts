@@ -4,20 +4,22 @@
 // handlers read the current values through refs, never a copy taken when
 // they were set up.
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { LogicalSize, MonitorInfo } from "../engine/host";
-import type { Task } from "../engine/types";
+import type { LogicalSize } from "../../engine/host";
+import type { Task } from "../../engine/types";
 
 export const IDLE_SPOTLIGHT_MS = 40_000;
 export const AUTO_SPOTLIGHT_MS = 30_000;
 export const ACTIVITY_EVENTS = ["mousemove", "mousedown", "keydown", "touchstart", "wheel"] as const;
-export const MINIMAL_SIZE: LogicalSize = { width: 340, height: 240 };
+/** The least size saved on entering minimal mode: the corner card's own. */
+export const SAVED_SIZE_FLOOR: LogicalSize = { width: 340, height: 240 };
 const SHOW_MORE_FALLBACK: LogicalSize = { width: 420, height: 520 };
 
 /** The window requests the spotlight makes; the real window unless a test says otherwise. */
 export interface SpotlightWindow {
   setSize(size: LogicalSize): Promise<unknown>;
-  currentMonitor(): Promise<MonitorInfo | null>;
-  setPosition(position: { x: number; y: number }): Promise<unknown>;
+  /** The host's corner card: 340x240 in the top-right corner, unpinned. */
+  shrinkToCorner(): Promise<unknown>;
+  /** The same card, pinned. */
   enableFocusMode(): Promise<unknown>;
 }
 
@@ -144,17 +146,12 @@ export function useSpotlight(
       if (savedWindowSize.current === null) {
         const { width, height } = viewportSize();
         savedWindowSize.current = {
-          width: Math.max(width, MINIMAL_SIZE.width),
-          height: Math.max(height, MINIMAL_SIZE.height),
+          width: Math.max(width, SAVED_SIZE_FLOOR.width),
+          height: Math.max(height, SAVED_SIZE_FLOOR.height),
         };
       }
       host
-        .setSize(MINIMAL_SIZE)
-        .then(() => host.currentMonitor())
-        .then((monitor) => {
-          if (!monitor) return;
-          return host.setPosition({ x: monitor.size.width / monitor.scaleFactor - MINIMAL_SIZE.width, y: 0 });
-        })
+        .shrinkToCorner()
         .catch((error: unknown) => console.error("Failed to resize window for minimal mode", error));
     } else if (savedWindowSize.current !== null) {
       const size = savedWindowSize.current;

@@ -1,7 +1,7 @@
 import { memo } from "react";
-import { formatClock } from "../engine/time";
-import type { Stats, Task } from "../engine/types";
-import { ClockText } from "./ClockText";
+import { clockText } from "../../engine/taskTime";
+import type { Stats, Task } from "../../engine/types";
+import { ClockText } from "../shared/ClockText";
 import { scoreSign } from "./derive";
 import "./HeaderCard.css";
 
@@ -45,8 +45,7 @@ export const HeaderCard = memo(function HeaderCard({
             <span className="active-task__label text-12">Active Task</span>
             <span className="active-task__title text-14">{activeTask.title}</span>
             <span className="active-task__time text-14">
-              Time left:{" "}
-              <ClockText text={formatClock(activeTask.remainingSeconds ?? activeTask.timeAssignedSeconds)} />{" "}
+              Time left: <ClockText text={clockText(activeTask)} />{" "}
               {paused && <span className="active-task__paused">(Paused)</span>}
             </span>
           </div>

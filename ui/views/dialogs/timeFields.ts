@@ -1,5 +1,5 @@
 // The hours-and-minutes field rules of the editor and the add-time dialog.
-import { splitHoursMinutes } from "../engine/time";
+import { splitHoursMinutes } from "../../engine/time";
 
 export const EDITOR_LIMIT_MINUTES = 240;
 export const ADD_TIME_LIMIT_MINUTES = 180;

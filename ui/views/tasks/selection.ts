@@ -1,6 +1,6 @@
 // The list's selection and deletion rules, kept free of the view so they can
 // be read and tested alone.
-import type { Task } from "../engine/types";
+import type { Task } from "../../engine/types";
 
 export interface Selection {
   selectedTaskIds: string[];

@@ -1,6 +1,6 @@
 import { type MouseEvent, type ReactNode, memo } from "react";
 import { dragRegion } from "./dragRegion";
-import logo from "../../icons/source.svg";
+import logo from "../../../icons/source.svg";
 import "./TitleBar.css";
 
 export interface TitleBarProps {

@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
-import { task } from "../engine/testing";
-import type { Task } from "../engine/types";
+import { task } from "../../engine/testing";
+import type { Task } from "../../engine/types";
 import { AUTO_SPOTLIGHT_MS, IDLE_SPOTLIGHT_MS, type SpotlightInputs, useSpotlight } from "./useSpotlight";
 
 let requests: string[];
@@ -10,14 +10,8 @@ const host = {
   setSize: async (size: { width: number; height: number }) => {
     requests.push(`size ${size.width}x${size.height}`);
   },
-  currentMonitor: async () => ({
-    name: null,
-    size: { width: 2880, height: 1800 },
-    position: { x: 0, y: 0 },
-    scaleFactor: 2,
-  }),
-  setPosition: async (p: { x: number; y: number }) => {
-    requests.push(`position ${p.x},${p.y}`);
+  shrinkToCorner: async () => {
+    requests.push("shrink_to_corner");
   },
   enableFocusMode: async () => {
     requests.push("enable_focus_mode");
@@ -75,7 +69,7 @@ it("all done and pinned: minimal mode after 30 s in the corner; Show more restor
   const { result } = spotlight({});
   await act(async () => vi.advanceTimersByTime(AUTO_SPOTLIGHT_MS));
   expect(result.current.minimalMode).toBe(true);
-  expect(requests).toEqual(["size 340x240", "position 1100,0"]);
+  expect(requests).toEqual(["shrink_to_corner"]);
   await act(async () => result.current.leaveMinimalMode());
   expect(result.current.spotlightOpen).toBe(false);
   expect(requests.at(-1)).toBe("size 400x600");

@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, expect, it, vi } from "vitest";
-import { TaskStore } from "../engine/store";
-import { stateWith, task } from "../engine/testing";
-import type { AppState } from "../engine/types";
+import { TaskStore } from "../../engine/store";
+import { stateWith, task } from "../../engine/testing";
+import type { AppState } from "../../engine/types";
 import { MainView } from "./MainView";
 
 afterEach(cleanup);

@@ -1,7 +1,8 @@
 // Values the views show, derived from the state on every change; none is
 // stored.
-import { isOpen } from "../engine/state";
-import type { AppState, Task } from "../engine/types";
+import { isOpen } from "../../engine/state";
+import { hasTimeLeft } from "../../engine/taskTime";
+import type { AppState, Task } from "../../engine/types";
 
 export const COLLAPSED_ROW_COUNT = 5;
 
@@ -21,12 +22,6 @@ export interface DerivedView {
   needsTimeForNext: boolean;
 }
 
-function timeOf(task: Task): number {
-  if (typeof task.remainingSeconds === "number") return task.remainingSeconds;
-  if (typeof task.timeAssignedSeconds === "number") return task.timeAssignedSeconds;
-  return 0;
-}
-
 export function deriveView(state: AppState, inputs: ViewInputs): DerivedView {
   const openTasks = state.tasks.filter(isOpen);
   const activeTask = openTasks[0];
@@ -39,7 +34,7 @@ export function deriveView(state: AppState, inputs: ViewInputs): DerivedView {
     visibleTasks: inputs.showAllTasks ? displayTasks : displayTasks.slice(0, COLLAPSED_ROW_COUNT),
     hiddenTaskCount: displayTasks.length - COLLAPSED_ROW_COUNT,
     addTimeTarget: state.tasks.find((task) => task.id === inputs.targetTaskId) ?? activeTask,
-    needsTimeForNext: !openTasks.some((task) => timeOf(task) > 0),
+    needsTimeForNext: !openTasks.some(hasTimeLeft),
   };
 }
 

@@ -1,9 +1,9 @@
 import { useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
 import { type KeyboardEvent, type MouseEvent, memo, useCallback, useEffect, useRef, useState } from "react";
-import { formatClock } from "../engine/time";
-import type { Task } from "../engine/types";
-import { ClockText } from "./ClockText";
+import { clockText } from "../../engine/taskTime";
+import type { Task } from "../../engine/types";
+import { ClockText } from "../shared/ClockText";
 import "./TaskRow.css";
 
 export interface TaskRowProps {
@@ -82,7 +82,7 @@ export const TaskRow = memo(function TaskRow({
       >
         <span className="task-row__number text-12">{String(index + 1).padStart(2, "0")}</span>
         <span className="task-row__time text-12">
-          [<ClockText text={formatClock(task.remainingSeconds ?? task.timeAssignedSeconds)} />]
+          [<ClockText text={clockText(task)} />]
         </span>
         <span className={`task-row__title text-14 task-row__title--${task.status}`}>{task.title}</span>
       </div>

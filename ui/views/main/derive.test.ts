@@ -1,5 +1,5 @@
 import { expect, it } from "vitest";
-import { stateWith, task } from "../engine/testing";
+import { stateWith, task } from "../../engine/testing";
 import { deriveView, scoreSign } from "./derive";
 
 it.each([

@@ -10,10 +10,10 @@ import {
 } from "@dnd-kit/core";
 import { SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { type MouseEvent, memo, useCallback } from "react";
-import type { Task } from "../engine/types";
+import type { Task } from "../../engine/types";
 import { showMoreLabel } from "./selection";
 import { TaskRow } from "./TaskRow";
-import { useSameItems } from "./useSameItems";
+import { useSameItems } from "../shared/useSameItems";
 import "./TaskList.css";
 
 export interface TaskListProps {

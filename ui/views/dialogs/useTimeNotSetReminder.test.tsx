@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
-import { task } from "../engine/testing";
-import type { Task } from "../engine/types";
+import { task } from "../../engine/testing";
+import type { Task } from "../../engine/types";
 import { SNOOZE_MS, useTimeNotSetReminder } from "./useTimeNotSetReminder";
 
 beforeEach(() => vi.useFakeTimers({ now: Date.UTC(2024, 4, 1, 10, 0, 0) }));

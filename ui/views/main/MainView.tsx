@@ -3,24 +3,33 @@ import {
   useCallback,
   useEffect,
   useMemo,
+  useReducer,
   useRef,
   useState,
   useSyncExternalStore,
 } from "react";
-import { currentWindow, exitProcess, invoke } from "../engine/host";
-import { formatClock } from "../engine/time";
-import { addTasksFromText, importTasksFromFile } from "../engine/importText";
-import type { TaskStore } from "../engine/store";
-import type { Task } from "../engine/types";
-import { ActionGrid } from "./ActionGrid";
-import { AddTimeDialog } from "./AddTimeDialog";
-import { BulkAddDialog } from "./BulkAddDialog";
-import { ConfirmDialog } from "./ConfirmDialog";
-import { DeleteConfirmDialog } from "./DeleteConfirmDialog";
-import { FocusSpotlight } from "./FocusSpotlight";
-import { deriveView } from "./derive";
-import { dragRegion } from "./dragRegion";
-import { HeaderCard } from "./HeaderCard";
+import { currentWindow, exitProcess, invoke } from "../../engine/host";
+import { addTasksFromText, importTasksFromFile } from "../../engine/importText";
+import type { TaskStore } from "../../engine/store";
+import { clockText } from "../../engine/taskTime";
+import type { Task } from "../../engine/types";
+import { TitleBar } from "../chrome/TitleBar";
+import { dragRegion } from "../chrome/dragRegion";
+import { useWindowChrome } from "../chrome/useWindowChrome";
+import { AddTimeDialog } from "../dialogs/AddTimeDialog";
+import { BulkAddDialog } from "../dialogs/BulkAddDialog";
+import { ConfirmDialog } from "../dialogs/ConfirmDialog";
+import { TaskEditorDialog } from "../dialogs/TaskEditorDialog";
+import { TimeNotSetDialog } from "../dialogs/TimeNotSetDialog";
+import { useTimeNotSetReminder } from "../dialogs/useTimeNotSetReminder";
+import { Toast } from "../shared/Toast";
+import { useSameItems } from "../shared/useSameItems";
+import { useStableCallback } from "../shared/useStableCallback";
+import { useToast } from "../shared/useToast";
+import { FocusSpotlight } from "../spotlight/FocusSpotlight";
+import { type SpotlightWindow, useSpotlight } from "../spotlight/useSpotlight";
+import { DeleteConfirmDialog } from "../tasks/DeleteConfirmDialog";
+import { TaskList } from "../tasks/TaskList";
 import {
   EMPTY_SELECTION,
   type Selection,
@@ -29,48 +38,31 @@ import {
   makeActiveOrder,
   planSelectionDeletion,
   selectOnClick,
-} from "./selection";
+} from "../tasks/selection";
+import { ActionGrid } from "./ActionGrid";
+import { HeaderCard } from "./HeaderCard";
 import { SpotlightRow } from "./SpotlightRow";
-import { TaskEditorDialog } from "./TaskEditorDialog";
-import { TaskList } from "./TaskList";
-import { TimeNotSetDialog } from "./TimeNotSetDialog";
-import { TitleBar } from "./TitleBar";
-import { Toast } from "./Toast";
-import { type SpotlightWindow, useSpotlight } from "./useSpotlight";
-import { useTimeNotSetReminder } from "./useTimeNotSetReminder";
-import { useSameItems } from "./useSameItems";
-import { useStableCallback } from "./useStableCallback";
-import { useToast } from "./useToast";
+import { NO_DIALOG, type PendingEdit, dialogReducer, takesInput } from "./dialogState";
+import { deriveView } from "./derive";
+import { fileImportMessage, typedImportMessage } from "./importMessages";
+import { useDeleteKey } from "./useDeleteKey";
 import "./MainView.css";
 
-export const CLOCK_DRIVE_MS = 1000;
 export const DRAG_CLICK_GUARD_MS = 120;
 
 const spotlightWindow: SpotlightWindow = {
   setSize: currentWindow.setSize,
-  currentMonitor: currentWindow.currentMonitor,
-  setPosition: currentWindow.setPosition,
+  shrinkToCorner: () => invoke("shrink_to_corner"),
   enableFocusMode: () => invoke("enable_focus_mode"),
 };
 
-type EditorState = null | { mode: "create" } | { mode: "edit"; task: Task };
-interface PendingEdit {
-  taskId: string;
-  title: string;
-  seconds: number | undefined;
-}
-
 export function MainView({ store }: { store: TaskStore }) {
   const { state, hydrated } = useSyncExternalStore(store.subscribe, store.getSnapshot);
-  const [editorState, setEditorState] = useState<EditorState>(null);
-  const [addTimeOpen, setAddTimeOpen] = useState(false);
-  const [bulkAddOpen, setBulkAddOpen] = useState(false);
-  const [pendingDeleteIds, setPendingDeleteIds] = useState<string[] | null>(null);
-  const [pendingEdit, setPendingEdit] = useState<PendingEdit | null>(null);
+  const [dialog, dispatchDialog] = useReducer(dialogReducer, NO_DIALOG);
   const [selection, setSelection] = useState<Selection>(EMPTY_SELECTION);
   const [showAllTasks, setShowAllTasks] = useState(false);
-  const [isMaximized, setIsMaximized] = useState(false);
   const [toastMessage, showToast] = useToast();
+  const chrome = useWindowChrome(() => store.flush());
   const dragClickGuard = useRef(false);
   const dragGuardTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
 
@@ -91,40 +83,6 @@ export function MainView({ store }: { store: TaskStore }) {
     spotlightWindow,
   );
 
-  // The page's own clock feeder; the host's timer-tick is the store's.
-  useEffect(() => {
-    if (!hydrated) return;
-    const drive = setInterval(() => store.dispatchTick(), CLOCK_DRIVE_MS);
-    return () => clearInterval(drive);
-  }, [hydrated, store]);
-
-  // The desktop shows through wherever the frame is transparent.
-  useEffect(() => {
-    document.body.style.background = "transparent";
-    return () => {
-      document.body.style.background = "";
-    };
-  }, []);
-
-  // Follow the window's real maximised state. A drag-resize fires many
-  // resize events a frame: the shell is asked once per frame.
-  useEffect(() => {
-    let frame = 0;
-    const refresh = () => {
-      frame = 0;
-      currentWindow.isMaximized().then(setIsMaximized, () => {});
-    };
-    const onResize = () => {
-      if (frame === 0) frame = requestAnimationFrame(refresh);
-    };
-    refresh();
-    window.addEventListener("resize", onResize);
-    return () => {
-      window.removeEventListener("resize", onResize);
-      cancelAnimationFrame(frame);
-    };
-  }, []);
-
   // A target whose task is gone is forgotten.
   useEffect(() => {
     if (selection.targetTaskId !== null && !state.tasks.some((task) => task.id === selection.targetTaskId)) {
@@ -138,25 +96,10 @@ export function MainView({ store }: { store: TaskStore }) {
       store.deleteTasks([plan.taskId]);
       setSelection((current) => afterSelectionDeleted(current, [plan.taskId]));
     } else if (plan.kind === "confirm") {
-      setPendingDeleteIds(plan.taskIds);
+      dispatchDialog({ type: "confirmDelete", taskIds: plan.taskIds });
     }
   }, [selection.selectedTaskIds, activeTaskId, store]);
-
-  // Delete and Backspace delete the selection, except while typing or while
-  // a dialog that takes input is open.
-  const dialogOpen = editorState !== null || addTimeOpen || bulkAddOpen || pendingDeleteIds !== null;
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== "Delete" && event.key !== "Backspace") return;
-      const target = event.target instanceof Element ? event.target : null;
-      if (target?.closest("input, textarea") || dialogOpen) return;
-      if (selection.selectedTaskIds.length === 0) return;
-      event.preventDefault();
-      deleteSelection();
-    };
-    document.addEventListener("keydown", onKeyDown);
-    return () => document.removeEventListener("keydown", onKeyDown);
-  }, [dialogOpen, selection.selectedTaskIds.length, deleteSelection]);
+  useDeleteKey(takesInput(dialog), selection.selectedTaskIds.length, deleteSelection);
 
   useEffect(() => () => clearTimeout(dragGuardTimer.current), []);
 
@@ -187,37 +130,31 @@ export function MainView({ store }: { store: TaskStore }) {
       dragClickGuard.current = false;
     }, DRAG_CLICK_GUARD_MS);
   });
-  const onEditTask = useStableCallback((task: Task) => setEditorState({ mode: "edit", task }));
+  const onEditTask = useStableCallback((task: Task) => dispatchDialog({ type: "edit", task }));
   const onAddTimeTo = useStableCallback((taskId: string) => {
     setSelection((current) => ({ ...current, targetTaskId: taskId }));
-    setAddTimeOpen(true);
+    dispatchDialog({ type: "addTime" });
   });
   const onMakeActive = useStableCallback((taskId: string) =>
     store.reorderTasks(makeActiveOrder(state.tasks, taskId, activeTaskId)),
   );
   const onToggleShowAll = useStableCallback(() => setShowAllTasks((shown) => !shown));
-  const onOpenEditor = useStableCallback(() => setEditorState({ mode: "create" }));
+  const onOpenEditor = useStableCallback(() => dispatchDialog({ type: "create" }));
   const onPause = useStableCallback((id: string) => store.pauseTask(id));
   const onResume = useStableCallback((id: string) => store.resumeTask(id));
   const onToggleAlwaysOnTop = useStableCallback(
     () => void store.setAlwaysOnTop(!state.preferences.alwaysOnTop),
   );
-  const onMinimize = useStableCallback(() => void currentWindow.minimize().catch(() => {}));
-  const onToggleMaximize = useStableCallback(
-    () =>
-      void currentWindow
-        .toggleMaximize()
-        .then(() => currentWindow.isMaximized())
-        .then(setIsMaximized, () => {}),
-  );
-  const onCloseWindow = useStableCallback(() => void currentWindow.close().catch(() => {}));
   const onComplete = useStableCallback(() => store.completeActiveTask());
-  const onOpenAddTime = useStableCallback(() => setAddTimeOpen(true));
-  const onOpenBulkAdd = useStableCallback(() => setBulkAddOpen(true));
-  const onFileChosen = useStableCallback(
-    (files: FileList | null, clearSelection: () => void) =>
-      void importTasksFromFile(store, files, clearSelection, showToast),
-  );
+  const onOpenAddTime = useStableCallback(() => dispatchDialog({ type: "addTime" }));
+  const onOpenBulkAdd = useStableCallback(() => dispatchDialog({ type: "bulkAdd" }));
+  const onFileChosen = useStableCallback((files: FileList | null, clearSelection: () => void) => {
+    const file = files?.[0];
+    if (!file) return;
+    const imported = importTasksFromFile(store, file);
+    clearSelection();
+    void imported.then((result) => showToast(fileImportMessage(result)));
+  });
   const onFocusMode = useStableCallback(() => void spotlight.enterFocusMode());
 
   if (!hydrated) {
@@ -228,39 +165,39 @@ export function MainView({ store }: { store: TaskStore }) {
     );
   }
 
+  const editor = dialog.kind === "editor" ? dialog : null;
   const submitEditor = (title: string, seconds: number | undefined) => {
-    if (editorState === null) return;
-    if (editorState.mode === "create") {
+    if (editor === null) return;
+    if (editor.mode === "create") {
       store.addTask(title, seconds);
-      setEditorState(null);
+      dispatchDialog({ type: "close" });
       return;
     }
-    const edit = { taskId: editorState.task.id, title, seconds };
+    const edit = { taskId: editor.task.id, title, seconds };
     // More time than the task had asks first: it may cost a point.
-    if ((seconds ?? 0) > (editorState.task.timeAssignedSeconds ?? 0)) {
-      setPendingEdit(edit);
+    if ((seconds ?? 0) > (editor.task.timeAssignedSeconds ?? 0)) {
+      dispatchDialog({ type: "confirmEdit", edit });
     } else {
       applyEdit(edit);
     }
   };
   const applyEdit = (edit: PendingEdit) => {
     store.updateTask(edit.taskId, edit.title, edit.seconds);
-    setPendingEdit(null);
-    setEditorState(null);
+    dispatchDialog({ type: "close" });
   };
   const submitAddTime = (seconds: number) => {
     const target = view.addTimeTarget;
     if (!target) return;
     store.addTime(target.id, seconds);
-    setAddTimeOpen(false);
+    dispatchDialog({ type: "close" });
     setSelection((current) => ({ ...current, targetTaskId: null }));
   };
-  const confirmDelete = () => {
-    const ids = pendingDeleteIds ?? [];
+  const confirmDelete = (ids: string[]) => {
     store.deleteTasks(ids);
     setSelection((current) => afterSelectionDeleted(current, ids));
-    setPendingDeleteIds(null);
+    dispatchDialog({ type: "close" });
   };
+  const closeDialog = () => dispatchDialog({ type: "close" });
 
   return (
     <div
@@ -274,11 +211,11 @@ export function MainView({ store }: { store: TaskStore }) {
         <div className="main-card__title-bar">
           <TitleBar
             alwaysOnTop={state.preferences.alwaysOnTop}
-            isMaximized={isMaximized}
+            isMaximized={chrome.isMaximized}
             onToggleAlwaysOnTop={onToggleAlwaysOnTop}
-            onMinimize={onMinimize}
-            onToggleMaximize={onToggleMaximize}
-            onClose={onCloseWindow}
+            onMinimize={chrome.onMinimize}
+            onToggleMaximize={chrome.onToggleMaximize}
+            onClose={chrome.onClose}
           />
           {spotlight.minimalMode && (
             <div className="show-more">
@@ -341,55 +278,53 @@ export function MainView({ store }: { store: TaskStore }) {
         onSetTime={() => {
           if (!view.activeTask) return;
           snooze();
-          setEditorState({ mode: "edit", task: view.activeTask });
+          dispatchDialog({ type: "edit", task: view.activeTask });
         }}
         onRemindLater={snooze}
-        onCloseApp={() => void exitProcess(0).catch(() => {})}
+        onCloseApp={() => void store.flush().then(() => exitProcess(0).catch(() => {}))}
       />
       <TaskEditorDialog
-        open={editorState !== null}
-        mode={editorState?.mode ?? "create"}
-        heading={editorState?.mode === "edit" ? "Edit Task" : "Add Task"}
-        subtitle={editorState?.mode === "edit" ? "Refine the task details." : "Define your next focus block."}
-        initialTitle={editorState?.mode === "edit" ? editorState.task.title : ""}
-        initialSeconds={editorState?.mode === "edit" ? editorState.task.timeAssignedSeconds : undefined}
-        requireTime={editorState?.mode === "create" && view.needsTimeForNext}
+        open={editor !== null}
+        mode={editor?.mode ?? "create"}
+        heading={editor?.mode === "edit" ? "Edit Task" : "Add Task"}
+        subtitle={editor?.mode === "edit" ? "Refine the task details." : "Define your next focus block."}
+        initialTitle={editor?.mode === "edit" ? editor.task.title : ""}
+        initialSeconds={editor?.mode === "edit" ? editor.task.timeAssignedSeconds : undefined}
+        requireTime={editor?.mode === "create" && view.needsTimeForNext}
         onSubmit={submitEditor}
-        onCancel={() => setEditorState(null)}
+        onCancel={closeDialog}
       />
-      {pendingEdit !== null && (
+      {editor?.mode === "edit" && editor.pendingEdit !== null && (
         <ConfirmDialog
           message="Adding time will deduct one score point. Continue?"
-          onYes={() => applyEdit(pendingEdit)}
-          onNo={() => setPendingEdit(null)}
+          onYes={() => applyEdit(editor.pendingEdit!)}
+          onNo={() => dispatchDialog({ type: "cancelEditConfirmation" })}
         />
       )}
       {!spotlight.minimalMode && (
         <FocusSpotlight
           open={spotlight.spotlightOpen}
           taskTitle={view.activeTask?.title}
-          timeRemaining={
-            view.activeTask
-              ? formatClock(view.activeTask.remainingSeconds ?? view.activeTask.timeAssignedSeconds)
-              : undefined
-          }
+          timeRemaining={view.activeTask ? clockText(view.activeTask) : undefined}
           isFocusMode={spotlight.focusModeActive}
           onClose={spotlight.closeSpotlight}
         />
       )}
-      <AddTimeDialog open={addTimeOpen} onSubmit={submitAddTime} onCancel={() => setAddTimeOpen(false)} />
+      <AddTimeDialog open={dialog.kind === "addTime"} onSubmit={submitAddTime} onCancel={closeDialog} />
       <BulkAddDialog
-        open={bulkAddOpen}
+        open={dialog.kind === "bulkAdd"}
         onSubmit={(text) => {
-          if (addTasksFromText(store, text, showToast)) setBulkAddOpen(false);
+          const result = addTasksFromText(store, text);
+          showToast(typedImportMessage(result));
+          if (result.kind === "added") closeDialog();
         }}
-        onCancel={() => setBulkAddOpen(false)}
+        onCancel={closeDialog}
       />
-      {pendingDeleteIds !== null && (
+      {dialog.kind === "confirmDelete" && (
         <DeleteConfirmDialog
-          count={pendingDeleteIds.length}
-          onCancel={() => setPendingDeleteIds(null)}
-          onConfirm={confirmDelete}
+          count={dialog.taskIds.length}
+          onCancel={closeDialog}
+          onConfirm={() => confirmDelete(dialog.taskIds)}
         />
       )}
       <Toast message={toastMessage} />

@@ -1,6 +1,6 @@
 import { useEffect } from "react";
-import { ClockText } from "./ClockText";
-import { dragRegion } from "./dragRegion";
+import { ClockText } from "../shared/ClockText";
+import { dragRegion } from "../chrome/dragRegion";
 import "./FocusSpotlight.css";
 
 export interface FocusSpotlightProps {

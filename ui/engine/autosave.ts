@@ -1,0 +1,118 @@
+// When and how the state reaches the host.
+//
+// The rule: a change is saved when its action is a saving action, or when
+// it is a tick that completed a task (the clock struck it). A burst of
+// changes is saved once, 200 ms after the last of them. At most one save is
+// in flight: a change made meanwhile is sent when it returns, so an older
+// document never lands after a newer one. A failed save is retried with the
+// newest state every 5 s until one succeeds; meanwhile the failure is
+// reported, and cleared by the next success.
+import type { AppState, TaskAction, TaskActionType } from "./types";
+
+export const SAVE_DELAY_MS = 200;
+export const SAVE_RETRY_MS = 5000;
+/** How long closing the window waits for the last save. */
+export const FLUSH_LIMIT_MS = 2000;
+
+const NON_SAVING: ReadonlySet<TaskActionType> = new Set(["tick", "hydrate", "syncMeta"]);
+
+/** Whether an action of this type leads to a save. */
+export function isSavingAction(type: string): boolean {
+  return !NON_SAVING.has(type as TaskActionType);
+}
+
+/** Whether applying `action` to `before`, which gave `after`, must be saved. */
+export function changeNeedsSave(action: TaskAction, before: AppState, after: AppState): boolean {
+  if (isSavingAction(action.type)) return true;
+  return (
+    action.type === "tick" &&
+    (before.stats.totalCompleted !== after.stats.totalCompleted ||
+      before.stats.todayCompleted !== after.stats.todayCompleted)
+  );
+}
+
+export interface AutosaveTarget {
+  /** The state to save: read when a save starts, never when it was requested. */
+  latest(): AppState;
+  /** Sends one save; resolves with the stored copy or rejects with the host's text. */
+  save(state: AppState): Promise<AppState>;
+  saved(stored: AppState): void;
+  /** The failure text of the latest save, or null once a save succeeded. */
+  failed(failure: string | null): void;
+}
+
+export class Autosave {
+  private pending = false;
+  private inFlight: Promise<void> | undefined;
+  private timer: ReturnType<typeof setTimeout> | undefined;
+  private stopped = false;
+  // The latest save failed: a flush stops waiting instead of retrying.
+  private failedOnce = false;
+
+  constructor(private readonly target: AutosaveTarget) {}
+
+  /** A change to save: the save follows 200 ms after the last request. */
+  request(): void {
+    if (this.stopped) return;
+    this.pending = true;
+    this.arm(SAVE_DELAY_MS);
+  }
+
+  /**
+   * Saves a pending change now and waits for it (and for a save already in
+   * flight), at most `limitMs`. Resolves whether or not the save succeeded.
+   */
+  async flush(limitMs = FLUSH_LIMIT_MS): Promise<void> {
+    clearTimeout(this.timer);
+    this.timer = undefined;
+    let limit: ReturnType<typeof setTimeout> | undefined;
+    const deadline = new Promise<void>((resolve) => (limit = setTimeout(resolve, limitMs)));
+    const drained = (async () => {
+      while (!this.stopped && (this.inFlight || this.pending)) {
+        if (this.inFlight) await this.inFlight;
+        else this.send();
+        if (this.failedOnce) return;
+      }
+    })();
+    await Promise.race([drained, deadline]);
+    clearTimeout(limit);
+  }
+
+  /** Drops what is waiting; a reply still to come is ignored. */
+  stop(): void {
+    this.stopped = true;
+    clearTimeout(this.timer);
+    this.timer = undefined;
+  }
+
+  private arm(delayMs: number): void {
+    clearTimeout(this.timer);
+    this.timer = setTimeout(() => {
+      this.timer = undefined;
+      if (!this.inFlight) this.send();
+    }, delayMs);
+  }
+
+  private send(): void {
+    this.pending = false;
+    this.failedOnce = false;
+    this.inFlight = this.target.save(this.target.latest()).then(
+      (stored) => {
+        this.inFlight = undefined;
+        if (this.stopped) return;
+        this.target.saved(stored);
+        this.target.failed(null);
+        if (this.pending && !this.timer) this.send();
+      },
+      (error: unknown) => {
+        this.inFlight = undefined;
+        if (this.stopped) return;
+        console.error("Failed to save state", error);
+        this.failedOnce = true;
+        this.pending = true;
+        this.target.failed(typeof error === "string" ? error : String(error));
+        if (!this.timer) this.arm(SAVE_RETRY_MS);
+      },
+    );
+  }
+}

@@ -1,0 +1,70 @@
+// The countdown's clock: turns elapsed wall-clock time into whole seconds.
+// Two feeders call it, the page's own 1000 ms timer and the host's
+// "timer-tick" event; each call measures the time since the previous one
+// and carries the remainder, so together they still give one second per
+// elapsed second, and late, throttled or duplicate callbacks cost nothing.
+// After the machine sleeps, the next call hands over every second missed.
+import type { HostBridge } from "./host";
+
+export const CLOCK_DRIVE_MS = 1000;
+export const TIMER_TICK_EVENT = "timer-tick";
+/**
+ * A reading this little behind the last one is a feeder running late (the
+ * host's event queued behind the page's own timer), not the clock going
+ * back: it is ignored. A bigger step back is the clock set back and only
+ * moves the baseline.
+ */
+export const LATE_FEEDER_TOLERANCE_MS = 2000;
+
+export class TickClock {
+  private baselineMs: number | undefined;
+  private carryMs = 0;
+  private drive: ReturnType<typeof setInterval> | undefined;
+  private stopListening: (() => void) | undefined;
+
+  /** `onSecond` receives the time, in ms since the epoch, that each second ended at. */
+  constructor(
+    private readonly host: HostBridge,
+    private readonly now: () => number,
+    private readonly onSecond: (atMs: number) => void,
+  ) {}
+
+  /** Starts both feeders; the first second ends one second from now. */
+  start(): void {
+    if (this.baselineMs === undefined) {
+      this.baselineMs = this.now();
+      this.carryMs = 0;
+    }
+    this.drive ??= setInterval(() => this.feed(), CLOCK_DRIVE_MS);
+    if (this.stopListening) return;
+    try {
+      this.stopListening = this.host.listen<unknown>(TIMER_TICK_EVENT, (event) => this.feed(event.payload));
+    } catch (error) {
+      console.error("Failed to listen for timer ticks", error);
+    }
+  }
+
+  stop(): void {
+    clearInterval(this.drive);
+    this.drive = undefined;
+    this.stopListening?.();
+    this.stopListening = undefined;
+  }
+
+  /** One reading: `nowMs` when it is a number, else the current time. */
+  feed(nowMs?: unknown): void {
+    const t = typeof nowMs === "number" && Number.isFinite(nowMs) ? nowMs : this.now();
+    const previous = this.baselineMs;
+    if (previous === undefined) {
+      this.baselineMs = t;
+      this.carryMs = 0;
+      return;
+    }
+    if (t < previous && previous - t < LATE_FEEDER_TOLERANCE_MS) return;
+    const elapsed = t - previous + this.carryMs;
+    const seconds = Math.floor(elapsed / 1000);
+    this.carryMs = elapsed - seconds * 1000;
+    this.baselineMs = t;
+    for (let k = 1; k <= seconds; k++) this.onSecond(previous + k * 1000);
+  }
+}
