@@ -30,6 +30,7 @@ class FakeWindow : public shell::Window {
     return std::vector<shell::Monitor>{*monitor, *monitor};
   }
   Status remove_max_size() override { return record("remove_max_size"); }
+  Status restore_min_size() override { return record("restore_min_size"); }
   Status set_always_on_top(bool enabled) override {
     return record(enabled ? "always_on_top true" : "always_on_top false");
   }
@@ -75,6 +76,7 @@ class FakeWindow : public shell::Window {
 class FakeShell : public shell::Shell {
  public:
   Result<int> run(const AppConfig&) override { return 0; }
+  bool raise_running_copy() override { return false; }
   shell::Window* find_window(std::string_view label) override {
     return has_main && label == "main" ? &window : nullptr;
   }

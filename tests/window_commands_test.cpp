@@ -65,7 +65,8 @@ TEST(WindowCommands, DisableFocusModeUnpinsCentresAndConstrains) {
   CaptureStdout();
   EXPECT_TRUE(disable_focus_mode(window));
   EXPECT_EQ(GetCapturedStdout(), std::string(kConstraintsLine) + "Focus mode disabled\n");
-  EXPECT_THAT(window.calls, ElementsAre("always_on_top false", "center", "remove_max_size"));
+  EXPECT_THAT(window.calls,
+              ElementsAre("always_on_top false", "restore_min_size", "center", "remove_max_size"));
 }
 
 struct FailingStep {
@@ -104,14 +105,18 @@ TEST(WindowCommands, StopAtTheFirstFailingStepWithItsPrefix) {
        disable_focus_mode,
        "Failed to disable always on top: event loop closed",
        {}},
+      {"restore_min_size",
+       disable_focus_mode,
+       "Failed to restore minimum size: event loop closed",
+       {"always_on_top false"}},
       {"center",
        disable_focus_mode,
        "Failed to center window: event loop closed",
-       {"always_on_top false"}},
+       {"always_on_top false", "restore_min_size"}},
       {"remove_max_size",
        disable_focus_mode,
        "Failed to remove max size constraint: event loop closed",
-       {"always_on_top false", "center"}},
+       {"always_on_top false", "restore_min_size", "center"}},
   };
   for (const FailingStep& step : cases) {
     FakeWindow window;

@@ -84,7 +84,7 @@ test("set_always_on_top unpins and pins, writing the constraints line", async ()
   assert.equal(app.output().split(CONSTRAINTS).length, before + 2);
 });
 
-test("focus mode moves a pinned 340x240 card to the top-right corner, and back", async () => {
+test("focus mode moves a pinned 340x240 card to the top-right corner, and back at the usual minimum", async () => {
   await app.invoke("set_always_on_top", { enabled: false });
   assert.deepEqual(await app.invoke("enable_focus_mode"), { ok: null });
   await eventually(() => {
@@ -97,7 +97,7 @@ test("focus mode moves a pinned 340x240 card to the top-right corner, and back",
   assert.deepEqual(await app.invoke("disable_focus_mode"), { ok: null });
   await eventually(() => {
     const g = geometry();
-    return g.x === 550 && g.y === 330 && g.width === 340 && g.height === 240;
+    return g.x === 545 && g.y === 325 && g.width === 350 && g.height === 250;
   });
   assert.ok(!isPinned());
   assert.match(app.output(), new RegExp(`${CONSTRAINTS}\\nFocus mode disabled\\n`));

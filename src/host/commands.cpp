@@ -64,7 +64,27 @@ Result<std::string> save_state(CommandContext& context, const std::string& args,
   if (!context.store) return prefixed("Failed to save state: ", context.store.failure());
   Result<SaveReport> saved = context.store.value()->save_state_to_disk(received.value());
   if (!saved) return prefixed("Failed to save state: ", saved.failure());
-  return state_result(saved.value().saved);
+  const SaveReport& report = saved.value();
+  if (report.damagedFileKept && context.emit) {
+    context.emit(kStateFileKeptEvent,
+                 Json{{"path", report.damagedFileKept->string()},
+                      {"from", report.recovery == Recovery::kFromBackup ? "backup" : "empty"}});
+  }
+  return state_result(report.saved);
+}
+
+// After a load that failed: the user chose to go on without the tasks. The
+// next save keeps both damaged files aside.
+Result<std::string> start_fresh(CommandContext& context, const std::string&, shell::Window&) {
+  if (!context.store) return prefixed("Failed to start fresh: ", context.store.failure());
+  return state_result(create_empty_state());
+}
+
+// Where the state files are, for the page to name when they can't be read.
+Result<std::string> state_directory(CommandContext& context, const std::string&, shell::Window&) {
+  if (!context.store) return context.store.failure();
+  return Json(context.store.value()->directory().string())
+      .dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 Result<std::string> set_always_on_top_command(CommandContext&, const std::string& args,
@@ -101,6 +121,8 @@ struct Command {
 constexpr std::array kCommands{
     Command{"load_state", load_state, true},
     Command{"save_state", save_state, true},
+    Command{"start_fresh", start_fresh, true},
+    Command{"state_directory", state_directory, false},
     Command{"set_always_on_top", set_always_on_top_command, false},
     Command{"enable_focus_mode", enable_focus_mode_command, false},
     Command{"disable_focus_mode", disable_focus_mode_command, false},

@@ -3,7 +3,9 @@
 
 #include <asio/any_io_executor.hpp>
 #include <asio/strand.hpp>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "shell/shell.h"
 #include "state/state_store.h"
@@ -18,7 +20,12 @@ struct CommandContext {
   asio::strand<asio::any_io_executor> stateQueue;
   // The store, or why there is none ("Failed to get app data directory").
   Result<StateStore*> store;
+  // Sends an event to the page: "state-file-kept" after a save that kept a
+  // damaged state file aside.
+  std::function<void(std::string_view event, const Json& payload)> emit = {};
 };
+
+inline constexpr std::string_view kStateFileKeptEvent = "state-file-kept";
 
 // Answers an unknown name at once with "command NAME not found". A known
 // name runs as a task of its own (state-file commands on the context's

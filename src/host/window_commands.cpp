@@ -63,6 +63,10 @@ Status disable_focus_mode(shell::Window& window) {
   if (Status unpinned = window.set_always_on_top(false); !unpinned) {
     return prefixed("Failed to disable always on top: ", unpinned);
   }
+  // The card was smaller than the window may otherwise be made.
+  if (Status restored = window.restore_min_size(); !restored) {
+    return prefixed("Failed to restore minimum size: ", restored);
+  }
   if (Status centred = window.center(); !centred) {
     return prefixed("Failed to center window: ", centred);
   }

@@ -21,7 +21,8 @@ Status shrink_to_corner(shell::Window& window);
 // The corner card, pinned.
 Status enable_focus_mode(shell::Window& window);
 
-// Unpins and centres the window, keeping its size.
+// Unpins and centres the window, keeping its size (grown to the configured
+// minimum when the card was smaller).
 Status disable_focus_mode(shell::Window& window);
 
 }  // namespace quorvelle

@@ -75,9 +75,11 @@ class Window {
   virtual Result<std::optional<Monitor>> primary_monitor() = 0;
   virtual Result<std::vector<Monitor>> available_monitors() = 0;
 
-  // Drops any maximum size; the minimum the window was created with holds
-  // again.
+  // Drops any maximum size; the minimum stays as it is.
   virtual Status remove_max_size() = 0;
+  // The minimum the window was configured with holds again, after a smaller
+  // size the program asked for (the corner card).
+  virtual Status restore_min_size() = 0;
   virtual Status set_always_on_top(bool enabled) = 0;
   // Inner size, logical units. A size below the configured minimum is
   // applied as asked (the minimum gives way until a larger size is asked).
@@ -116,6 +118,8 @@ using StartupHook = std::function<void(Shell& shell)>;
 struct ShellSettings {
   CallHandler onCall;
   StartupHook onStartup;
+  // The name under which the running program is found by a second launch.
+  std::string applicationId;
 };
 
 class Shell {
@@ -126,7 +130,17 @@ class Shell {
   // loop until the application quits; returns the exit code the page asked
   // for (0 when the window was closed). Fails when the platform can't start
   // (for example, no display); then nothing has been shown.
+  //
+  // Closing the window from outside (the window manager, a logout's
+  // SIGHUP, SIGTERM, SIGINT) first sends the page "close-requested", so
+  // that it can save what is waiting and end the program itself; after 2 s
+  // the program ends anyway.
   virtual Result<int> run(const AppConfig& config) = 0;
+
+  // A second launch: asks the copy running under the application id to
+  // bring its window to the front. False when none could be reached (no
+  // session bus, or no copy registered on it).
+  virtual bool raise_running_copy() = 0;
 
   // The window with this label, or nullptr.
   virtual Window* find_window(std::string_view label) = 0;

@@ -52,3 +52,17 @@ Result<fs::path> get_state_directory() {
 }
 
 }  // namespace quorvelle
+
+namespace quorvelle {
+
+Result<fs::path> get_usual_state_directory() {
+  const auto home = home_directory();
+  if (!home) return Failure{"Failed to get app data directory", ""};
+#ifdef __APPLE__
+  return *home / "Library" / "Application Support" / "quorvelle";
+#else
+  return *home / ".local" / "share" / "quorvelle";
+#endif
+}
+
+}  // namespace quorvelle

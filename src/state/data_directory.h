@@ -16,4 +16,7 @@ Result<std::filesystem::path> get_app_data_directory();
 // The program's own directory inside it, "quorvelle". Not created here.
 Result<std::filesystem::path> get_state_directory();
 
+// The state directory as it is when XDG_DATA_HOME doesn't move it.
+Result<std::filesystem::path> get_usual_state_directory();
+
 }  // namespace quorvelle

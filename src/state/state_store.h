@@ -56,6 +56,8 @@ class StateStore {
   StateStore(FileSystem& files, std::filesystem::path directory,
              Clock clock = std::chrono::system_clock::now);
 
+  const std::filesystem::path& directory() const { return directory_; }
+
   // The full path of state.json; creates the directory. Fails with "Failed
   // to create app data directory" wrapping the OS error.
   Result<std::filesystem::path> get_state_file_path();

@@ -15,8 +15,12 @@ class FakeHost implements HostBridge {
   holdSaves = false;
   private held: (() => void)[] = [];
   failPin = false;
-  tickHandler: ((event: HostEvent<unknown>) => void) | undefined;
+  handlers = new Map<string, (event: HostEvent<unknown>) => void>();
   unsubscribed = false;
+
+  get tickHandler() {
+    return this.handlers.get("timer-tick");
+  }
 
   async invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
     this.calls.push({ command, args });
@@ -36,8 +40,8 @@ class FakeHost implements HostBridge {
     return null as T;
   }
 
-  listen<T>(_event: string, handler: (event: HostEvent<T>) => void): () => void {
-    this.tickHandler = handler as (event: HostEvent<unknown>) => void;
+  listen<T>(event: string, handler: (event: HostEvent<T>) => void): () => void {
+    this.handlers.set(event, handler as (event: HostEvent<unknown>) => void);
     return () => {
       this.unsubscribed = true;
     };
@@ -290,6 +294,16 @@ describe("setAlwaysOnTop", () => {
     await vi.advanceTimersByTimeAsync(200);
     expect(host.saves()[0]!.preferences.alwaysOnTop).toBe(false);
   });
+});
+
+it("tells once which damaged file the host kept aside, until dismissed", async () => {
+  await hydrate();
+  expect(store.getSnapshot().keptFile).toBeNull();
+  const kept = { path: "/data/quorvelle/state.json.damaged-20261217T031500Z", from: "backup" };
+  host.handlers.get("state-file-kept")!({ event: "state-file-kept", payload: kept });
+  expect(store.getSnapshot().keptFile).toEqual(kept);
+  store.dismissKeptFile();
+  expect(store.getSnapshot().keptFile).toBeNull();
 });
 
 it("reports a failed timer-tick subscription and keeps working", async () => {

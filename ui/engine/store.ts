@@ -12,6 +12,15 @@ import type { AppState, TaskAction } from "./types";
 
 export type { HostBridge } from "./host";
 
+export const STATE_FILE_KEPT_EVENT = "state-file-kept";
+
+/** A damaged state file the host moved aside instead of overwriting it. */
+export interface KeptFile {
+  path: string;
+  /** Where the tasks in use came from instead. */
+  from: "backup" | "empty";
+}
+
 /** What views read: replaced as a whole on every change. */
 export interface StoreSnapshot {
   state: AppState;
@@ -21,6 +30,8 @@ export interface StoreSnapshot {
   loadFailure: string | null;
   /** Why the latest save failed, until a save succeeds. */
   saveFailure: string | null;
+  /** Said once, until the user dismisses it. */
+  keptFile: KeptFile | null;
 }
 
 export class TaskStore {
@@ -29,6 +40,7 @@ export class TaskStore {
   private readonly autosave: Autosave;
   private readonly clock: TickClock;
   private tornDown = false;
+  private stopListening: (() => void) | undefined;
 
   constructor(
     private readonly host: HostBridge = realHost,
@@ -40,6 +52,7 @@ export class TaskStore {
       hydrated: false,
       loadFailure: null,
       saveFailure: null,
+      keptFile: null,
     };
     this.autosave = new Autosave({
       latest: () => this.snapshot.state,
@@ -76,6 +89,14 @@ export class TaskStore {
 
   /** Loads the stored state once; the store is usable before it settles. */
   start(): void {
+    try {
+      this.stopListening = this.host.listen<KeptFile>(STATE_FILE_KEPT_EVENT, (event) => {
+        this.snapshot = { ...this.snapshot, keptFile: event.payload };
+        this.publish();
+      });
+    } catch (error) {
+      console.error("Failed to listen for state file notices", error);
+    }
     this.host.invoke<AppState>("load_state").then(
       (loaded) => this.hydrate(loaded),
       (error: unknown) => {
@@ -100,9 +121,17 @@ export class TaskStore {
     return this.autosave.flush();
   }
 
+  dismissKeptFile(): void {
+    if (this.snapshot.keptFile === null) return;
+    this.snapshot = { ...this.snapshot, keptFile: null };
+    this.publish();
+  }
+
   /** Drops the pending save and stops the clock; later replies are ignored. */
   teardown(): void {
     this.tornDown = true;
+    this.stopListening?.();
+    this.stopListening = undefined;
     this.autosave.stop();
     this.clock.stop();
   }

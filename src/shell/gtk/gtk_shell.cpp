@@ -1,6 +1,9 @@
 // The GTK 3 + WebKitGTK backend of the shell.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <memory>
@@ -20,6 +23,10 @@ namespace {
 
 // The page's one message channel to the host.
 constexpr const char* kChannel = "quorvelle";
+// Sent to the page when the window is closed from outside.
+constexpr const char* kCloseRequestedEvent = "close-requested";
+// How long the page has to save before the program ends anyway.
+constexpr guint kCloseGraceMs = 2000;
 
 // One page call's answer. It goes back on the main thread, exactly once: a
 // second answer is ignored, and a call dropped unanswered is answered with a
@@ -111,6 +118,21 @@ class GtkShell final : public Shell {
  public:
   explicit GtkShell(ShellSettings settings) : settings_(std::move(settings)) {}
 
+  ~GtkShell() override {
+    if (application_ != nullptr) g_object_unref(application_);
+  }
+
+  bool raise_running_copy() override {
+    GApplication* application = register_application();
+    if (application == nullptr || !g_application_get_is_remote(application)) return false;
+    g_application_activate(application);
+    // The activation is a message on the session bus: send it before leaving.
+    if (GDBusConnection* bus = g_application_get_dbus_connection(application)) {
+      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    }
+    return true;
+  }
+
   Result<int> run(const AppConfig& config) override {
     // Pinning and moving windows need X11: on Wayland, use XWayland if any.
     gdk_set_allowed_backends("x11,wayland");
@@ -119,8 +141,17 @@ class GtkShell final : public Shell {
     }
     g_set_prgname("quorvelle");
     g_set_application_name(std::string(config.identity.productName).c_str());
+    // Registered as the running copy: a second launch asks it to activate.
+    if (GApplication* application = register_application()) {
+      g_signal_connect(application, "activate", G_CALLBACK(on_activate), this);
+      g_application_hold(application);
+    }
 
-    WebKitWebContext* context = webkit_web_context_new();
+    // The built-in page needs no website data: nothing of WebKit's (HSTS
+    // lists, storage, caches) is written to disk.
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
     register_page_scheme(context);
     if (automation_allowed()) enable_automation(context);
 
@@ -140,6 +171,8 @@ class GtkShell final : public Shell {
     window_ =
         std::make_unique<MainWindow>(config.mainWindow, context, content, automation_allowed());
     g_signal_connect(window_->gtk_window(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    g_signal_connect(window_->gtk_window(), "delete-event", G_CALLBACK(on_delete), this);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_signal, this);
     window_->show_and_load();
     if (settings_.onStartup) settings_.onStartup(*this);
 
@@ -154,7 +187,8 @@ class GtkShell final : public Shell {
 
   Status emit(std::string_view event, const Json& payload) override {
     std::string script = "window.__QUORVELLE_DELIVER__ && window.__QUORVELLE_DELIVER__(" +
-                         Json(std::string(event)).dump() + "," + payload.dump() + ");";
+                         Json(std::string(event)).dump() + "," +
+                         payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
     return run_on_main([this, script = std::move(script)] {
       if (!window_) return;
       webkit_web_view_evaluate_javascript(window_->web_view(), script.c_str(), -1, nullptr, nullptr,
@@ -168,6 +202,54 @@ class GtkShell final : public Shell {
   }
 
  private:
+  // The application as the session bus knows it, or nullptr without a bus.
+  GApplication* register_application() {
+    if (application_ != nullptr) return application_;
+    if (settings_.applicationId.empty() ||
+        !g_application_id_is_valid(settings_.applicationId.c_str())) {
+      return nullptr;
+    }
+    GApplication* application =
+        g_application_new(settings_.applicationId.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+    if (!g_application_register(application, nullptr, nullptr) ||
+        g_application_get_dbus_connection(application) == nullptr) {
+      g_object_unref(application);
+      return nullptr;
+    }
+    application_ = application;
+    return application_;
+  }
+
+  static void on_activate(GApplication*, gpointer data) {
+    auto* shell = static_cast<GtkShell*>(data);
+    if (shell->window_) shell->window_->present();
+  }
+
+  // The window manager's close button, Alt+F4 and the like.
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<GtkShell*>(data)->request_close();
+    return TRUE;
+  }
+
+  static gboolean on_signal(gpointer data) {
+    static_cast<GtkShell*>(data)->request_close();
+    return G_SOURCE_CONTINUE;
+  }
+
+  // The page saves what is waiting and then ends the program; if it doesn't
+  // within the grace period (not loaded, or stuck), the program ends anyway.
+  void request_close() {
+    if (closing_) return;
+    closing_ = true;
+    (void)emit(kCloseRequestedEvent, nullptr);
+    g_timeout_add(kCloseGraceMs, on_close_grace_over, nullptr);
+  }
+
+  static gboolean on_close_grace_over(gpointer) {
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+  }
+
   // Only the built-in page may talk to the host.
   bool from_page() const {
     const char* uri = webkit_web_view_get_uri(window_->web_view());
@@ -222,6 +304,8 @@ class GtkShell final : public Shell {
   }
 
   ShellSettings settings_;
+  GApplication* application_ = nullptr;
+  bool closing_ = false;
   std::unique_ptr<MainWindow> window_;
   std::atomic<int> exit_code_{0};
 };

@@ -27,9 +27,11 @@ gboolean refuse_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebK
   return TRUE;
 }
 
-// Only the built-in page may be shown; no other document, no new windows.
+// Only the built-in page may be shown: no other document, not even another
+// path of the page's own scheme (it would replace the page with an error),
+// and no new windows. `data` is the page's address.
 gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                       WebKitPolicyDecisionType type, gpointer) {
+                       WebKitPolicyDecisionType type, gpointer data) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -38,8 +40,10 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const std::string allowed = std::string(kPageOrigin) + "/";
-  if (uri == nullptr || std::string(uri).rfind(allowed, 0) != 0) {
+  const std::string_view page = static_cast<const std::string*>(data)->c_str();
+  std::string_view target = uri != nullptr ? uri : "";
+  target = target.substr(0, target.find('#'));
+  if (target != page) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -94,7 +98,8 @@ MainWindow::MainWindow(const WindowConfig& config, WebKitWebContext* context,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (config.transparent) make_transparent(window_, view_);
   g_signal_connect(view_, "context-menu", G_CALLBACK(refuse_context_menu), nullptr);
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+  page_uri_ = std::string(kPageOrigin) + "/" + std::string(config.page);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), &page_uri_);
   attach_resize_border(window_, GTK_WIDGET(view_));
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -106,8 +111,7 @@ void MainWindow::show_and_load() {
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_window_present(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
-  webkit_web_view_load_uri(view_,
-                           (std::string(kPageOrigin) + "/" + std::string(config_.page)).c_str());
+  webkit_web_view_load_uri(view_, page_uri_.c_str());
 }
 
 std::string MainWindow::label() const { return std::string(config_.label); }
@@ -155,6 +159,15 @@ Result<std::vector<Monitor>> MainWindow::available_monitors() {
 Status MainWindow::remove_max_size() {
   // Hints carry only the minimum, so re-applying them drops any maximum.
   return run_on_main([this] { apply_min_size(min_width_, min_height_); });
+}
+
+Status MainWindow::restore_min_size() {
+  return run_on_main([this] { apply_min_size(config_.minWidth, config_.minHeight); });
+}
+
+void MainWindow::present() {
+  gtk_window_deiconify(window_);
+  gtk_window_present(window_);
 }
 
 Status MainWindow::set_always_on_top(bool enabled) {
@@ -227,6 +240,9 @@ void MainWindow::center_now() {
   gdk_monitor_get_geometry(monitor, &area);
   int width = 0, height = 0;
   gtk_window_get_size(window_, &width, &height);
+  // A minimum raised just now hasn't grown the window yet.
+  width = std::max(width, min_width_);
+  height = std::max(height, min_height_);
   gtk_window_move(window_, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
 }
 

@@ -22,6 +22,9 @@ class MainWindow final : public Window {
   // Centres the window on its monitor, shows and focuses it, loads the page.
   void show_and_load();
 
+  // Unminimises, raises and focuses the window: a second launch asked.
+  void present();
+
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
 
@@ -32,6 +35,7 @@ class MainWindow final : public Window {
   Result<std::optional<Monitor>> primary_monitor() override;
   Result<std::vector<Monitor>> available_monitors() override;
   Status remove_max_size() override;
+  Status restore_min_size() override;
   Status set_always_on_top(bool enabled) override;
   Status set_size(double width, double height) override;
   Status set_position(double x, double y) override;
@@ -49,6 +53,7 @@ class MainWindow final : public Window {
   void apply_min_size(int width, int height);
 
   WindowConfig config_;
+  std::string page_uri_;
   int min_width_ = 0;
   int min_height_ = 0;
   GtkWindow* window_ = nullptr;

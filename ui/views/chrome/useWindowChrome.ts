@@ -1,12 +1,27 @@
 // The window around the page: the transparent body that lets the desktop
 // show through, the real maximised state, and the title bar's buttons.
 import { useEffect, useState } from "react";
-import { currentWindow } from "../../engine/host";
+import { currentWindow, exitProcess, listen } from "../../engine/host";
 import { useStableCallback } from "../shared/useStableCallback";
+
+/** The host's word that the window is being closed from outside (the window manager, a logout). */
+export const CLOSE_REQUESTED_EVENT = "close-requested";
 
 /** `beforeClose` runs first when the window is closed (the last save). */
 export function useWindowChrome(beforeClose: () => Promise<void>) {
   const [isMaximized, setIsMaximized] = useState(false);
+
+  // The host waits a little for this: save, then end the program.
+  useEffect(() => {
+    try {
+      return listen(
+        CLOSE_REQUESTED_EVENT,
+        () => void beforeClose().then(() => exitProcess(0).catch(() => {})),
+      );
+    } catch {
+      return undefined; // no host: nothing will ask
+    }
+  }, [beforeClose]);
 
   useEffect(() => {
     document.body.style.background = "transparent";

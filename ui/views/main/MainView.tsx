@@ -41,6 +41,8 @@ import {
 } from "../tasks/selection";
 import { ActionGrid } from "./ActionGrid";
 import { HeaderCard } from "./HeaderCard";
+import { LoadFailure } from "./LoadFailure";
+import { StateNotices } from "./StateNotices";
 import { SpotlightRow } from "./SpotlightRow";
 import { NO_DIALOG, type PendingEdit, dialogReducer, takesInput } from "./dialogState";
 import { deriveView } from "./derive";
@@ -57,12 +59,16 @@ const spotlightWindow: SpotlightWindow = {
 };
 
 export function MainView({ store }: { store: TaskStore }) {
-  const { state, hydrated } = useSyncExternalStore(store.subscribe, store.getSnapshot);
+  const { state, hydrated, loadFailure, saveFailure, keptFile } = useSyncExternalStore(
+    store.subscribe,
+    store.getSnapshot,
+  );
   const [dialog, dispatchDialog] = useReducer(dialogReducer, NO_DIALOG);
   const [selection, setSelection] = useState<Selection>(EMPTY_SELECTION);
   const [showAllTasks, setShowAllTasks] = useState(false);
   const [toastMessage, showToast] = useToast();
-  const chrome = useWindowChrome(() => store.flush());
+  const flush = useCallback(() => store.flush(), [store]);
+  const chrome = useWindowChrome(flush);
   const dragClickGuard = useRef(false);
   const dragGuardTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
 
@@ -156,7 +162,17 @@ export function MainView({ store }: { store: TaskStore }) {
     void imported.then((result) => showToast(fileImportMessage(result)));
   });
   const onFocusMode = useStableCallback(() => void spotlight.enterFocusMode());
+  const onDismissKeptFile = useStableCallback(() => store.dismissKeptFile());
 
+  if (!hydrated && loadFailure !== null) {
+    return (
+      <LoadFailure
+        reason={loadFailure}
+        onStartFresh={() => void store.startFresh().catch((error: unknown) => showToast(String(error)))}
+        onQuit={() => void exitProcess(0).catch(() => {})}
+      />
+    );
+  }
   if (!hydrated) {
     return (
       <div className="loading-screen">
@@ -231,6 +247,11 @@ export function MainView({ store }: { store: TaskStore }) {
         </div>
         {!spotlight.minimalMode && (
           <div className="main-column" {...dragRegion}>
+            <StateNotices
+              saveFailure={saveFailure}
+              keptFile={keptFile}
+              onDismissKeptFile={onDismissKeptFile}
+            />
             <HeaderCard
               score={state.score}
               stats={state.stats}

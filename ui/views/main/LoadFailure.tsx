@@ -1,0 +1,49 @@
+import { useEffect, useState } from "react";
+import { invoke } from "../../engine/host";
+import { dragRegion } from "../chrome/dragRegion";
+import "./StateNotices.css";
+
+export interface LoadFailureProps {
+  reason: string;
+  onStartFresh: () => void;
+  onQuit: () => void;
+}
+
+/**
+ * Neither the task file nor its backup could be read. Nothing is saved
+ * until the user chooses: starting afresh keeps both files aside.
+ */
+export function LoadFailure({ reason, onStartFresh, onQuit }: LoadFailureProps) {
+  const [directory, setDirectory] = useState<string | null>(null);
+  useEffect(() => {
+    invoke<string>("state_directory").then(setDirectory, () => {});
+  }, []);
+  return (
+    <div className="load-failure" role="alertdialog" aria-labelledby="load-failure-heading" {...dragRegion}>
+      <div className="load-failure__card">
+        <h1 id="load-failure-heading" className="load-failure__heading">
+          Couldn't load your tasks
+        </h1>
+        <p className="load-failure__reason">{reason}</p>
+        {directory !== null && (
+          <p className="load-failure__where">
+            Your files stay in <code>{directory}</code>. Starting fresh keeps them there under new names.
+          </p>
+        )}
+        <div className="load-failure__actions">
+          <button type="button" className="load-failure__button" onClick={onQuit}>
+            Quit
+          </button>
+          <button
+            type="button"
+            className="load-failure__button load-failure__button--primary"
+            onClick={onStartFresh}
+            autoFocus
+          >
+            Start fresh
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,49 @@
+import { memo } from "react";
+import type { KeptFile } from "../../engine/store";
+import "./StateNotices.css";
+
+export interface StateNoticesProps {
+  saveFailure: string | null;
+  keptFile: KeptFile | null;
+  onDismissKeptFile: () => void;
+}
+
+function fileName(path: string): string {
+  return path.slice(path.lastIndexOf("/") + 1);
+}
+
+/** What the user must know about the task file: a failing save, a damaged file kept aside. */
+export const StateNotices = memo(function StateNotices({
+  saveFailure,
+  keptFile,
+  onDismissKeptFile,
+}: StateNoticesProps) {
+  if (saveFailure === null && keptFile === null) return null;
+  return (
+    <div className="state-notices">
+      {saveFailure !== null && (
+        <p className="state-notice state-notice--error" role="alert">
+          Couldn't save your tasks: {saveFailure}
+        </p>
+      )}
+      {keptFile !== null && (
+        <div className="state-notice" role="status">
+          <p title={keptFile.path}>
+            Your task file was damaged and is kept as {fileName(keptFile.path)}.{" "}
+            {keptFile.from === "backup"
+              ? "Your tasks were restored from the backup."
+              : "There was no backup to restore, so the list started empty."}
+          </p>
+          <button
+            type="button"
+            className="state-notice__dismiss app-region-no-drag"
+            aria-label="Dismiss"
+            onClick={onDismissKeptFile}
+          >
+            ×
+          </button>
+        </div>
+      )}
+    </div>
+  );
+});
