@@ -11,8 +11,10 @@ build_packages=(
 )
 # The tests: a virtual display, a window manager, the X tools that read the
 # window back, the WebDriver for the web view, Chromium for the page, and a
-# colour emoji face for the pin's narrow form in screenshots.
-test_packages=(xvfb xauth openbox x11-utils webkit2gtk-driver chromium fonts-noto-color-emoji)
+# colour emoji face for the pin's narrow form in screenshots, a session bus for
+# the second-launch test, and pgrep.
+test_packages=(xvfb xauth openbox x11-utils webkit2gtk-driver chromium fonts-noto-color-emoji
+  dbus-daemon procps)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;

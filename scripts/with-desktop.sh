@@ -37,6 +37,10 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
+# No session bus of the developer's: a program under test must not find (and
+# raise) a real running copy. Tests that need a bus start their own.
+unset DBUS_SESSION_BUS_ADDRESS
+
 # In a process group of its own, so that cleanup can end all of it.
 setsid "$@" &
 command_pid=$!

@@ -65,9 +65,10 @@ export async function openSession(port, program = binary) {
 
 /**
  * Starts the program with a fresh home directory and a WebDriver session on
- * its page. `home` may be given to start on prepared files.
+ * its page. `home` may be given to start on prepared files, `env` adds to
+ * the program's environment.
  */
-export async function startProgram({ home } = {}) {
+export async function startProgram({ home, env = {} } = {}) {
   const homeDir = home ?? mkdtempSync(path.join(tmpdir(), "quorvelle-e2e-"));
   let output = "";
   let driverProcess;
@@ -77,7 +78,7 @@ export async function startProgram({ home } = {}) {
   for (let attempt = 1; !driver; attempt++) {
     const port = await freePort();
     driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
-      env: { ...process.env, HOME: homeDir, XDG_DATA_HOME: "" },
+      env: { ...process.env, HOME: homeDir, XDG_DATA_HOME: "", ...env },
       stdio: ["ignore", "pipe", "pipe"],
     });
     driverProcess.stdout.on("data", (chunk) => (output += chunk));
@@ -120,6 +121,11 @@ export async function startProgram({ home } = {}) {
     },
     operate(operation, args = {}) {
       return this.inPage((operation, args) => window.__QUORVELLE__.window(operation, args), operation, args);
+    },
+    /** Whether the program has ended (its driver ends with it). */
+    async hasEnded() {
+      const clients = execFileSync("xprop", ["-root", "_NET_CLIENT_LIST"], { encoding: "utf8" });
+      return !/0x[0-9a-f]+/.test(clients);
     },
     async stop() {
       // A driver whose program has already ended may never answer.
@@ -175,12 +181,15 @@ export async function eventually(check, ms = 5000) {
   }
 }
 
-/** A fresh home directory whose state file holds `state`. */
+/**
+ * A fresh home directory whose state file holds `state` (a record, or the
+ * file's bytes as they are).
+ */
 export function prepareHome(state) {
   const home = mkdtempSync(path.join(tmpdir(), "quorvelle-e2e-"));
   const directory = path.join(home, ".local/share/quorvelle");
   mkdirSync(directory, { recursive: true });
   const stateFile = path.join(directory, "state.json");
-  writeFileSync(stateFile, JSON.stringify(state));
-  return { home, stateFile };
+  writeFileSync(stateFile, Buffer.isBuffer(state) ? state : JSON.stringify(state));
+  return { home, directory, stateFile };
 }

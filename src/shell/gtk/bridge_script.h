@@ -23,8 +23,19 @@ inline constexpr const char* kBridgeScript = R"JS(
 (() => {
   if (window.__QUORVELLE__) return;
   const channel = window.webkit.messageHandlers.quorvelle;
-  const call = (kind, name, args) =>
-    channel.postMessage({ kind, name, args: JSON.stringify(args ?? {}) }).then(settle);
+  // Every call settles: a bad name or arguments that can't be sent as JSON
+  // (a BigInt, a cycle) reject at once instead of throwing at the caller.
+  const call = (kind, name, args) => {
+    let text;
+    try {
+      if (typeof name !== "string") throw new TypeError(`a ${kind} name must be text`);
+      text = JSON.stringify(args ?? {});
+      if (typeof text !== "string") throw new TypeError("the arguments can't be sent as JSON");
+    } catch (error) {
+      return Promise.reject(String(error && error.message ? error.message : error));
+    }
+    return channel.postMessage({ kind, name, args: text }).then(settle);
+  };
   const settle = (answer) => {
     if (answer !== null && typeof answer === "object" && "error" in answer) throw answer.error;
     return answer === null || answer === undefined ? null : answer.ok;
