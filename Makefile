@@ -3,7 +3,7 @@
 BUILD_DIR := build
 CMAKE_CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps test-deps page build test-build run test bench package clean
+.PHONY: all deps test-deps page build test-build run test crashtest fuzz bench package clean
 
 all: build
 
@@ -35,6 +35,20 @@ run: build
 test: test-build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j2
 
+# SIGKILL at 5,000 random moments of a save, with the counts.
+crashtest: build
+	$(BUILD_DIR)/tests/quorvelle_crash_test 5000
+
+# The state reader under libFuzzer with ASan and UBSan for FUZZ_SECONDS,
+# from the corpus kept in tests/fuzz/corpus (new finds go to build-fuzz/).
+FUZZ_SECONDS ?= 60
+fuzz:
+	@scripts/install-deps.sh fuzz
+	cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-fuzz
+	mkdir -p build-fuzz/corpus
+	build-fuzz/quorvelle_reader_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 build-fuzz/corpus tests/fuzz/corpus
+
 # Host store, page engine, then the program against a bare web view window
 # under Xvfb (about twelve minutes: five runs with a minute at rest each).
 bench: build test-deps
@@ -47,4 +61,4 @@ package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-fuzz
