@@ -63,9 +63,14 @@ test("navigation away and new windows are refused", async () => {
   await app.inPage(() => {
     location.href = "https://example.com/";
   });
+  // Within the page's own scheme too: a missing page would replace the view.
+  await app.inPage(() => {
+    location.href = "quorvelle://app/no-such-page.html";
+  });
   assert.deepEqual(await app.inPage(() => window.open("quorvelle://app/index.html")), { ok: null });
   await new Promise((resolve) => setTimeout(resolve, 500));
   assert.equal(await app.driver.getCurrentUrl(), "quorvelle://app/index.html");
+  assert.equal((await app.inPage(() => document.querySelectorAll(".main-frame").length)).ok, 1);
   const missing = await app.inPage(() =>
     fetch("quorvelle://app/no-such-file.js").then(
       (response) => response.status,
@@ -116,6 +121,15 @@ test("unknown commands, refused window operations and malformed calls are answer
   assert.deepEqual(await app.operate("title"), { ok: "Quorvelle" });
   const malformed = await app.inPage(() => window.webkit.messageHandlers.quorvelle.postMessage(42));
   assert.match(JSON.stringify(malformed), /malformed page call/);
+  assert.deepEqual(await app.inPage(() => window.__QUORVELLE__.invoke(42)), {
+    error: "a command name must be text",
+  });
+  assert.deepEqual(await app.inPage(() => window.__QUORVELLE__.invoke("load_state", { big: 1n })), {
+    error: "JSON.stringify cannot serialize BigInt.",
+  });
+  assert.deepEqual(await app.operate("set_size", { width: 20000, height: 600 }), {
+    error: "window.set_size: `width` must be from 1 to 16384",
+  });
 });
 
 test("timer-tick reaches the page about once a second", async () => {
