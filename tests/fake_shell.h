@@ -50,6 +50,9 @@ class FakeWindow : public shell::Window {
   Status set_visible(bool visible) override {
     return record(visible ? "visible true" : "visible false");
   }
+  Status set_see_through(bool enabled) override {
+    return record(enabled ? "see_through true" : "see_through false");
+  }
   Status close() override { return record("close"); }
   Status begin_move_drag() override { return record("begin_move_drag"); }
 

@@ -32,6 +32,15 @@ Json arguments_object(const std::string& args, const char* key) {
   return std::move(parsed.value());
 }
 
+// The one boolean argument `enabled` of the window commands.
+bool enabled_argument(const std::string& args) {
+  const Json object = arguments_object(args, "enabled");
+  const auto enabled = object.find("enabled");
+  if (enabled == object.end()) throw ArgumentError{"enabled", "missing required key"};
+  if (!enabled->is_boolean()) throw ArgumentError{"enabled", "expected a boolean"};
+  return enabled->get<bool>();
+}
+
 Result<std::string> status_result(const Status& status) {
   if (!status) return status.failure();
   return std::string("null");
@@ -89,16 +98,17 @@ Result<std::string> state_directory(CommandContext& context, const std::string&,
 
 Result<std::string> set_always_on_top_command(CommandContext&, const std::string& args,
                                               shell::Window& window) {
-  const Json object = arguments_object(args, "enabled");
-  const auto enabled = object.find("enabled");
-  if (enabled == object.end()) throw ArgumentError{"enabled", "missing required key"};
-  if (!enabled->is_boolean()) throw ArgumentError{"enabled", "expected a boolean"};
-  return status_result(set_always_on_top(window, enabled->get<bool>()));
+  return status_result(set_always_on_top(window, enabled_argument(args)));
 }
 
 Result<std::string> enable_focus_mode_command(CommandContext&, const std::string&,
                                               shell::Window& window) {
   return status_result(enable_focus_mode(window));
+}
+
+Result<std::string> set_see_through_command(CommandContext&, const std::string& args,
+                                            shell::Window& window) {
+  return status_result(set_see_through(window, enabled_argument(args)));
 }
 
 Result<std::string> shrink_to_corner_command(CommandContext&, const std::string&,
@@ -127,6 +137,7 @@ constexpr std::array kCommands{
     Command{"enable_focus_mode", enable_focus_mode_command, false},
     Command{"disable_focus_mode", disable_focus_mode_command, false},
     Command{"shrink_to_corner", shrink_to_corner_command, false},
+    Command{"set_see_through", set_see_through_command, false},
 };
 
 Result<std::string> run_command(CommandContext& context, const Command& command,

@@ -59,6 +59,13 @@ Status enable_focus_mode(shell::Window& window) {
   return success();
 }
 
+Status set_see_through(shell::Window& window, bool enabled) {
+  if (Status set = window.set_see_through(enabled); !set) {
+    return prefixed("Failed to change how the window is painted: ", set);
+  }
+  return success();
+}
+
 Status disable_focus_mode(shell::Window& window) {
   if (Status unpinned = window.set_always_on_top(false); !unpinned) {
     return prefixed("Failed to disable always on top: ", unpinned);

@@ -21,6 +21,10 @@ Status shrink_to_corner(shell::Window& window);
 // The corner card, pinned.
 Status enable_focus_mode(shell::Window& window);
 
+// Whether the page's transparent areas show the desktop at once (while the
+// spotlight shows); see shell::Window::set_see_through.
+Status set_see_through(shell::Window& window, bool enabled);
+
 // Unpins and centres the window, keeping its size (grown to the configured
 // minimum when the card was smaller).
 Status disable_focus_mode(shell::Window& window);

@@ -90,6 +90,10 @@ class Window {
   virtual Status set_maximized(bool maximized) = 0;
   virtual Status set_minimized(bool minimized) = 0;
   virtual Status set_visible(bool visible) = 0;
+  // While on, whatever the page stops painting shows what lies behind the
+  // window at once; this costs memory and CPU, so the page turns it on only
+  // while it shows the desktop through itself.
+  virtual Status set_see_through(bool enabled) = 0;
   // Asks the window to close, as its close button would.
   virtual Status close() = 0;
   // Lets the window manager move the window with the pointer, whose primary

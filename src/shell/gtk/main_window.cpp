@@ -92,8 +92,8 @@ MainWindow::MainWindow(const WindowConfig& config, WebKitWebContext* context,
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  // A small, mostly still page: compositing through OpenGL costs more memory
-  // and, without a GPU, more CPU than painting it directly.
+  // A small, mostly still page, painted directly: compositing through OpenGL
+  // costs more memory and, without a GPU, more CPU. (See set_see_through.)
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (config.transparent) make_transparent(window_, view_);
@@ -217,6 +217,17 @@ Status MainWindow::set_minimized(bool minimized) {
 
 Status MainWindow::set_visible(bool visible) {
   return run_on_main([this, visible] { gtk_widget_set_visible(GTK_WIDGET(window_), visible); });
+}
+
+// Painted directly, WebKitGTK 2.50 lays each update over the old pixels, so
+// an area the page turns transparent keeps what was there. Composited, it
+// shows the desktop; the switch takes effect on the next frame.
+Status MainWindow::set_see_through(bool enabled) {
+  return run_on_main([this, enabled] {
+    webkit_settings_set_hardware_acceleration_policy(
+        webkit_web_view_get_settings(view_), enabled ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                     : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  });
 }
 
 Status MainWindow::close() {

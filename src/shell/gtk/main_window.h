@@ -43,6 +43,7 @@ class MainWindow final : public Window {
   Status set_maximized(bool maximized) override;
   Status set_minimized(bool minimized) override;
   Status set_visible(bool visible) override;
+  Status set_see_through(bool enabled) override;
   Status close() override;
   Status begin_move_drag() override;
 

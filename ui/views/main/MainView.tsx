@@ -56,6 +56,7 @@ const spotlightWindow: SpotlightWindow = {
   setSize: currentWindow.setSize,
   shrinkToCorner: () => invoke("shrink_to_corner"),
   enableFocusMode: () => invoke("enable_focus_mode"),
+  setSeeThrough: (enabled) => invoke("set_see_through", { enabled }),
 };
 
 export function MainView({ store }: { store: TaskStore }) {

@@ -16,6 +16,9 @@ const host = {
   enableFocusMode: async () => {
     requests.push("enable_focus_mode");
   },
+  setSeeThrough: async (enabled: boolean) => {
+    requests.push(`see_through ${enabled}`);
+  },
 };
 
 beforeEach(() => {
@@ -69,7 +72,7 @@ it("all done and pinned: minimal mode after 30 s in the corner; Show more restor
   const { result } = spotlight({});
   await act(async () => vi.advanceTimersByTime(AUTO_SPOTLIGHT_MS));
   expect(result.current.minimalMode).toBe(true);
-  expect(requests).toEqual(["shrink_to_corner"]);
+  expect(requests).toEqual(["shrink_to_corner", "see_through true"]);
   await act(async () => result.current.leaveMinimalMode());
   expect(result.current.spotlightOpen).toBe(false);
   expect(requests.at(-1)).toBe("size 400x600");
@@ -94,7 +97,7 @@ it("focus mode opens the spotlight without badge, asks the host, and survives mi
   const { result, rerender } = spotlight({ activeTask: active });
   await act(async () => result.current.enterFocusMode());
   expect(result.current).toMatchObject({ spotlightOpen: true, focusModeActive: true });
-  expect(requests).toEqual(["enable_focus_mode"]);
+  expect(requests).toEqual(["enable_focus_mode", "see_through true"]);
   // The last task ends while the spotlight is open: minimal mode at once.
   rerender({ hydrated: true, activeTask: undefined, allTasksDone: true, alwaysOnTop: true });
   await act(async () => {});
@@ -103,6 +106,24 @@ it("focus mode opens the spotlight without badge, asks the host, and survives mi
   expect(result.current.focusModeActive).toBe(true);
   act(() => result.current.closeSpotlight());
   expect(result.current.focusModeActive).toBe(false);
+});
+
+it("the desktop shows through while the spotlight is open and its closing fade runs", async () => {
+  const { result } = spotlight({ activeTask: task("a", { remainingSeconds: 60 }) });
+  expect(requests).toEqual([]);
+  act(() => result.current.seeSpotlight());
+  expect(requests).toEqual(["see_through true"]);
+  act(() => result.current.closeSpotlight());
+  // Opened again within the fade: it never stopped.
+  await act(async () => vi.advanceTimersByTime(200));
+  act(() => result.current.seeSpotlight());
+  await act(async () => vi.advanceTimersByTime(1000));
+  expect(requests).toEqual(["see_through true"]);
+  act(() => result.current.closeSpotlight());
+  await act(async () => vi.advanceTimersByTime(399));
+  expect(requests).toEqual(["see_through true"]);
+  await act(async () => vi.advanceTimersByTime(1));
+  expect(requests).toEqual(["see_through true", "see_through false"]);
 });
 
 it("nothing runs before hydration", async () => {

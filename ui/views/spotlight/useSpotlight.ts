@@ -13,6 +13,8 @@ export const ACTIVITY_EVENTS = ["mousemove", "mousedown", "keydown", "touchstart
 /** The least size saved on entering minimal mode: the corner card's own. */
 export const SAVED_SIZE_FLOOR: LogicalSize = { width: 340, height: 240 };
 const SHOW_MORE_FALLBACK: LogicalSize = { width: 420, height: 520 };
+/** How long the desktop still shows through after the spotlight closes: its 300 ms fade. */
+export const SEE_THROUGH_LINGER_MS = 400;
 
 /** The window requests the spotlight makes; the real window unless a test says otherwise. */
 export interface SpotlightWindow {
@@ -21,6 +23,8 @@ export interface SpotlightWindow {
   shrinkToCorner(): Promise<unknown>;
   /** The same card, pinned. */
   enableFocusMode(): Promise<unknown>;
+  /** Whether what the page stops painting shows the desktop at once (it costs CPU and memory). */
+  setSeeThrough(enabled: boolean): Promise<unknown>;
 }
 
 export interface SpotlightInputs {
@@ -161,6 +165,28 @@ export function useSpotlight(
         .catch((error: unknown) => console.error("Failed to restore window size after minimal mode", error));
     }
   }, [minimalMode, spotlightOpen, allTasksDone, hydrated, host]);
+
+  // 7. The desktop shows through the page only while the spotlight is open
+  //    (and its closing fade runs); otherwise the page is opaque and the
+  //    cheaper direct painting serves.
+  const seeThrough = useRef(false);
+  useEffect(() => {
+    if (spotlightOpen) {
+      if (!seeThrough.current) {
+        seeThrough.current = true;
+        host
+          .setSeeThrough(true)
+          .catch((error: unknown) => console.error("Failed to show the desktop", error));
+      }
+      return;
+    }
+    if (!seeThrough.current) return;
+    const linger = setTimeout(() => {
+      seeThrough.current = false;
+      host.setSeeThrough(false).catch((error: unknown) => console.error("Failed to show the desktop", error));
+    }, SEE_THROUGH_LINGER_MS);
+    return () => clearTimeout(linger);
+  }, [spotlightOpen, host]);
 
   const seeSpotlight = useCallback(() => {
     cancelIdleSpotlight();
