@@ -163,9 +163,10 @@ TEST_F(Dispatcher, WindowCommandsAnswerNullOrTheirFailureText) {
   EXPECT_EQ(pinned.value(), "null");
   EXPECT_EQ(call("enable_focus_mode", Json::object()).value(), "null");
   EXPECT_EQ(call("disable_focus_mode", nullptr).value(), "null");
+  window_.calls.clear();
   EXPECT_EQ(call("set_see_through", Json{{"enabled", true}}).value(), "null");
   EXPECT_EQ(call("shrink_to_corner", Json::object()).value(), "null");
-  EXPECT_EQ(window_.calls.at(window_.calls.size() - 3), "see_through true");
+  EXPECT_EQ(window_.calls, (std::vector<std::string>{"see_through true", "size 340x240"}));
   EXPECT_EQ(call("set_see_through", Json::object()).failure().text,
             "invalid argument `enabled` for command `set_see_through`: missing required key");
 
