@@ -68,7 +68,7 @@ test("a task with a time added through the editor is saved", async () => {
   await app.driver.findElement(By.css(".editor__title")).sendKeys("Plan the week");
   await app.driver.findElement(By.css("#edit-modal-time-toggle")).click();
   await app.inPage(() => {
-    const field = document.querySelectorAll(".editor input[type=number]")[1];
+    const field = document.querySelectorAll(".editor input[role=spinbutton]")[1];
     field.focus();
     field.select();
   });

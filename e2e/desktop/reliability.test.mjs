@@ -50,7 +50,7 @@ async function addTask(title, minutes) {
   if (minutes !== undefined) {
     await app.driver.findElement(By.css("#edit-modal-time-toggle")).click();
     await app.inPage(() => {
-      const field = document.querySelectorAll(".editor input[type=number]")[1];
+      const field = document.querySelectorAll(".editor input[role=spinbutton]")[1];
       field.focus();
       field.select();
     });

@@ -29,8 +29,8 @@ test("a new task needs a time while no open task has one", async () => {
   await page.click("text=Add Task >> nth=-1");
   assert.equal(await page.textContent(".editor__error"), "Please provide a time limit before continuing.");
   await page.check("#edit-modal-time-toggle");
-  await page.fill(".editor input[type=number] >> nth=0", "0");
-  await page.fill(".editor input[type=number] >> nth=1", "30");
+  await page.fill(".editor input[role=spinbutton] >> nth=0", "0");
+  await page.fill(".editor input[role=spinbutton] >> nth=1", "30");
   await page.screenshot({ path: path.join(shots, "editor-400x600.png") });
   await page.click(".editor .dialog-primary");
   await page.waitForFunction(() => window.__saves.length > 0);
@@ -48,8 +48,8 @@ test("raising a task's time asks first; No keeps the editor and changes nothing"
     stateWith([task("a", "Report", { timeAssignedSeconds: 1800 })]),
   );
   await page.dblclick(".task-row >> text=Report");
-  assert.equal(await page.inputValue(".editor input[type=number] >> nth=1"), "30");
-  await page.fill(".editor input[type=number] >> nth=1", "45");
+  assert.equal(await page.inputValue(".editor input[role=spinbutton] >> nth=1"), "30");
+  await page.fill(".editor input[role=spinbutton] >> nth=1", "45");
   await page.click(".editor .dialog-primary");
   assert.equal(
     await page.textContent(".confirm .small-dialog__text"),
@@ -133,4 +133,40 @@ test("the spotlight at 340x240 and at 1000 px wide", async () => {
     assert.equal(await page.$(".spotlight"), null);
     await page.close();
   }
+});
+
+test("number fields typed key by key follow the field rules", async () => {
+  const page = await openPage(
+    browser,
+    server.url,
+    stateWith([task("a", "Report", { timeAssignedSeconds: 3 * 3600 })]),
+  );
+  const typeInto = async (selector, keys) => {
+    await page.click(selector, { clickCount: 3 });
+    await page.keyboard.type(keys, { delay: 20 });
+    return page.inputValue(selector);
+  };
+  // The editor: a negative hour count is kept at 0; at 4 h the minutes stay 0.
+  await page.dblclick(".task-row >> text=Report");
+  const hours = ".editor input[role=spinbutton] >> nth=0";
+  const minutes = ".editor input[role=spinbutton] >> nth=1";
+  assert.equal(await page.inputValue(hours), "3");
+  assert.equal(await typeInto(hours, "-2"), "0");
+  assert.equal(await typeInto(hours, "e"), "0");
+  assert.equal(await typeInto(hours, "4"), "4");
+  assert.equal(await typeInto(minutes, "30"), "0");
+  await page.keyboard.press("Escape");
+  await page.click(".editor .dialog-cancel").catch(() => {});
+
+  // Add time: negative and non-numbers change nothing; Up and Down step.
+  await page.click(".action--add-time");
+  const addHours = ".add-time input[role=spinbutton] >> nth=0";
+  const addMinutes = ".add-time input[role=spinbutton] >> nth=1";
+  assert.equal(await typeInto(addMinutes, "-1"), "5");
+  assert.equal(await typeInto(addHours, "x"), "0");
+  await page.focus(addHours);
+  await page.keyboard.press("ArrowUp");
+  assert.equal(await page.inputValue(addHours), "1");
+  assert.equal(await page.textContent(".add-time__pill"), "1h 05m");
+  await page.close();
 });

@@ -22,7 +22,13 @@ export const TitleBar = memo(function TitleBar(props: TitleBarProps) {
   return (
     <div className="title-bar text-12" onDoubleClick={onDoubleClick} {...dragRegion}>
       <div className="title-bar__brand" {...dragRegion}>
-        <img className="title-bar__logo" src={logo} alt="Quorvelle" width={32} height={32} />
+        <img
+          className="title-bar__logo app-region-no-drag"
+          src={logo}
+          alt="Quorvelle"
+          width={32}
+          height={32}
+        />
         <div className="title-bar__names" {...dragRegion}>
           <span className="title-bar__name" {...dragRegion}>
             Quorvelle

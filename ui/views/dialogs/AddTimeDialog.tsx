@@ -1,3 +1,4 @@
+import { ModalDialog } from "../shared/ModalDialog";
 import { useEffect, useState } from "react";
 import {
   ADD_TIME_LIMIT_MINUTES,
@@ -26,45 +27,41 @@ export function AddTimeDialog({ open, onSubmit, onCancel }: AddTimeDialogProps) 
   if (!open) return null;
   const total = fields.hours * 60 + fields.minutes;
   return (
-    <div className="dialog-overlay dialog-overlay--add-time">
-      <div
-        className="dialog-card small-dialog add-time"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="add-time-heading"
-      >
-        <h2 id="add-time-heading" className="small-dialog__heading text-16">
-          Add Time
-        </h2>
-        <p className="small-dialog__text text-14">Adding time will deduct 1 score point.</p>
-        <div className="add-time__row text-12">
-          <span>Time to add</span>
-          <span className="add-time__pill">{pillText(fields)}</span>
-        </div>
-        <HoursMinutesFields
-          fields={fields}
-          maxHours={3}
-          columnsClass="add-time__columns"
-          labelClass="add-time__label text-12"
-          onEdit={(field, text) => setFields((current) => editAddTimeField(current, field, text))}
-        />
-        <p className="add-time__note text-11">
-          Maximum additional time is {limitText(ADD_TIME_LIMIT_MINUTES)}
-        </p>
-        <div className="dialog-buttons">
-          <button type="button" className="dialog-cancel text-14" onClick={onCancel}>
-            Cancel
-          </button>
-          <button
-            type="button"
-            className="dialog-primary dialog-primary--coral text-14"
-            disabled={total <= 0}
-            onClick={() => onSubmit(Math.min(total, ADD_TIME_LIMIT_MINUTES) * 60)}
-          >
-            Add Time
-          </button>
-        </div>
+    <ModalDialog
+      overlayClassName="dialog-overlay dialog-overlay--add-time"
+      className="dialog-card small-dialog add-time"
+      labelledBy="add-time-heading"
+      onEscape={onCancel}
+    >
+      <h2 id="add-time-heading" className="small-dialog__heading text-16">
+        Add Time
+      </h2>
+      <p className="small-dialog__text text-14">Adding time will deduct 1 score point.</p>
+      <div className="add-time__row text-12">
+        <span>Time to add</span>
+        <span className="add-time__pill">{pillText(fields)}</span>
       </div>
-    </div>
+      <HoursMinutesFields
+        fields={fields}
+        maxHours={3}
+        columnsClass="add-time__columns"
+        labelClass="add-time__label text-12"
+        onEdit={(field, text) => setFields((current) => editAddTimeField(current, field, text))}
+      />
+      <p className="add-time__note text-11">Maximum additional time is {limitText(ADD_TIME_LIMIT_MINUTES)}</p>
+      <div className="dialog-buttons">
+        <button type="button" className="dialog-cancel text-14" onClick={onCancel}>
+          Cancel
+        </button>
+        <button
+          type="button"
+          className="dialog-primary dialog-primary--coral text-14"
+          disabled={total <= 0}
+          onClick={() => onSubmit(Math.min(total, ADD_TIME_LIMIT_MINUTES) * 60)}
+        >
+          Add Time
+        </button>
+      </div>
+    </ModalDialog>
   );
 }

@@ -1,3 +1,4 @@
+import { ModalDialog } from "../shared/ModalDialog";
 import "./Dialog.css";
 import "./SmallDialogs.css";
 
@@ -14,23 +15,24 @@ export interface ConfirmDialogProps {
  */
 export function ConfirmDialog({ message, onYes, onNo }: ConfirmDialogProps) {
   return (
-    <div className="dialog-overlay dialog-overlay--confirm">
-      <div
-        className="dialog-card small-dialog confirm"
-        role="alertdialog"
-        aria-modal="true"
-        aria-label={message}
-      >
-        <p className="small-dialog__text text-14">{message}</p>
-        <div className="dialog-buttons">
-          <button type="button" className="dialog-cancel text-14" onClick={onNo}>
-            No
-          </button>
-          <button type="button" className="dialog-primary dialog-primary--coral text-14" onClick={onYes}>
-            Yes
-          </button>
-        </div>
+    <ModalDialog
+      overlayClassName="dialog-overlay dialog-overlay--confirm"
+      className="dialog-card small-dialog confirm"
+      role="alertdialog"
+      labelledBy="confirm-message"
+      onEscape={onNo}
+    >
+      <p id="confirm-message" className="small-dialog__text text-14">
+        {message}
+      </p>
+      <div className="dialog-buttons">
+        <button type="button" className="dialog-cancel text-14" onClick={onNo}>
+          No
+        </button>
+        <button type="button" className="dialog-primary dialog-primary--coral text-14" onClick={onYes}>
+          Yes
+        </button>
       </div>
-    </div>
+    </ModalDialog>
   );
 }

@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { ModalDialog } from "../shared/ModalDialog";
 import {
   EDITOR_LIMIT_MINUTES,
   type HoursMinutes,
@@ -52,64 +53,65 @@ export function TaskEditorDialog(props: TaskEditorDialogProps) {
   };
 
   return (
-    <div className="dialog-overlay dialog-overlay--editor">
-      <div className="dialog-card editor" role="dialog" aria-modal="true" aria-labelledby="editor-heading">
-        <header className="editor__header app-region-no-drag">
-          <h2 id="editor-heading" className="editor__heading modal-heading">
-            {props.heading}
-          </h2>
-          {props.subtitle && <p className="editor__subtitle modal-subtitle">{props.subtitle}</p>}
-        </header>
-        <div className="editor__body">
-          <label className="editor__label modal-label">
-            Task Title
-            <textarea
-              className="dialog-field editor__title"
-              rows={3}
-              placeholder="Describe the task"
-              value={title}
-              onChange={(event) => setTitle(event.target.value)}
+    <ModalDialog
+      overlayClassName="dialog-overlay dialog-overlay--editor"
+      className="dialog-card editor"
+      labelledBy="editor-heading"
+      onEscape={props.onCancel}
+    >
+      <header className="editor__header app-region-no-drag">
+        <h2 id="editor-heading" className="editor__heading modal-heading">
+          {props.heading}
+        </h2>
+        {props.subtitle && <p className="editor__subtitle modal-subtitle">{props.subtitle}</p>}
+      </header>
+      <div className="editor__body">
+        <label className="editor__label modal-label">
+          Task Title
+          <textarea
+            className="dialog-field editor__title"
+            rows={3}
+            placeholder="Describe the task"
+            value={title}
+            onChange={(event) => setTitle(event.target.value)}
+          />
+        </label>
+        <div className="editor__time-row">
+          <label className="editor__toggle modal-label">
+            <input
+              id="edit-modal-time-toggle"
+              type="checkbox"
+              checked={timeTicked}
+              onChange={(event) => setTimeTicked(event.target.checked)}
             />
+            Attach time limit
           </label>
-          <div className="editor__time-row">
-            <label className="editor__toggle modal-label">
-              <input
-                id="edit-modal-time-toggle"
-                type="checkbox"
-                checked={timeTicked}
-                onChange={(event) => setTimeTicked(event.target.checked)}
-              />
-              Attach time limit
-            </label>
-            <span className="editor__required text-12">
-              Time required: {requireTime ? "Yes" : "Optional"}
-            </span>
-          </div>
-          {timeTicked && (
-            <div className="editor__time">
-              <HoursMinutesFields
-                fields={fields}
-                maxHours={4}
-                columnsClass="editor__columns"
-                labelClass="editor__label modal-label"
-                onEdit={(field, text) => setFields((current) => editEditorField(current, field, text))}
-              />
-              <p className="editor__note modal-subtitle">
-                Maximum task length is {limitText(EDITOR_LIMIT_MINUTES)}
-              </p>
-            </div>
-          )}
-          {error && <p className="editor__error text-14">{error}</p>}
+          <span className="editor__required text-12">Time required: {requireTime ? "Yes" : "Optional"}</span>
         </div>
-        <footer className="dialog-buttons editor__footer app-region-no-drag">
-          <button type="button" className="dialog-cancel text-12" onClick={props.onCancel}>
-            Cancel
-          </button>
-          <button type="button" className="dialog-primary dialog-primary--coral text-12" onClick={confirm}>
-            {props.confirmLabel ?? (props.mode === "create" ? "Add Task" : "Save Changes")}
-          </button>
-        </footer>
+        {timeTicked && (
+          <div className="editor__time">
+            <HoursMinutesFields
+              fields={fields}
+              maxHours={4}
+              columnsClass="editor__columns"
+              labelClass="editor__label modal-label"
+              onEdit={(field, text) => setFields((current) => editEditorField(current, field, text))}
+            />
+            <p className="editor__note modal-subtitle">
+              Maximum task length is {limitText(EDITOR_LIMIT_MINUTES)}
+            </p>
+          </div>
+        )}
+        {error && <p className="editor__error text-14">{error}</p>}
       </div>
-    </div>
+      <footer className="dialog-buttons editor__footer app-region-no-drag">
+        <button type="button" className="dialog-cancel text-12" onClick={props.onCancel}>
+          Cancel
+        </button>
+        <button type="button" className="dialog-primary dialog-primary--coral text-12" onClick={confirm}>
+          {props.confirmLabel ?? (props.mode === "create" ? "Add Task" : "Save Changes")}
+        </button>
+      </footer>
+    </ModalDialog>
   );
 }

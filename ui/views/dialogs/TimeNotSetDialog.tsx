@@ -1,3 +1,4 @@
+import { ModalDialog } from "../shared/ModalDialog";
 import "./Dialog.css";
 import "./SmallDialogs.css";
 
@@ -18,31 +19,28 @@ export function TimeNotSetDialog({
 }: TimeNotSetDialogProps) {
   if (!open) return null;
   return (
-    <div className="dialog-overlay dialog-overlay--reminder">
-      <div
-        className="dialog-card small-dialog reminder"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="reminder-heading"
-      >
-        <h2 id="reminder-heading" className="reminder__heading text-18">
-          Time not set
-        </h2>
-        <p className="small-dialog__text text-14">
-          Time not set for current task{taskTitle ? `: "${taskTitle}"` : ""}. Please assign time.
-        </p>
-        <div className="reminder__buttons">
-          <button type="button" className="reminder__set text-14" onClick={onSetTime}>
-            Set Time
-          </button>
-          <button type="button" className="reminder__later text-14" onClick={onRemindLater}>
-            Remind Me Later
-          </button>
-          <button type="button" className="reminder__close text-14" onClick={onCloseApp}>
-            Close App
-          </button>
-        </div>
+    <ModalDialog
+      overlayClassName="dialog-overlay dialog-overlay--reminder"
+      className="dialog-card small-dialog reminder"
+      labelledBy="reminder-heading"
+    >
+      <h2 id="reminder-heading" className="reminder__heading text-18">
+        Time not set
+      </h2>
+      <p className="small-dialog__text text-14">
+        Time not set for current task{taskTitle ? `: "${taskTitle}"` : ""}. Please assign time.
+      </p>
+      <div className="reminder__buttons">
+        <button type="button" className="reminder__set text-14" onClick={onSetTime}>
+          Set Time
+        </button>
+        <button type="button" className="reminder__later text-14" onClick={onRemindLater}>
+          Remind Me Later
+        </button>
+        <button type="button" className="reminder__close text-14" onClick={onCloseApp}>
+          Close App
+        </button>
       </div>
-    </div>
+    </ModalDialog>
   );
 }

@@ -20,6 +20,11 @@ export function editorFieldsFor(seconds: number | undefined): HoursMinutes {
   return { hours: Math.floor(total / 60), minutes: total % 60 };
 }
 
+/** Text that is no number yet but becomes one as typing goes on: "", "-", "+", ".", "-.". */
+export function isUnfinishedNumber(text: string): boolean {
+  return /^\s*[+-]?\.?\s*$/.test(text);
+}
+
 /** A field's text as a number: empty is 0, anything else not a number is refused. */
 export function readNumberField(text: string): number | null {
   if (text.trim() === "") return 0;

@@ -48,6 +48,7 @@ import { NO_DIALOG, type PendingEdit, dialogReducer, takesInput } from "./dialog
 import { deriveView } from "./derive";
 import { fileImportMessage, typedImportMessage } from "./importMessages";
 import { useDeleteKey } from "./useDeleteKey";
+import { useTimeUpAnnouncement } from "./useTimeUpAnnouncement";
 import "./MainView.css";
 
 export const DRAG_CLICK_GUARD_MS = 120;
@@ -80,6 +81,7 @@ export function MainView({ store }: { store: TaskStore }) {
   const activeTaskId = view.activeTask?.id;
   const visibleTasks = useSameItems(view.visibleTasks);
   const { timeNotSetOpen, snooze } = useTimeNotSetReminder(hydrated, state.tasks, view.activeTask);
+  const timeUp = useTimeUpAnnouncement(hydrated ? state.tasks : null);
   const spotlight = useSpotlight(
     {
       hydrated,
@@ -350,6 +352,9 @@ export function MainView({ store }: { store: TaskStore }) {
         />
       )}
       <Toast message={toastMessage} />
+      <div className="visually-hidden" role="status" aria-live="assertive">
+        {timeUp}
+      </div>
     </div>
   );
 }

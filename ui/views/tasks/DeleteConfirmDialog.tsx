@@ -1,3 +1,4 @@
+import { ModalDialog } from "../shared/ModalDialog";
 import "./DeleteConfirmDialog.css";
 
 export interface DeleteConfirmDialogProps {
@@ -9,23 +10,25 @@ export interface DeleteConfirmDialogProps {
 // Neither the overlay nor a key closes it: only its two buttons.
 export function DeleteConfirmDialog({ count, onCancel, onConfirm }: DeleteConfirmDialogProps) {
   return (
-    <div className="delete-confirm" role="dialog" aria-modal="true" aria-labelledby="delete-confirm-heading">
-      <div className="delete-confirm__card">
-        <h2 id="delete-confirm-heading" className="delete-confirm__heading text-18">
-          Confirm Deletion
-        </h2>
-        <p className="delete-confirm__text text-14">
-          Are you sure you want to delete <strong>{count} tasks</strong>? This action cannot be undone.
-        </p>
-        <div className="delete-confirm__buttons">
-          <button type="button" className="delete-confirm__cancel text-14" onClick={onCancel}>
-            Cancel
-          </button>
-          <button type="button" className="delete-confirm__delete text-14" onClick={onConfirm}>
-            Delete {count} Tasks
-          </button>
-        </div>
+    <ModalDialog
+      overlayClassName="delete-confirm"
+      className="delete-confirm__card"
+      labelledBy="delete-confirm-heading"
+    >
+      <h2 id="delete-confirm-heading" className="delete-confirm__heading text-18">
+        Confirm Deletion
+      </h2>
+      <p className="delete-confirm__text text-14">
+        Are you sure you want to delete <strong>{count} tasks</strong>? This action cannot be undone.
+      </p>
+      <div className="delete-confirm__buttons">
+        <button type="button" className="delete-confirm__cancel text-14" onClick={onCancel}>
+          Cancel
+        </button>
+        <button type="button" className="delete-confirm__delete text-14" onClick={onConfirm}>
+          Delete {count} Tasks
+        </button>
       </div>
-    </div>
+    </ModalDialog>
   );
 }
