@@ -147,6 +147,11 @@ class GtkShell final : public Shell {
       g_application_hold(application);
     }
 
+    // While composited (see Window::set_see_through), paint the page's
+    // tiles on the CPU: for one small page this is as fast as OpenGL and,
+    // without a GPU, some 40 MiB lighter. A value set by the user stands.
+    g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+
     // The built-in page needs no website data: nothing of WebKit's (HSTS
     // lists, storage, caches) is written to disk.
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
