@@ -88,3 +88,22 @@ export function stateWith(tasks, fields = {}) {
     ...fields,
   };
 }
+
+const AXE = path.join(root, "node_modules/axe-core/axe.min.js");
+
+/**
+ * axe-core's serious and critical findings on the page as it is now, one
+ * line each ("color-contrast: .task-row__title — …"); empty when none.
+ */
+export async function accessibilityProblems(page) {
+  await page.addScriptTag({ path: AXE });
+  const violations = await page.evaluate(async () => {
+    const result = await window.axe.run(document, { resultTypes: ["violations"] });
+    return result.violations
+      .filter((v) => v.impact === "serious" || v.impact === "critical")
+      .flatMap((v) =>
+        v.nodes.map((n) => `${v.id}: ${n.target.join(" ")} — ${n.failureSummary.split("\n")[1] ?? ""}`),
+      );
+  });
+  return violations;
+}

@@ -52,10 +52,16 @@ export const TaskRow = memo(function TaskRow({
     event.stopPropagation();
     setMenuPosition({ x: event.clientX, y: event.clientY });
   };
-  const onKeyDown = (event: KeyboardEvent) => {
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.key === "Enter" || event.key === " ") {
       event.preventDefault();
       actions.onEdit(task);
+    }
+    // The keyboard's way to the row's menu: the Menu key, or Shift+F10.
+    if (event.key === "ContextMenu" || (event.shiftKey && event.key === "F10")) {
+      event.preventDefault();
+      const box = event.currentTarget.getBoundingClientRect();
+      setMenuPosition({ x: box.left + 24, y: box.bottom });
     }
   };
   const choose = (action: () => void) => () => {
@@ -87,10 +93,11 @@ export const TaskRow = memo(function TaskRow({
         <span className={`task-row__title text-14 task-row__title--${task.status}`}>{task.title}</span>
       </div>
       {menuPosition && (
-        <RowMenu position={menuPosition} onDismiss={closeMenu}>
+        <RowMenu position={menuPosition} label={`Options for ${task.title}`} onDismiss={closeMenu}>
           {multiSelectCount > 1 ? (
             <button
               type="button"
+              role="menuitem"
               className="row-menu__item row-menu__item--danger"
               onClick={choose(actions.onDeleteMultiple)}
             >
@@ -101,6 +108,7 @@ export const TaskRow = memo(function TaskRow({
               {!isActive && (
                 <button
                   type="button"
+                  role="menuitem"
                   className="row-menu__item row-menu__item--teal"
                   onClick={choose(() => actions.onMakeActive(task.id))}
                 >
@@ -109,6 +117,7 @@ export const TaskRow = memo(function TaskRow({
               )}
               <button
                 type="button"
+                role="menuitem"
                 className="row-menu__item row-menu__item--coral"
                 onClick={choose(() => actions.onAddTime(task.id))}
               >
@@ -116,6 +125,7 @@ export const TaskRow = memo(function TaskRow({
               </button>
               <button
                 type="button"
+                role="menuitem"
                 className="row-menu__item row-menu__item--danger"
                 onClick={choose(() => actions.onDelete(task.id))}
               >
@@ -129,26 +139,54 @@ export const TaskRow = memo(function TaskRow({
   );
 });
 
-// A press anywhere outside the menu, the row included, closes it.
+// A press anywhere outside the menu, the row included, closes it. From the
+// keyboard: the first item has the focus, Up and Down move it, Escape and
+// Tab close the menu and give the focus back.
 function RowMenu({
   position,
+  label,
   onDismiss,
   children,
 }: {
   position: { x: number; y: number };
+  label: string;
   onDismiss: () => void;
   children: React.ReactNode;
 }) {
   const menu = useRef<HTMLDivElement>(null);
   useEffect(() => {
+    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    menu.current?.querySelector<HTMLElement>("[role=menuitem]")?.focus();
     const closeOutside = (event: globalThis.MouseEvent) => {
       if (!menu.current?.contains(event.target as Node)) onDismiss();
     };
     document.addEventListener("mousedown", closeOutside);
-    return () => document.removeEventListener("mousedown", closeOutside);
+    return () => {
+      document.removeEventListener("mousedown", closeOutside);
+      if (opener?.isConnected && menu.current?.contains(document.activeElement)) opener.focus();
+    };
   }, [onDismiss]);
+  const onKeyDown = (event: KeyboardEvent) => {
+    const items = Array.from(menu.current?.querySelectorAll<HTMLElement>("[role=menuitem]") ?? []);
+    const at = items.indexOf(document.activeElement as HTMLElement);
+    if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+      event.preventDefault();
+      const step = event.key === "ArrowDown" ? 1 : -1;
+      items[(at + step + items.length) % items.length]?.focus();
+    } else if (event.key === "Escape" || event.key === "Tab") {
+      event.preventDefault();
+      onDismiss();
+    }
+  };
   return (
-    <div ref={menu} role="menu" className="row-menu text-14" style={{ left: position.x, top: position.y }}>
+    <div
+      ref={menu}
+      role="menu"
+      aria-label={label}
+      className="row-menu text-14"
+      style={{ left: position.x, top: position.y }}
+      onKeyDown={onKeyDown}
+    >
       {children}
     </div>
   );
