@@ -64,6 +64,12 @@ test("the width breakpoints of the title bar", async () => {
   for (const [width, logo, name, pin] of cases) {
     await page.setViewportSize({ width, height: 600 });
     await page.waitForTimeout(250); // the size transitions take 200 ms
+    // The name never runs under the pin.
+    const clear = await page.evaluate(() => {
+      const name = document.querySelector(".title-bar__name").getBoundingClientRect();
+      return name.right <= document.querySelector(".title-bar__pin").getBoundingClientRect().left;
+    });
+    assert.equal(clear, true, `the name runs under the pin at ${width} px`);
     const shown = await page.evaluate(() => ({
       logo: document.querySelector(".title-bar__logo").getBoundingClientRect().width,
       name: getComputedStyle(document.querySelector(".title-bar__name")).fontSize,

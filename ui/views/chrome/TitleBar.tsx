@@ -10,11 +10,14 @@ export interface TitleBarProps {
   onMinimize: () => void;
   onToggleMaximize: () => void;
   onClose: () => void;
+  /** Minimal mode: no tooltips, which would pop up over "Show more" below. */
+  withoutTooltips?: boolean;
 }
 
 export const TitleBar = memo(function TitleBar(props: TitleBarProps) {
   // A double-click anywhere in the bar, buttons included, toggles once:
   // preventDefault tells the window's own drag-region handler to stand back.
+  const tip = (text: string) => (props.withoutTooltips ? undefined : text);
   const onDoubleClick = (event: MouseEvent) => {
     event.preventDefault();
     props.onToggleMaximize();
@@ -42,7 +45,7 @@ export const TitleBar = memo(function TitleBar(props: TitleBarProps) {
         <button
           type="button"
           className={`title-bar__pin${props.alwaysOnTop ? " title-bar__pin--on" : ""}`}
-          title={props.alwaysOnTop ? "Always on top is enabled" : "Always on top is disabled"}
+          title={tip(props.alwaysOnTop ? "Always on top is enabled" : "Always on top is disabled")}
           aria-pressed={props.alwaysOnTop}
           onClick={props.onToggleAlwaysOnTop}
         >
@@ -50,19 +53,19 @@ export const TitleBar = memo(function TitleBar(props: TitleBarProps) {
           <span className="title-bar__pin-narrow">📌</span>
         </button>
         <div className="title-bar__window-buttons">
-          <WindowButton title="Minimize" label="Minimize window" onClick={props.onMinimize}>
+          <WindowButton title={tip("Minimize")} label="Minimize window" onClick={props.onMinimize}>
             <path d="M2 6h8" />
           </WindowButton>
           {props.isMaximized ? (
-            <WindowButton title="Restore" label="Restore window" onClick={props.onToggleMaximize}>
+            <WindowButton title={tip("Restore")} label="Restore window" onClick={props.onToggleMaximize}>
               <path d="M4 1.5v2.5H1.5M8 1.5v2.5h2.5M4 10.5V8H1.5M8 10.5V8h2.5" />
             </WindowButton>
           ) : (
-            <WindowButton title="Maximize" label="Maximize window" onClick={props.onToggleMaximize}>
+            <WindowButton title={tip("Maximize")} label="Maximize window" onClick={props.onToggleMaximize}>
               <rect x="2" y="2" width="8" height="8" rx="2" />
             </WindowButton>
           )}
-          <WindowButton title="Close" label="Close window" onClick={props.onClose} close>
+          <WindowButton title={tip("Close")} label="Close window" onClick={props.onClose} close>
             <path d="M3 3l8 8M11 3l-8 8" />
           </WindowButton>
         </div>
@@ -79,7 +82,7 @@ function WindowButton({
   close = false,
   children,
 }: {
-  title: string;
+  title: string | undefined;
   label: string;
   onClick: () => void;
   close?: boolean;

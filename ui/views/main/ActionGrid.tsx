@@ -1,4 +1,5 @@
 import { memo, useEffect, useRef, useState } from "react";
+import { useMenuKeyboard } from "../shared/useMenuKeyboard";
 import "./ActionGrid.css";
 
 export interface ActionGridProps {
@@ -37,24 +38,7 @@ export const ActionGrid = memo(function ActionGrid(props: ActionGridProps) {
         + Add Task
       </button>
       <div className="action-grid__upload" ref={uploadCell}>
-        {uploadMenuOpen && (
-          <div className="upload-menu" role="menu">
-            {menuItems.map(([label, choose]) => (
-              <button
-                key={label}
-                type="button"
-                role="menuitem"
-                className="upload-menu__item text-14"
-                onClick={() => {
-                  setUploadMenuOpen(false);
-                  choose();
-                }}
-              >
-                {label}
-              </button>
-            ))}
-          </div>
-        )}
+        {uploadMenuOpen && <UploadMenu items={menuItems} onDismiss={() => setUploadMenuOpen(false)} />}
         <button
           type="button"
           className="action action--upload text-12"
@@ -96,3 +80,26 @@ export const ActionGrid = memo(function ActionGrid(props: ActionGridProps) {
     </div>
   );
 });
+
+function UploadMenu({ items, onDismiss }: { items: [string, () => void][]; onDismiss: () => void }) {
+  const menu = useRef<HTMLDivElement>(null);
+  const onKeyDown = useMenuKeyboard(menu, onDismiss);
+  return (
+    <div ref={menu} className="upload-menu" role="menu" aria-label="Upload" onKeyDown={onKeyDown}>
+      {items.map(([label, choose]) => (
+        <button
+          key={label}
+          type="button"
+          role="menuitem"
+          className="upload-menu__item text-14"
+          onClick={() => {
+            onDismiss();
+            choose();
+          }}
+        >
+          {label}
+        </button>
+      ))}
+    </div>
+  );
+}

@@ -235,6 +235,7 @@ export function MainView({ store }: { store: TaskStore }) {
             onMinimize={chrome.onMinimize}
             onToggleMaximize={chrome.onToggleMaximize}
             onClose={chrome.onClose}
+            withoutTooltips={spotlight.minimalMode}
           />
           {spotlight.minimalMode && (
             <div className="show-more">

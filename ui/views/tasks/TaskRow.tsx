@@ -4,6 +4,7 @@ import { type KeyboardEvent, type MouseEvent, memo, useCallback, useEffect, useR
 import { clockText } from "../../engine/taskTime";
 import type { Task } from "../../engine/types";
 import { ClockText } from "../shared/ClockText";
+import { useMenuKeyboard } from "../shared/useMenuKeyboard";
 import "./TaskRow.css";
 
 export interface TaskRowProps {
@@ -139,9 +140,7 @@ export const TaskRow = memo(function TaskRow({
   );
 });
 
-// A press anywhere outside the menu, the row included, closes it. From the
-// keyboard: the first item has the focus, Up and Down move it, Escape and
-// Tab close the menu and give the focus back.
+// A press anywhere outside the menu, the row included, closes it.
 function RowMenu({
   position,
   label,
@@ -154,30 +153,14 @@ function RowMenu({
   children: React.ReactNode;
 }) {
   const menu = useRef<HTMLDivElement>(null);
+  const onKeyDown = useMenuKeyboard(menu, onDismiss);
   useEffect(() => {
-    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    menu.current?.querySelector<HTMLElement>("[role=menuitem]")?.focus();
     const closeOutside = (event: globalThis.MouseEvent) => {
       if (!menu.current?.contains(event.target as Node)) onDismiss();
     };
     document.addEventListener("mousedown", closeOutside);
-    return () => {
-      document.removeEventListener("mousedown", closeOutside);
-      if (opener?.isConnected && menu.current?.contains(document.activeElement)) opener.focus();
-    };
+    return () => document.removeEventListener("mousedown", closeOutside);
   }, [onDismiss]);
-  const onKeyDown = (event: KeyboardEvent) => {
-    const items = Array.from(menu.current?.querySelectorAll<HTMLElement>("[role=menuitem]") ?? []);
-    const at = items.indexOf(document.activeElement as HTMLElement);
-    if (event.key === "ArrowDown" || event.key === "ArrowUp") {
-      event.preventDefault();
-      const step = event.key === "ArrowDown" ? 1 : -1;
-      items[(at + step + items.length) % items.length]?.focus();
-    } else if (event.key === "Escape" || event.key === "Tab") {
-      event.preventDefault();
-      onDismiss();
-    }
-  };
   return (
     <div
       ref={menu}

@@ -1,0 +1,125 @@
+// Everything fits: at 400x600 with five rows every control shows without
+// scrolling and no label is cut or wrapped; in focus mode's 340x240 window
+// each dialog and the spotlight fit or scroll inside themselves, and the
+// reminder stays clear of the title bar.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+import { launchChromium, openPage, servePage, stateWith, task } from "./harness.mjs";
+
+let browser;
+let server;
+before(async () => {
+  server = await servePage();
+  browser = await launchChromium();
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+const SIX = [
+  task("a", "Write the weekly report", { timeAssignedSeconds: 1500, remainingSeconds: 1380 }),
+  task("b", "Review pull requests", { timeAssignedSeconds: 1800 }),
+  task("c", "Call the bank"),
+  task("d", "Plan tomorrow", { timeAssignedSeconds: 600 }),
+  task("e", "Answer the landlord's email about the broken heating", { timeAssignedSeconds: 900 }),
+  task("f", "Stretch", { timeAssignedSeconds: 300, remainingSeconds: 0, status: "completed" }),
+];
+
+/** Controls that are cut, wrapped or outside the window. */
+function badControls() {
+  const problems = [];
+  for (const control of document.querySelectorAll("button, [role=menuitem]")) {
+    const box = control.getBoundingClientRect();
+    if (box.width === 0 || getComputedStyle(control).visibility === "hidden") continue;
+    const name = control.textContent.trim() || control.getAttribute("aria-label");
+    if (box.bottom > innerHeight + 0.5 || box.right > innerWidth + 0.5 || box.top < 0)
+      problems.push(`${name}: outside`);
+    if (control.scrollWidth > control.clientWidth + 1) problems.push(`${name}: cut`);
+    const style = getComputedStyle(control);
+    const lines = Math.round(control.clientHeight / Number.parseFloat(style.lineHeight || "16"));
+    if (Number.isFinite(lines) && control.getClientRects().length > 1) problems.push(`${name}: wrapped`);
+  }
+  return problems;
+}
+
+test("at 400x600 with five rows every control shows, whole and on one line", async () => {
+  const page = await openPage(browser, server.url, stateWith(SIX));
+  assert.equal(
+    await page.evaluate(() => document.querySelector(".main-frame").scrollHeight <= innerHeight),
+    true,
+  );
+  assert.deepEqual(await page.evaluate(badControls), []);
+  await page.click(".action--upload");
+  assert.deepEqual(await page.evaluate(badControls), []);
+  const items = await page.$$eval(".upload-menu__item", (found) =>
+    found.map((item) => item.getClientRects().length),
+  );
+  assert.deepEqual(items, [1, 1]);
+  await page.close();
+});
+
+test("in a 340x240 window each dialog and the spotlight fit or scroll inside themselves", async () => {
+  const page = await openPage(browser, server.url, stateWith(SIX), { width: 340, height: 240 });
+  const fits = (card, on = page) =>
+    on.$eval(card, (element) => {
+      const box = element.getBoundingClientRect();
+      const inside =
+        box.top >= 0 && box.bottom <= innerHeight + 0.5 && box.left >= 0 && box.right <= innerWidth + 0.5;
+      const scrolls =
+        element.scrollHeight > element.clientHeight && getComputedStyle(element).overflowY !== "visible";
+      return inside && (scrolls || element.scrollHeight <= element.clientHeight + 1);
+    });
+  for (const [card, opener, closer] of [
+    [".editor", ".action--add", ".editor .dialog-cancel"],
+    [".add-time", ".action--add-time", ".add-time .dialog-cancel"],
+  ]) {
+    await page.$eval(opener, (button) => button.click());
+    assert.equal(await fits(card), true, card);
+    await page.$eval(closer, (button) => button.click());
+  }
+  await page.$eval(".action--upload", (button) => button.click());
+  await page.getByText("Enter Tasks").click();
+  assert.equal(await fits(".bulk-add"), true, ".bulk-add");
+  await page.$eval(".bulk-add .dialog-cancel", (button) => button.click());
+  // The spotlight scrolls inside its overlay, from the card's top; focus
+  // mode's card, without badge and note, fits.
+  await page.$eval(".spotlight-row__see", (button) => button.click());
+  assert.equal(
+    await page.$eval(".spotlight__card", (card) => card.getBoundingClientRect().top >= 0),
+    true,
+    "the spotlight card starts inside the window",
+  );
+  await page.$eval(".spotlight__close", (button) => button.click());
+  await page.$eval(".spotlight-row__focus", (button) => button.click());
+  assert.equal(await fits(".spotlight__card"), true, "focus mode's card");
+  const textClear = await page.evaluate(() => {
+    const close = document.querySelector(".spotlight__close").getBoundingClientRect();
+    const range = document.createRange();
+    range.selectNodeContents(document.querySelector(".spotlight__title"));
+    return [...range.getClientRects()].every((line) => line.right <= close.left || line.top >= close.bottom);
+  });
+  assert.equal(textClear, true, "the title runs under the close button");
+  await page.close();
+
+  const reminder = await openPage(browser, server.url, stateWith([task("x", "Call the bank")]), {
+    width: 340,
+    height: 240,
+  });
+  await reminder.waitForSelector(".reminder");
+  assert.equal(
+    (await fits(".reminder").catch(() => false)) ||
+      (await reminder.$eval(".reminder", (element) => {
+        const box = element.getBoundingClientRect();
+        return box.bottom <= innerHeight + 0.5 && element.scrollHeight >= element.clientHeight;
+      })),
+    true,
+  );
+  const clear = await reminder.evaluate(
+    () =>
+      document.querySelector(".reminder").getBoundingClientRect().top >=
+      document.querySelector(".title-bar").getBoundingClientRect().bottom,
+  );
+  assert.equal(clear, true, "the reminder starts below the title bar");
+  await reminder.close();
+});
