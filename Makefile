@@ -3,7 +3,7 @@
 BUILD_DIR := build
 CMAKE_CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps test-deps page build test-build run test crashtest fuzz bench package clean
+.PHONY: all deps test-deps page build test-build run test golden crashtest fuzz bench package clean
 
 all: build
 
@@ -34,6 +34,11 @@ run: build
 
 test: test-build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j2
+
+# Writes the golden screenshots anew (e2e/desktop/golden/), for a change of
+# look that is meant: look at them before committing.
+golden: test-build
+	UPDATE_GOLDEN=1 QUORVELLE_E2E_BINARY=$(BUILD_DIR)/quorvelle-e2e scripts/with-desktop.sh node --test e2e/desktop/golden.test.mjs
 
 # SIGKILL at 5,000 random moments of a save, with the counts.
 crashtest: build

@@ -2,12 +2,19 @@
 """The program against the limit of its design, side by side, under Xvfb.
 
 For the program (build/quorvelle, 20 tasks, one counting down) and the
-reference (a bare GTK + WebKitGTK window loading an empty built-in page):
-start-up time, memory at rest (PSS and private, summed over the process and
-its WebKit processes) and CPU at rest over a window of seconds. The CPU
-figure is also set against the reference showing a one-second clock, the
-least a page that repaints a running time can cost. Each figure is the
-median of several runs. Run it on a display (scripts/with-desktop.sh).
+reference (a bare GTK + WebKitGTK window loading a built-in page, painted the
+way the program is at that moment): start-up time, memory at rest (PSS and
+private, summed over the process and its WebKit processes) and CPU at rest
+over a window of seconds, in the program's two resting states:
+
+- the main view, painted directly, measured before the idle spotlight comes
+  (against the reference painted directly, and showing a one-second clock for
+  the CPU: the least a page that repaints a running time can cost);
+- the spotlight, which opens after 40 s without input and is composited so
+  that the desktop shows through (against the composited reference).
+
+Each figure is the median of several runs. Run it on a display
+(scripts/with-desktop.sh).
 """
 import gzip
 import json
@@ -22,8 +29,11 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build"
-RUNS = int(os.environ.get("BENCH_RUNS", "5"))
-CPU_SECONDS = int(os.environ.get("BENCH_CPU_SECONDS", "60"))
+RUNS = int(os.environ.get("BENCH_RUNS", "3"))
+# The main view is measured before the idle spotlight opens at 40 s.
+MAIN_SECONDS = int(os.environ.get("BENCH_MAIN_SECONDS", "30"))
+SPOTLIGHT_SECONDS = int(os.environ.get("BENCH_CPU_SECONDS", "60"))
+IDLE_SPOTLIGHT_S = 40
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
@@ -92,22 +102,49 @@ def cpu_ticks(pids):
     return total
 
 
-def measure(command, ready_pattern, env):
+def start(command, ready_pattern, env):
+    """The process, once it said it is ready, and how long that took."""
     started = time.monotonic()
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, text=True)
     for line in process.stdout:
         if re.search(ready_pattern, line):
             break
-    startup_ms = (time.monotonic() - started) * 1000
-    time.sleep(5)  # at rest
+    return process, (time.monotonic() - started) * 1000, started
+
+
+def at_rest(process, seconds):
+    """Memory (PSS, private, MiB) now, then CPU (% of a core) over `seconds`."""
     pids = descendants(process.pid)
     pss, private = memory_kib(pids)
     before = cpu_ticks(pids)
-    time.sleep(CPU_SECONDS)
-    cpu = (cpu_ticks(descendants(process.pid)) - before) / TICKS / CPU_SECONDS * 100
+    time.sleep(seconds)
+    cpu = (cpu_ticks(descendants(process.pid)) - before) / TICKS / seconds * 100
+    return pss / 1024, private / 1024, cpu
+
+
+def stop(process):
     process.terminate()
     process.wait(timeout=10)
-    return startup_ms, pss / 1024, private / 1024, cpu
+
+
+def measure_program(env):
+    """Start-up, the main view at rest, then the spotlight at rest."""
+    process, startup_ms, started = start([str(BUILD / "quorvelle")], r"Successfully loaded state", env)
+    time.sleep(5)
+    main = at_rest(process, MAIN_SECONDS)
+    # The idle spotlight opens 40 s after the last input (none came).
+    time.sleep(max(0.0, started + IDLE_SPOTLIGHT_S + 5 - time.monotonic()))
+    spotlight = at_rest(process, SPOTLIGHT_SECONDS)
+    stop(process)
+    return (startup_ms, *main, *spotlight)
+
+
+def measure_reference(flags, seconds, env):
+    process, startup_ms, _ = start([str(BUILD / "bench/quorvelle-reference"), *flags], r"^loaded", env)
+    time.sleep(5)
+    figures = at_rest(process, seconds)
+    stop(process)
+    return (startup_ms, *figures)
 
 
 def median_of(runs):
@@ -119,29 +156,37 @@ def main():
     state_dir = Path(home) / ".local/share/quorvelle"
     state_dir.mkdir(parents=True)
     env = dict(os.environ, HOME=home, XDG_DATA_HOME="")
-    program, reference, clock = [], [], []
+    program, direct, clock, composited = [], [], [], []
     for run in range(RUNS):
         (state_dir / "state.json").write_text(json.dumps(state_with_20_tasks()))
-        program.append(measure([str(BUILD / "quorvelle")], r"Successfully loaded state", env))
-        reference.append(measure([str(BUILD / "bench/quorvelle-reference")], r"^loaded", env))
-        clock.append(measure([str(BUILD / "bench/quorvelle-reference"), "--clock"], r"^loaded", env))
+        program.append(measure_program(env))
+        direct.append(measure_reference([], MAIN_SECONDS, env))
+        clock.append(measure_reference(["--clock"], MAIN_SECONDS, env))
+        composited.append(measure_reference(["--clock", "--composited"], SPOTLIGHT_SECONDS, env))
         print(f"run {run + 1}/{RUNS} done", file=sys.stderr)
 
-    p, r, c = median_of(program), median_of(reference), median_of(clock)
+    p, d, c, k = (median_of(runs) for runs in (program, direct, clock, composited))
     page = sum(len(gzip.compress(f.read_bytes(), 9)) for f in (ROOT / "dist").rglob("*") if f.is_file())
     rows = [
-        ("start-up to hydrated / loaded (ms)", p[0], r[0]),
-        ("memory at rest, PSS (MiB)", p[1], r[1]),
-        ("memory at rest, private (MiB)", p[2], r[2]),
-        (f"CPU at rest over {CPU_SECONDS} s (% of a core)", p[3], r[3]),
-        ("  the same, reference showing a clock", p[3], c[3]),
+        ("start-up to hydrated / loaded (ms)", p[0], d[0], None),
+        ("main view: memory, PSS (MiB)", p[1], d[1], 1.15),
+        ("main view: memory, private (MiB)", p[2], d[2], 1.15),
+        (f"main view: CPU over {MAIN_SECONDS} s (% of a core)", p[3], c[3], 1.5),
+        ("spotlight: memory, PSS (MiB)", p[4], k[1], 1.15),
+        ("spotlight: memory, private (MiB)", p[5], k[2], 1.15),
+        (f"spotlight: CPU over {SPOTLIGHT_SECONDS} s (% of a core)", p[6], k[3], 1.5),
     ]
-    print(f"\nmedian of {RUNS} runs, side by side")
-    print(f"{'figure':44} {'program':>10} {'reference':>10} {'ratio':>7}")
-    for name, mine, limit in rows:
+    print(f"\nmedian of {RUNS} runs, side by side with the reference painted the same way")
+    print("(main view: painted directly, CPU against the reference showing a clock;")
+    print(" spotlight: composited, against the composited reference showing a clock)")
+    print(f"{'figure':48} {'program':>9} {'reference':>10} {'ratio':>6} {'budget':>7}")
+    for name, mine, limit, budget in rows:
         ratio = mine / limit if limit else float("nan")
-        print(f"{name:44} {mine:10.2f} {limit:10.2f} {ratio:7.2f}")
-    print(f"{'page, gzipped (kB)':44} {page / 1000:10.1f}")
+        verdict = "" if budget is None else ("  met" if ratio <= budget else "  MISSED")
+        shown = "" if budget is None else f"{budget:.2f}x"
+        print(f"{name:48} {mine:9.2f} {limit:10.2f} {ratio:6.2f} {shown:>7}{verdict}")
+    print(f"{'reference empty page, PSS / private (MiB)':48} {d[1]:9.2f} {d[2]:10.2f}")
+    print(f"{'page, gzipped (kB)':48} {page / 1000:9.1f}")
 
 
 if __name__ == "__main__":

@@ -12,9 +12,10 @@ build_packages=(
 # The tests: a virtual display, a window manager, the X tools that read the
 # window back, the WebDriver for the web view, Chromium for the page, and a
 # colour emoji face for the pin's narrow form in screenshots, a session bus for
-# the second-launch test, pgrep, and xdotool for real pointer drags.
+# the second-launch test, pgrep, xdotool for real pointer drags, and for the
+# golden screenshots a compositor, a desktop background and ImageMagick.
 test_packages=(xvfb xauth openbox x11-utils webkit2gtk-driver chromium fonts-noto-color-emoji
-  dbus-daemon procps xdotool)
+  fonts-dejavu-core dbus-daemon procps xdotool picom feh imagemagick)
 
 # The reader's fuzzer: clang with its libFuzzer and sanitizer runtimes.
 fuzz_packages=(clang libclang-rt-14-dev)

@@ -235,10 +235,18 @@ TEST_F(StateStoreTest, DamagedFileAndBackupFailTheLoadAndAreBothKeptByTheNextSav
   EXPECT_EQ(state.failure().text, "Failed to parse backup state file");
   EXPECT_EQ(out_, "Attempting to load from backup\n");
 
-  ASSERT_TRUE(save(create_empty_state()));
+  Result<AppState> fresh = store_->start_fresh();
+  ASSERT_TRUE(fresh);
+  ASSERT_TRUE(save(fresh.value()));
   EXPECT_EQ(read_file(state_dir() / "state.json.damaged-20261217T031500Z"), "[]");
   EXPECT_EQ(read_file(state_dir() / "state.json.bak.damaged-20261217T031500Z"), "{\"score\": 1}");
   EXPECT_FALSE(fs::exists(backup_file()));
+}
+
+TEST_F(StateStoreTest, StartingAfreshIsRefusedWhenTheTasksLoaded) {
+  write_state(testing::minimal_document());
+  ASSERT_TRUE(load());
+  EXPECT_FALSE(store_->start_fresh());
 }
 
 TEST_F(StateStoreTest, UnreadableBackupFailsWithTheOsError) {

@@ -1,10 +1,12 @@
 /* The limit of this design, for the benchmark only: a GTK + WebKitGTK window
- * of the program's size that loads an empty page from a built-in scheme.
- * Prints "loaded" when the page has finished loading.
+ * of the program's size that loads an empty page from a built-in scheme,
+ * painted directly as the program paints its opaque main view. Prints
+ * "loaded" when the page has finished loading.
  *
  * With --clock the page instead shows one line of text that it rewrites once
- * a second, painted without GPU compositing as the program paints: the least
- * that any page showing a running clock costs at rest. */
+ * a second: the least that any page showing a running clock costs at rest.
+ * With --composited it is composited (and paints its tiles on the CPU) as the
+ * program is while its spotlight shows the desktop. */
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <string.h>
@@ -35,17 +37,21 @@ static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
-  const gboolean clock = argc > 1 && strcmp(argv[1], "--clock") == 0;
+  gboolean clock = FALSE, composited = FALSE;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--clock") == 0) clock = TRUE;
+    if (strcmp(argv[i], "--composited") == 0) composited = TRUE;
+  }
+  if (composited) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   WebKitWebContext* context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(context, "ref", serve, (gpointer)(clock ? kClockPage : kEmptyPage),
                                          NULL);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 400, 600);
   GtkWidget* view = webkit_web_view_new_with_context(context);
-  if (clock) {
-    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  }
+  webkit_settings_set_hardware_acceleration_policy(
+      webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+      composited ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), NULL);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);

@@ -1,19 +1,10 @@
 // axe-core over the page's main states in Chromium: no serious or critical
 // finding (names, roles, contrast against what is really behind the text).
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
-import { accessibilityProblems, launchChromium, openPage, servePage, stateWith, task } from "./harness.mjs";
+import { test } from "node:test";
+import { accessibilityProblems, chromiumSession, stateWith, task } from "./harness.mjs";
 
-let browser;
-let server;
-before(async () => {
-  server = await servePage();
-  browser = await launchChromium();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const chromium = chromiumSession();
 
 const TASKS = [
   task("a", "Write the weekly report", { timeAssignedSeconds: 1500, remainingSeconds: 1380, isPaused: true }),
@@ -30,10 +21,10 @@ async function expectNone(page, scene) {
 }
 
 test("the main view, empty and with tasks", async () => {
-  const empty = await openPage(browser, server.url, stateWith([]));
+  const empty = await chromium.open(stateWith([]));
   await expectNone(empty, "empty");
   await empty.close();
-  const page = await openPage(browser, server.url, stateWith(TASKS));
+  const page = await chromium.open(stateWith(TASKS));
   await expectNone(page, "with tasks");
   await page.click(".task-row__title >> text=Plan tomorrow", { button: "right" });
   await expectNone(page, "the row menu");
@@ -45,7 +36,7 @@ test("the main view, empty and with tasks", async () => {
 });
 
 test("each dialog and the spotlight", async () => {
-  const page = await openPage(browser, server.url, stateWith(TASKS));
+  const page = await chromium.open(stateWith(TASKS));
   for (const [scene, opener, closer] of [
     ["editor", ".action--add", ".editor .dialog-cancel"],
     ["add time", ".action--add-time", ".add-time .dialog-cancel"],
@@ -68,7 +59,7 @@ test("each dialog and the spotlight", async () => {
   await expectNone(page, "spotlight");
   await page.close();
 
-  const reminder = await openPage(browser, server.url, stateWith([task("x", "Call the bank")]));
+  const reminder = await chromium.open(stateWith([task("x", "Call the bank")]));
   await reminder.waitForSelector(".reminder");
   await expectNone(reminder, "reminder");
   await reminder.close();

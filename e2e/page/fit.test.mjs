@@ -3,19 +3,10 @@
 // each dialog and the spotlight fit or scroll inside themselves, and the
 // reminder stays clear of the title bar.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
-import { launchChromium, openPage, servePage, stateWith, task } from "./harness.mjs";
+import { test } from "node:test";
+import { chromiumSession, stateWith, task } from "./harness.mjs";
 
-let browser;
-let server;
-before(async () => {
-  server = await servePage();
-  browser = await launchChromium();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const chromium = chromiumSession();
 
 const SIX = [
   task("a", "Write the weekly report", { timeAssignedSeconds: 1500, remainingSeconds: 1380 }),
@@ -36,15 +27,18 @@ function badControls() {
     if (box.bottom > innerHeight + 0.5 || box.right > innerWidth + 0.5 || box.top < 0)
       problems.push(`${name}: outside`);
     if (control.scrollWidth > control.clientWidth + 1) problems.push(`${name}: cut`);
-    const style = getComputedStyle(control);
-    const lines = Math.round(control.clientHeight / Number.parseFloat(style.lineHeight || "16"));
-    if (Number.isFinite(lines) && control.getClientRects().length > 1) problems.push(`${name}: wrapped`);
+    // A label on two lines makes the control taller than one line of it.
+    const lineHeight = Number.parseFloat(getComputedStyle(control).lineHeight);
+    const padding = Number.parseFloat(getComputedStyle(control).paddingTop) * 2;
+    if (Number.isFinite(lineHeight) && control.clientHeight - padding > lineHeight * 1.5) {
+      problems.push(`${name}: wrapped`);
+    }
   }
   return problems;
 }
 
 test("at 400x600 with five rows every control shows, whole and on one line", async () => {
-  const page = await openPage(browser, server.url, stateWith(SIX));
+  const page = await chromium.open(stateWith(SIX));
   assert.equal(
     await page.evaluate(() => document.querySelector(".main-frame").scrollHeight <= innerHeight),
     true,
@@ -60,7 +54,7 @@ test("at 400x600 with five rows every control shows, whole and on one line", asy
 });
 
 test("in a 340x240 window each dialog and the spotlight fit or scroll inside themselves", async () => {
-  const page = await openPage(browser, server.url, stateWith(SIX), { width: 340, height: 240 });
+  const page = await chromium.open(stateWith(SIX), { width: 340, height: 240 });
   const fits = (card, on = page) =>
     on.$eval(card, (element) => {
       const box = element.getBoundingClientRect();
@@ -102,7 +96,7 @@ test("in a 340x240 window each dialog and the spotlight fit or scroll inside the
   assert.equal(textClear, true, "the title runs under the close button");
   await page.close();
 
-  const reminder = await openPage(browser, server.url, stateWith([task("x", "Call the bank")]), {
+  const reminder = await chromium.open(stateWith([task("x", "Call the bank")]), {
     width: 340,
     height: 240,
   });

@@ -3,6 +3,7 @@
 import { createReadStream, existsSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import path from "node:path";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 export { task } from "../fixtures.mjs";
 
@@ -106,4 +107,23 @@ export async function accessibilityProblems(page) {
       );
   });
   return violations;
+}
+
+/**
+ * Chromium and the page's server for the tests of one file, started before
+ * them and ended after; `open(state, size)` opens the page in it.
+ */
+export function chromiumSession() {
+  const session = {
+    open: (state, size) => openPage(session.browser, session.server.url, state, size),
+  };
+  before(async () => {
+    session.server = await servePage();
+    session.browser = await launchChromium();
+  });
+  after(async () => {
+    await session.browser?.close();
+    session.server?.close();
+  });
+  return session;
 }

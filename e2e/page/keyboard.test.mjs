@@ -2,19 +2,10 @@
 // pause and resume, add time, import typed lines, the spotlight, focus mode
 // and the pin, each reached with Tab and used with Enter, Space or Escape.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
-import { launchChromium, openPage, servePage, stateWith, task } from "./harness.mjs";
+import { test } from "node:test";
+import { chromiumSession, stateWith, task } from "./harness.mjs";
 
-let browser;
-let server;
-before(async () => {
-  server = await servePage();
-  browser = await launchChromium();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const chromium = chromiumSession();
 
 /** Presses Tab until the focused element matches `selector`. */
 async function tabTo(page, selector) {
@@ -31,9 +22,7 @@ const lastSave = (page) =>
     .then(() => page.evaluate(() => window.__saves.at(-1)));
 
 test("the task's whole life from the keyboard", async () => {
-  const page = await openPage(
-    browser,
-    server.url,
+  const page = await chromium.open(
     stateWith([task("a", "Write the report", { timeAssignedSeconds: 1500 })], {
       preferences: { alwaysOnTop: false },
     }),

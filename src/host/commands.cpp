@@ -86,7 +86,9 @@ Result<std::string> save_state(CommandContext& context, const std::string& args,
 // next save keeps both damaged files aside.
 Result<std::string> start_fresh(CommandContext& context, const std::string&, shell::Window&) {
   if (!context.store) return prefixed("Failed to start fresh: ", context.store.failure());
-  return state_result(create_empty_state());
+  Result<AppState> fresh = context.store.value()->start_fresh();
+  if (!fresh) return prefixed("Failed to start fresh: ", fresh.failure());
+  return state_result(fresh.value());
 }
 
 // Where the state files are, for the page to name when they can't be read.

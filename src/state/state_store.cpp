@@ -50,6 +50,18 @@ Result<fs::path> StateStore::get_state_file_path() {
 }
 
 Result<AppState> StateStore::load_state_from_disk() {
+  Result<AppState> loaded = load();
+  last_load_failed_ = !loaded;
+  return loaded;
+}
+
+Result<AppState> StateStore::start_fresh() {
+  if (!last_load_failed_)
+    return Failure{"the stored tasks loaded: there is nothing to start afresh from", ""};
+  return create_empty_state();
+}
+
+Result<AppState> StateStore::load() {
   Result<fs::path> path = get_state_file_path();
   if (!path) return path.failure();
   Result<fs::path> resolved = files_.resolve_links(path.value());

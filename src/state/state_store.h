@@ -71,11 +71,18 @@ class StateStore {
   // a file.
   Result<AppState> load_state_from_disk();
 
+  // After a load that failed outright, the user's choice to go on without
+  // the stored tasks: a fresh state, whose first save keeps both damaged
+  // files aside. Refused when the last load succeeded, so that a stray call
+  // can never replace tasks that loaded.
+  Result<AppState> start_fresh();
+
   // Writes a stamped copy of `state` (see the calling sequence above). The
   // failure text names the step; its cause is the OS error.
   Result<SaveReport> save_state_to_disk(const AppState& state);
 
  private:
+  Result<AppState> load();
   Status keep_damaged_files(const std::filesystem::path& state_path,
                             const std::filesystem::path& backup_path, SaveReport& report);
   Status write_backup(const std::filesystem::path& state_path,
@@ -89,6 +96,7 @@ class StateStore {
   // Set by a load that found state.json damaged, until a save keeps it aside.
   Recovery recovery_ = Recovery::kNone;
   bool backup_damaged_ = false;
+  bool last_load_failed_ = false;
 };
 
 }  // namespace quorvelle
