@@ -62,6 +62,8 @@ Result<AppState> StateStore::start_fresh() {
 }
 
 Result<AppState> StateStore::load() {
+  recovery_ = Recovery::kNone;
+  backup_damaged_ = false;
   Result<fs::path> path = get_state_file_path();
   if (!path) return path.failure();
   Result<fs::path> resolved = files_.resolve_links(path.value());
@@ -69,7 +71,6 @@ Result<AppState> StateStore::load() {
 
   Result<FileInfo> info = files_.stat(state_path);
   if (!info || !info.value().exists) {
-    recovery_ = Recovery::kNone;
     log_info("State file does not exist, creating new state");
     return create_empty_state();
   }
@@ -80,7 +81,6 @@ Result<AppState> StateStore::load() {
   if (text) {
     Result<AppState> state = parse_app_state(text.value());
     if (state) {
-      recovery_ = Recovery::kNone;
       log_info("Successfully loaded state from disk");
       return state;
     }
@@ -109,7 +109,6 @@ Result<AppState> StateStore::load() {
     return wrapped("Failed to parse backup state file", backup.failure());
   }
   recovery_ = Recovery::kFromBackup;
-  backup_damaged_ = false;
   log_info("Successfully loaded state from backup");
   return backup;
 }
