@@ -144,18 +144,26 @@ function desktopThroughVeil(x, y) {
 
 const near = (actual, expected) => actual.every((channel, i) => Math.abs(channel - expected[i]) <= 4);
 
+// Where every scene puts the window: on a corner of the desktop's tiles, so
+// that the desktop around and behind it is the same in every run.
+const AT = { x: 64, y: 32 };
+
+async function place(app, size) {
+  await app.operate("set_size", size);
+  await app.operate("set_position", AT);
+  await eventually(() => {
+    const g = geometry();
+    return g.width === size.width && g.height === size.height && g.x === AT.x && g.y === AT.y;
+  });
+}
+
 async function open(state, size = { width: 400, height: 600 }) {
   const { home } = prepareHome(state);
   const app = await startProgram({ home });
   await eventually(
     async () => (await app.driver.findElements(By.css(".main-frame, .load-failure"))).length > 0,
   );
-  await app.operate("set_size", size);
-  await app.operate("center");
-  await eventually(() => {
-    const g = geometry();
-    return g.width === size.width && g.height === size.height;
-  });
+  await place(app, size);
   // Hover and focus rings away from the picture; the pointer off the window.
   execFileSync("xdotool", ["mousemove", "0", "0"]);
   const view = {
@@ -190,9 +198,7 @@ test("the main view, empty and with six tasks, at 400x600 and 1000x700", async (
   const view = await open(SIX_TASKS);
   await settle();
   matchesGolden("main-six-tasks-400x600");
-  await view.app.operate("set_size", { width: 1000, height: 700 });
-  await view.app.operate("center");
-  await eventually(() => geometry().width === 1000);
+  await place(view.app, { width: 1000, height: 700 });
   await settle();
   matchesGolden("main-six-tasks-1000x700");
   await view.close();
