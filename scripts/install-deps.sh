@@ -6,7 +6,7 @@ set -euo pipefail
 build_packages=(
   g++ cmake ninja-build pkg-config make dpkg-dev
   nlohmann-json3-dev libasio-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin
+  libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin libcanberra-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 # The tests: a virtual display, a window manager, the X tools that read the

@@ -55,6 +55,7 @@ class FakeWindow : public shell::Window {
   }
   Status close() override { return record("close"); }
   Status begin_move_drag() override { return record("begin_move_drag"); }
+  Status present() override { return record("present"); }
 
   std::vector<std::string> calls;
   std::optional<shell::Monitor> monitor;
@@ -96,6 +97,21 @@ class FakeShell : public shell::Shell {
     return success();
   }
   void quit(int exit_code) override { quit_code = exit_code; }
+  bool running_copy_reachable() override { return false; }
+  Result<int> forward_command_line(const std::vector<std::string>&) override {
+    return Failure{"no copy running", ""};
+  }
+  Status start_in_background() override { return Failure{"not here", ""}; }
+  Status show_notification(const shell::Notification& notification) override {
+    std::lock_guard lock(mutex_);
+    notifications.push_back(notification);
+    return success();
+  }
+  Status play_sound(std::string_view event_id, std::string_view) override {
+    std::lock_guard lock(mutex_);
+    sounds.emplace_back(event_id);
+    return success();
+  }
 
   struct Emitted {
     std::string event;
@@ -111,6 +127,8 @@ class FakeShell : public shell::Shell {
   }
 
   FakeWindow window;
+  std::vector<shell::Notification> notifications;
+  std::vector<std::string> sounds;
   bool has_main = true;
   bool fail_emits = false;
   std::optional<int> quit_code;

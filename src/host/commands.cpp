@@ -7,7 +7,9 @@
 #include <string_view>
 #include <utility>
 
+#include "host/alerts.h"
 #include "host/window_commands.h"
+#include "log.h"
 #include "state/app_state.h"
 #include "state/strict_json.h"
 
@@ -123,6 +125,65 @@ Result<std::string> disable_focus_mode_command(CommandContext&, const std::strin
   return status_result(disable_focus_mode(window));
 }
 
+Result<std::string> load_settings(CommandContext& context, const std::string&, shell::Window&) {
+  if (context.settings == nullptr) return Failure{"Failed to load settings: no settings file", ""};
+  return settings_switches(context.settings->current()).dump();
+}
+
+// The page's switches, every one of them; the rest of the file stays.
+Result<std::string> save_settings(CommandContext& context, const std::string& args,
+                                  shell::Window&) {
+  const Json object = arguments_object(args, "settings");
+  const auto switches = object.find("settings");
+  if (switches == object.end()) throw ArgumentError{"settings", "missing required key"};
+  Settings checked;
+  if (Status valid = apply_settings_switches(*switches, checked); !valid)
+    throw ArgumentError{"settings", valid.failure().text};
+  if (context.settings == nullptr) return Failure{"Failed to save settings: no settings file", ""};
+  Status saved = context.settings->update([&checked](Settings& settings) {
+    (void)apply_settings_switches(settings_switches(checked), settings);
+  });
+  if (!saved) return prefixed("", saved.failure());
+  return settings_switches(context.settings->current()).dump();
+}
+
+// A timebox ended, or its last minute began: a notification and a sound,
+// as the settings allow. Answers with what was done: {shown, sounded}.
+Result<std::string> show_alert(CommandContext& context, const std::string& args, shell::Window&) {
+  Result<AlertRequest> request = parse_alert_request(arguments_object(args, "kind"));
+  if (!request) throw ArgumentError{"alert", request.failure().text};
+  const Settings settings = context.settings ? context.settings->current() : Settings{};
+  bool shown = false;
+  bool sounded = false;
+  if (alert_shows(request.value(), settings) && context.notify) {
+    Status notified = context.notify(alert_notification(request.value()));
+    if (!notified) log_error("Failed to show an alert: " + notified.failure().cause);
+    shown = notified.ok();
+  }
+  if (alert_sounds(request.value(), settings) && context.playSound) {
+    Status played = context.playSound("complete", "Time's up");
+    if (!played) log_error("Failed to play the alert's sound: " + played.failure().cause);
+    sounded = played.ok();
+  }
+  return Json{{"shown", shown}, {"sounded", sounded}}.dump();
+}
+
+// The page listens for forwarded command lines now.
+Result<std::string> command_line_ready(CommandContext& context, const std::string&,
+                                       shell::Window&) {
+  if (context.commandLines != nullptr) context.commandLines->page_ready();
+  return std::string("null");
+}
+
+Result<std::string> answer_command_line(CommandContext& context, const std::string& args,
+                                        shell::Window&) {
+  const Json answer = arguments_object(args, "id");
+  if (context.commandLines == nullptr) return Failure{"no command line waits for an answer", ""};
+  if (Status answered = context.commandLines->answer(answer); !answered)
+    throw ArgumentError{"answer", answered.failure().text};
+  return std::string("null");
+}
+
 struct Command {
   std::string_view name;
   CommandBody body;
@@ -140,6 +201,11 @@ constexpr std::array kCommands{
     Command{"disable_focus_mode", disable_focus_mode_command, false},
     Command{"shrink_to_corner", shrink_to_corner_command, false},
     Command{"set_see_through", set_see_through_command, false},
+    Command{"load_settings", load_settings, false},
+    Command{"save_settings", save_settings, false},
+    Command{"show_alert", show_alert, false},
+    Command{"command_line_ready", command_line_ready, false},
+    Command{"answer_command_line", answer_command_line, false},
 };
 
 Result<std::string> run_command(CommandContext& context, const Command& command,

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/page_command_lines.h"
+#include "settings/settings_store.h"
 #include "shell/shell.h"
 #include "state/state_store.h"
 
@@ -23,6 +25,13 @@ struct CommandContext {
   // Sends an event to the page: "state-file-kept" after a save that kept a
   // damaged state file aside.
   std::function<void(std::string_view event, const Json& payload)> emit = {};
+  // The user's settings; alerts follow them.
+  SettingsStore* settings = nullptr;
+  // The desktop's notifications and sounds.
+  std::function<Status(const shell::Notification&)> notify = {};
+  std::function<Status(std::string_view event_id, std::string_view description)> playSound = {};
+  // Command lines forwarded to this copy, waiting for the page's answers.
+  PageCommandLines* commandLines = nullptr;
 };
 
 inline constexpr std::string_view kStateFileKeptEvent = "state-file-kept";

@@ -3,14 +3,20 @@
 
 #include <asio/any_io_executor.hpp>
 
+#include <optional>
+
+#include "settings/settings.h"
 #include "shell/shell.h"
 
 namespace quorvelle {
 
 // On the main thread: applies the constraints to the window labelled "main"
 // (a failure is logged and start-up goes on) and writes the transparency
-// line, both skipped when there is no such window; starts the timer loop on
-// `executor`; writes the start-up notice. Never fails.
-void run_startup_hook(shell::Shell& app, const asio::any_io_executor& executor);
+// line, both skipped when there is no such window; puts the window at
+// `placement` when one is given and it fits a connected monitor (else it
+// stays centred); starts the timer loop on `executor`; writes the start-up
+// notice. Never fails.
+void run_startup_hook(shell::Shell& app, const asio::any_io_executor& executor,
+                      const std::optional<WindowPlacement>& placement = std::nullopt);
 
 }  // namespace quorvelle

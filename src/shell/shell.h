@@ -99,6 +99,8 @@ class Window {
   // Lets the window manager move the window with the pointer, whose primary
   // button is held.
   virtual Status begin_move_drag() = 0;
+  // Shows the window if hidden or minimised, raises it and gives it focus.
+  virtual Status present() = 0;
 };
 
 // Answers one page call: with a result as JSON text, or with a failure text
@@ -119,11 +121,59 @@ class Shell;
 // event loop starts.
 using StartupHook = std::function<void(Shell& shell)>;
 
+// A button of a notification: activating it calls the shell's
+// NotificationActionHandler with `action` and `target`.
+struct NotificationButton {
+  std::string label;
+  std::string action;
+  std::string target;
+};
+
+// A desktop notification. One shown with the id of an earlier one replaces
+// it. Clicking its body calls the handler with `defaultAction`, if any.
+struct Notification {
+  std::string id;
+  std::string title;
+  std::string body;
+  std::vector<NotificationButton> buttons;
+  std::string defaultAction;
+  // Stays until dismissed, where the desktop allows it.
+  bool urgent = false;
+};
+
+using NotificationActionHandler =
+    std::function<void(const std::string& action, const std::string& target)>;
+
+// What a command line handled by the running copy gives back to the
+// process that was started with it: it prints `out` on its standard output,
+// `err` on its standard error, and ends with `exitCode`.
+struct CommandLineAnswer {
+  int exitCode = 0;
+  std::string out;
+  std::string err;
+};
+
+// Receives a command line that another process forwarded to this one (its
+// arguments, the program name left out). Runs on the main thread and must
+// return at once; `answer` may be called later, from any thread, once.
+using CommandLineHandler = std::function<void(
+    std::vector<std::string> args, std::function<void(CommandLineAnswer)> answer)>;
+
+// Runs on the main thread when the event loop has ended, while the window
+// still exists and can be asked where it is.
+using EndingHook = std::function<void(Window& window)>;
+
 struct ShellSettings {
   CallHandler onCall;
   StartupHook onStartup;
+  NotificationActionHandler onNotificationAction;
+  CommandLineHandler onCommandLine;
+  EndingHook onEnding;
   // The name under which the running program is found by a second launch.
   std::string applicationId;
+  // The name the desktop knows the program by: its desktop entry, icon and
+  // window class.
+  std::string desktopId;
 };
 
 class Shell {
@@ -145,6 +195,27 @@ class Shell {
   // bring its window to the front. False when none could be reached (no
   // session bus, or no copy registered on it).
   virtual bool raise_running_copy() = 0;
+
+  // Whether a copy is running under the application id, reachable over the
+  // session bus. Asks the bus only; registers nothing.
+  virtual bool running_copy_reachable() = 0;
+
+  // Hands a command line to the running copy, which prints its answer on
+  // this process's standard output and error; returns the exit code it gave.
+  // Fails when no copy can be reached.
+  virtual Result<int> forward_command_line(const std::vector<std::string>& args) = 0;
+
+  // Starts this program anew, detached, without arguments: a copy that will
+  // run on its own after this process ends.
+  virtual Status start_in_background() = 0;
+
+  // Shows a desktop notification through the desktop's notification
+  // service. Any thread.
+  virtual Status show_notification(const Notification& notification) = 0;
+
+  // Plays an event sound of the desktop's sound theme once, such as
+  // "complete". Any thread.
+  virtual Status play_sound(std::string_view event_id, std::string_view description) = 0;
 
   // The window with this label, or nullptr.
   virtual Window* find_window(std::string_view label) = 0;

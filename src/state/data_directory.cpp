@@ -66,3 +66,20 @@ Result<fs::path> get_usual_state_directory() {
 }
 
 }  // namespace quorvelle
+
+namespace quorvelle {
+
+Result<fs::path> get_settings_path() {
+  fs::path config;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME");
+      xdg != nullptr && fs::path(xdg).is_absolute()) {
+    config = xdg;
+  } else if (const auto home = home_directory()) {
+    config = *home / ".config";
+  } else {
+    return Failure{"Failed to get the configuration directory", ""};
+  }
+  return config / "quorvelle" / "settings.json";
+}
+
+}  // namespace quorvelle

@@ -19,4 +19,9 @@ Result<std::filesystem::path> get_state_directory();
 // The state directory as it is when XDG_DATA_HOME doesn't move it.
 Result<std::filesystem::path> get_usual_state_directory();
 
+// The settings file: $XDG_CONFIG_HOME when it is an absolute path, else
+// ~/.config, then quorvelle/settings.json. Fails with "Failed to get the
+// configuration directory".
+Result<std::filesystem::path> get_settings_path();
+
 }  // namespace quorvelle

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "log.h"
+#include "state/durable_write.h"
 #include "state/timestamp.h"
 #include "state/utf8.h"
 
@@ -193,12 +194,7 @@ Status StateStore::write_backup(const fs::path& state_path, const fs::path& back
 }
 
 Status StateStore::write_file(const fs::path& path, std::string_view text) {
-  Result<std::unique_ptr<WritableFile>> file = files_.open_for_writing(path);
-  if (!file) return file.failure();
-  if (Status appended = file.value()->append(text); !appended) return appended;
-  // Flushed before any rename publishes it: never an empty or partial file.
-  if (Status flushed = file.value()->flush(); !flushed) return flushed;
-  return file.value()->close();
+  return write_whole_file(files_, path, text);
 }
 
 }  // namespace quorvelle

@@ -5,17 +5,21 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "automation.h"
+#include "background_start.h"
 #include "bridge_script.h"
 #include "main_thread.h"
 #include "main_window.h"
 #include "page_scheme.h"
 #include "shell/shell.h"
+#include "theme_sound.h"
 
 namespace quorvelle::shell {
 namespace gtk {
@@ -27,6 +31,10 @@ constexpr const char* kChannel = "quorvelle";
 constexpr const char* kCloseRequestedEvent = "close-requested";
 // How long the page has to save before the program ends anyway.
 constexpr guint kCloseGraceMs = 2000;
+// The application action that every notification button activates, with
+// the host's action name and target as its parameter.
+constexpr const char* kNotificationAction = "notification-action";
+constexpr const char* kNotificationActionDetailed = "app.notification-action";
 
 // One page call's answer. It goes back on the main thread, exactly once: a
 // second answer is ignored, and a call dropped unanswered is answered with a
@@ -133,17 +141,93 @@ class GtkShell final : public Shell {
     return true;
   }
 
+  bool running_copy_reachable() override {
+    if (!g_application_id_is_valid(settings_.applicationId.c_str())) return false;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus == nullptr) return false;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", settings_.applicationId.c_str()),
+        G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    g_object_unref(bus);
+    if (reply == nullptr) return false;
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+    return owned != FALSE;
+  }
+
+  Result<int> forward_command_line(const std::vector<std::string>& args) override {
+    if (!running_copy_reachable()) return Failure{"no running copy can be reached", ""};
+    // A launcher never becomes the running copy itself, even if that copy
+    // ends just now.
+    GApplication* launcher = g_application_new(
+        settings_.applicationId.c_str(),
+        static_cast<GApplicationFlags>(G_APPLICATION_IS_LAUNCHER |
+                                       G_APPLICATION_HANDLES_COMMAND_LINE));
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("quorvelle"));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const int status = g_application_run(launcher, static_cast<int>(argv.size() - 1), argv.data());
+    g_object_unref(launcher);
+    return status;
+  }
+
+  Status start_in_background() override { return start_own_program_detached(); }
+
+  Status show_notification(const Notification& notification) override {
+    if (application_ == nullptr) return Failure{"Failed to show a notification", "no session bus"};
+    return run_on_main([this, notification] {
+      GNotification* shown = g_notification_new(notification.title.c_str());
+      g_notification_set_body(shown, notification.body.c_str());
+      GIcon* icon = g_themed_icon_new(settings_.desktopId.c_str());
+      g_notification_set_icon(shown, icon);
+      g_object_unref(icon);
+      g_notification_set_priority(shown, notification.urgent ? G_NOTIFICATION_PRIORITY_URGENT
+                                                             : G_NOTIFICATION_PRIORITY_NORMAL);
+      for (const NotificationButton& button : notification.buttons) {
+        g_notification_add_button_with_target(shown, button.label.c_str(),
+                                              kNotificationActionDetailed, "(ss)",
+                                              button.action.c_str(), button.target.c_str());
+      }
+      if (!notification.defaultAction.empty()) {
+        g_notification_set_default_action_and_target(shown, kNotificationActionDetailed, "(ss)",
+                                                     notification.defaultAction.c_str(), "");
+      }
+      g_application_send_notification(application_, notification.id.c_str(), shown);
+      g_object_unref(shown);
+    });
+  }
+
+  Status play_sound(std::string_view event_id, std::string_view description) override {
+    Status posted = run_on_main(
+        [this, event = std::string(event_id), description = std::string(description)] {
+          if (Status played = play_theme_sound(settings_.desktopId, event, description); !played) {
+            g_printerr("%s: %s\n", played.failure().text.c_str(), played.failure().cause.c_str());
+          }
+        });
+    return posted;
+  }
+
   Result<int> run(const AppConfig& config) override {
     // Pinning and moving windows need X11: on Wayland, use XWayland if any.
     gdk_set_allowed_backends("x11,wayland");
     if (!gtk_init_check(nullptr, nullptr)) {
       return Failure{"cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)", ""};
     }
-    g_set_prgname("quorvelle");
+    // The desktop matches the window to its entry and icon by this name.
+    g_set_prgname(settings_.desktopId.empty() ? "quorvelle" : settings_.desktopId.c_str());
     g_set_application_name(std::string(config.identity.productName).c_str());
     // Registered as the running copy: a second launch asks it to activate.
     if (GApplication* application = register_application()) {
       g_signal_connect(application, "activate", G_CALLBACK(on_activate), this);
+      g_signal_connect(application, "command-line", G_CALLBACK(on_command_line), this);
+      GSimpleAction* action =
+          g_simple_action_new(kNotificationAction, G_VARIANT_TYPE("(ss)"));
+      g_signal_connect(action, "activate", G_CALLBACK(on_notification_action), this);
+      g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action));
+      g_object_unref(action);
       g_application_hold(application);
     }
 
@@ -182,6 +266,12 @@ class GtkShell final : public Shell {
     if (settings_.onStartup) settings_.onStartup(*this);
 
     gtk_main();
+    if (settings_.onEnding) {
+      // Owned again, the loop runs the hook's window queries at once.
+      g_main_context_acquire(g_main_context_default());
+      settings_.onEnding(*window_);
+      g_main_context_release(g_main_context_default());
+    }
     mark_event_loop_ended();
     return exit_code_.load();
   }
@@ -214,8 +304,8 @@ class GtkShell final : public Shell {
         !g_application_id_is_valid(settings_.applicationId.c_str())) {
       return nullptr;
     }
-    GApplication* application =
-        g_application_new(settings_.applicationId.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+    GApplication* application = g_application_new(settings_.applicationId.c_str(),
+                                                  G_APPLICATION_HANDLES_COMMAND_LINE);
     if (!g_application_register(application, nullptr, nullptr) ||
         g_application_get_dbus_connection(application) == nullptr) {
       g_object_unref(application);
@@ -227,7 +317,53 @@ class GtkShell final : public Shell {
 
   static void on_activate(GApplication*, gpointer data) {
     auto* shell = static_cast<GtkShell*>(data);
-    if (shell->window_) shell->window_->present();
+    if (shell->window_) (void)shell->window_->present();
+  }
+
+  static void on_notification_action(GSimpleAction*, GVariant* parameter, gpointer data) {
+    auto* shell = static_cast<GtkShell*>(data);
+    const gchar* action = nullptr;
+    const gchar* target = nullptr;
+    g_variant_get(parameter, "(&s&s)", &action, &target);
+    if (shell->settings_.onNotificationAction) shell->settings_.onNotificationAction(action, target);
+  }
+
+  // A command line another process forwarded. The caller waits until the
+  // last reference to `invocation` goes, then prints what was printed here
+  // and ends with its exit status.
+  static int on_command_line(GApplication*, GApplicationCommandLine* invocation, gpointer data) {
+    auto* shell = static_cast<GtkShell*>(data);
+    int argc = 0;
+    gchar** argv = g_application_command_line_get_arguments(invocation, &argc);
+    std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+    g_strfreev(argv);
+    if (!shell->settings_.onCommandLine) {
+      g_application_command_line_printerr(invocation, "This copy of Quorvelle takes no commands\n");
+      return 1;
+    }
+    g_object_ref(invocation);
+    // Sent from an idle callback, never inside this handler: the handler's
+    // return value would overwrite the exit status set here.
+    auto answer = [invocation](CommandLineAnswer result) {
+      auto* held = new std::pair<GApplicationCommandLine*, CommandLineAnswer>(invocation,
+                                                                              std::move(result));
+      g_idle_add(
+          [](gpointer pending) -> gboolean {
+            auto* item = static_cast<std::pair<GApplicationCommandLine*, CommandLineAnswer>*>(
+                pending);
+            if (!item->second.out.empty())
+              g_application_command_line_print(item->first, "%s", item->second.out.c_str());
+            if (!item->second.err.empty())
+              g_application_command_line_printerr(item->first, "%s", item->second.err.c_str());
+            g_application_command_line_set_exit_status(item->first, item->second.exitCode);
+            g_object_unref(item->first);
+            delete item;
+            return G_SOURCE_REMOVE;
+          },
+          held);
+    };
+    shell->settings_.onCommandLine(std::move(args), std::move(answer));
+    return 0;
   }
 
   // The window manager's close button, Alt+F4 and the like.

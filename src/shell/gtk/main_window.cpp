@@ -165,9 +165,11 @@ Status MainWindow::restore_min_size() {
   return run_on_main([this] { apply_min_size(config_.minWidth, config_.minHeight); });
 }
 
-void MainWindow::present() {
-  gtk_window_deiconify(window_);
-  gtk_window_present(window_);
+Status MainWindow::present() {
+  return run_on_main([this] {
+    gtk_window_deiconify(window_);
+    gtk_window_present(window_);
+  });
 }
 
 Status MainWindow::set_always_on_top(bool enabled) {

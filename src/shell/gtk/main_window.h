@@ -22,9 +22,6 @@ class MainWindow final : public Window {
   // Centres the window on its monitor, shows and focuses it, loads the page.
   void show_and_load();
 
-  // Unminimises, raises and focuses the window: a second launch asked.
-  void present();
-
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
 
@@ -46,6 +43,7 @@ class MainWindow final : public Window {
   Status set_see_through(bool enabled) override;
   Status close() override;
   Status begin_move_drag() override;
+  Status present() override;
 
  private:
   // Main thread only.

@@ -10,6 +10,7 @@ export interface TitleBarProps {
   onMinimize: () => void;
   onToggleMaximize: () => void;
   onClose: () => void;
+  onOpenSettings: () => void;
   /** Minimal mode: no tooltips, which would pop up over "Show more" below. */
   withoutTooltips?: boolean;
 }
@@ -53,6 +54,10 @@ export const TitleBar = memo(function TitleBar(props: TitleBarProps) {
           <span className="title-bar__pin-narrow">📌</span>
         </button>
         <div className="title-bar__window-buttons">
+          <WindowButton title={tip("Settings")} label="Settings" onClick={props.onOpenSettings}>
+            <circle cx="6" cy="6" r="1.6" />
+            <path d="M6 1v1.6M6 9.4V11M1 6h1.6M9.4 6H11M2.5 2.5l1.1 1.1M8.4 8.4l1.1 1.1M2.5 9.5l1.1-1.1M8.4 3.6l1.1-1.1" />
+          </WindowButton>
           <WindowButton title={tip("Minimize")} label="Minimize window" onClick={props.onMinimize}>
             <path d="M2 6h8" />
           </WindowButton>

@@ -28,6 +28,7 @@ import { useStableCallback } from "../shared/useStableCallback";
 import { useToast } from "../shared/useToast";
 import { FocusSpotlight } from "../spotlight/FocusSpotlight";
 import { type SpotlightWindow, useSpotlight } from "../spotlight/useSpotlight";
+import { SettingsDialog } from "../settings/SettingsDialog";
 import { DeleteConfirmDialog } from "../tasks/DeleteConfirmDialog";
 import { TaskList } from "../tasks/TaskList";
 import {
@@ -46,7 +47,8 @@ import { StateNotices } from "./StateNotices";
 import { SpotlightRow } from "./SpotlightRow";
 import { NO_DIALOG, type PendingEdit, dialogReducer, takesInput } from "./dialogState";
 import { deriveView } from "./derive";
-import { fileImportMessage, typedImportMessage } from "./importMessages";
+import { fileImportMessage, typedImportMessage } from "../../engine/importMessages";
+import { useCommandLine } from "./useCommandLine";
 import { useDeleteKey } from "./useDeleteKey";
 import { useTimeUpAnnouncement } from "./useTimeUpAnnouncement";
 import "./MainView.css";
@@ -68,6 +70,7 @@ export function MainView({ store }: { store: TaskStore }) {
   const [dialog, dispatchDialog] = useReducer(dialogReducer, NO_DIALOG);
   const [selection, setSelection] = useState<Selection>(EMPTY_SELECTION);
   const [showAllTasks, setShowAllTasks] = useState(false);
+  const [settingsOpen, setSettingsOpen] = useState(false);
   const [toastMessage, showToast] = useToast();
   const flush = useCallback(() => store.flush(), [store]);
   const chrome = useWindowChrome(flush);
@@ -90,6 +93,22 @@ export function MainView({ store }: { store: TaskStore }) {
       alwaysOnTop: state.preferences.alwaysOnTop,
     },
     spotlightWindow,
+  );
+
+  useCommandLine(
+    {
+      get state() {
+        return store.state;
+      },
+      addTask: (title, seconds) => store.addTask(title, seconds),
+      completeActiveTask: () => store.completeActiveTask(),
+      pauseTask: (id) => store.pauseTask(id),
+      resumeTask: (id) => store.resumeTask(id),
+      seeSpotlight: spotlight.seeSpotlight,
+      enterFocusMode: () => void spotlight.enterFocusMode(),
+    },
+    hydrated,
+    loadFailure,
   );
 
   // A target whose task is gone is forgotten.
@@ -166,6 +185,7 @@ export function MainView({ store }: { store: TaskStore }) {
   });
   const onFocusMode = useStableCallback(() => void spotlight.enterFocusMode());
   const onDismissKeptFile = useStableCallback(() => store.dismissKeptFile());
+  const onOpenSettings = useStableCallback(() => setSettingsOpen(true));
 
   if (!hydrated && loadFailure !== null) {
     return (
@@ -235,6 +255,7 @@ export function MainView({ store }: { store: TaskStore }) {
             onMinimize={chrome.onMinimize}
             onToggleMaximize={chrome.onToggleMaximize}
             onClose={chrome.onClose}
+            onOpenSettings={onOpenSettings}
             withoutTooltips={spotlight.minimalMode}
           />
           {spotlight.minimalMode && (
@@ -352,6 +373,7 @@ export function MainView({ store }: { store: TaskStore }) {
           onConfirm={() => confirmDelete(dialog.taskIds)}
         />
       )}
+      <SettingsDialog open={settingsOpen} onClose={() => setSettingsOpen(false)} />
       <Toast message={toastMessage} />
       <div className="visually-hidden" role="status" aria-live="assertive">
         {timeUp}

@@ -1,5 +1,5 @@
 import { expect, it } from "vitest";
-import type { ImportResult } from "../../engine/importText";
+import type { ImportResult } from "./importText";
 import { fileImportMessage, typedImportMessage } from "./importMessages";
 
 it.each<[ImportResult, string, string]>([

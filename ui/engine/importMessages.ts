@@ -1,5 +1,5 @@
 // What the toast says after an import.
-import type { ImportResult } from "../../engine/importText";
+import type { ImportResult } from "./importText";
 
 function countText(verb: string, count: number): string {
   return `Successfully ${verb} ${count} task${count === 1 ? "" : "s"}!`;

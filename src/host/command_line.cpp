@@ -1,0 +1,116 @@
+#include "host/command_line.h"
+
+#include <array>
+#include <utility>
+
+namespace quorvelle {
+namespace {
+
+// The commands that take no arguments, as typed.
+constexpr std::array<std::pair<std::string_view, Verb>, 5> kPlainVerbs{{
+    {"complete", Verb::kComplete},
+    {"pause", Verb::kPause},
+    {"resume", Verb::kResume},
+    {"spotlight", Verb::kSpotlight},
+    {"focus", Verb::kFocus},
+}};
+
+std::string_view page_command_name(Verb verb) {
+  switch (verb) {
+    case Verb::kAdd: return "add";
+    case Verb::kComplete: return "complete";
+    case Verb::kPause: return "pause";
+    case Verb::kResume: return "resume";
+    case Verb::kSpotlight: return "spotlight";
+    case Verb::kFocus: return "focus";
+    case Verb::kStatus: return "status";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
+  if (args.empty()) return CommandLine{};
+  const std::string& first = args.front();
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (first == "--help" || first == "-h" || first == "help") {
+    if (!rest.empty()) return Failure{"--help takes no arguments", ""};
+    return CommandLine{Verb::kHelp, {}, false};
+  }
+  if (first == "--version") {
+    if (!rest.empty()) return Failure{"--version takes no arguments", ""};
+    return CommandLine{Verb::kVersion, {}, false};
+  }
+  if (first == "add") {
+    if (rest.empty()) return Failure{"add needs at least one line, or - to read standard input", ""};
+    return CommandLine{Verb::kAdd, rest, false};
+  }
+  if (first == "status") {
+    if (rest.empty()) return CommandLine{Verb::kStatus, {}, false};
+    if (rest.size() == 1 && rest.front() == "--json") return CommandLine{Verb::kStatus, {}, true};
+    return Failure{"status takes only --json", ""};
+  }
+  for (const auto& [name, verb] : kPlainVerbs) {
+    if (first != name) continue;
+    if (!rest.empty()) return Failure{first + " takes no arguments", ""};
+    return CommandLine{verb, {}, false};
+  }
+  return Failure{"unknown command: " + first, ""};
+}
+
+std::string usage_text() {
+  return "Usage: quorvelle [COMMAND]\n"
+         "\n"
+         "Without a command, starts Quorvelle or brings its window to the front.\n"
+         "\n"
+         "Commands (to the running Quorvelle):\n"
+         "  add LINE...      add tasks, one per line: \"Title [MM:SS]\", \"Title [HH:MM:SS]\"\n"
+         "                   or \"Title\"; - reads lines from standard input; starts\n"
+         "                   Quorvelle when it isn't running\n"
+         "  complete         complete the active task\n"
+         "  pause            pause the active task's countdown\n"
+         "  resume           resume the active task's countdown\n"
+         "  spotlight        show the focus spotlight\n"
+         "  focus            enter focus mode\n"
+         "  status [--json]  print the active task and its time left\n"
+         "\n"
+         "Options:\n"
+         "  --help           print this help\n"
+         "  --version        print the version\n"
+         "\n"
+         "Exit status: 0 done, 1 failed or not running, 2 bad usage.\n";
+}
+
+bool is_page_command(Verb verb) { return !page_command_name(verb).empty(); }
+
+Json page_request(const CommandLine& command) {
+  Json request{{"command", page_command_name(command.verb)}};
+  if (command.verb == Verb::kAdd) request["lines"] = command.lines;
+  if (command.verb == Verb::kStatus) request["json"] = command.json;
+  return request;
+}
+
+std::vector<std::string> expand_standard_input(const std::vector<std::string>& lines,
+                                               std::string_view input) {
+  std::vector<std::string> read;
+  for (std::size_t start = 0; start < input.size();) {
+    std::size_t end = input.find('\n', start);
+    if (end == std::string_view::npos) end = input.size();
+    std::string_view line = input.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    read.emplace_back(line);
+    start = end + 1;
+  }
+  std::vector<std::string> expanded;
+  for (const std::string& line : lines) {
+    if (line == "-") {
+      expanded.insert(expanded.end(), read.begin(), read.end());
+    } else {
+      expanded.push_back(line);
+    }
+  }
+  return expanded;
+}
+
+}  // namespace quorvelle

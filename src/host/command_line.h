@@ -1,0 +1,47 @@
+// The program's command line: what a user or a script asked for.
+//   quorvelle                     start, or bring the running window forward
+//   quorvelle add LINE...         add tasks ("-" reads lines from stdin)
+//   quorvelle complete|pause|resume|spotlight|focus
+//   quorvelle status [--json]
+//   quorvelle --help | --version
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "result.h"
+#include "state/strict_json.h"
+
+namespace quorvelle {
+
+enum class Verb { kStart, kAdd, kComplete, kPause, kResume, kSpotlight, kFocus, kStatus, kHelp,
+                  kVersion };
+
+struct CommandLine {
+  Verb verb = Verb::kStart;
+  // add: the task lines, "-" where standard input's lines go.
+  std::vector<std::string> lines;
+  // status: the answer as a JSON object.
+  bool json = false;
+};
+
+// The arguments after the program name. A failure's text says what is
+// wrong, for a line above the usage.
+Result<CommandLine> parse_command_line(const std::vector<std::string>& args);
+
+// The usage text, ending in a newline.
+std::string usage_text();
+
+// Whether the running copy's page answers this command.
+bool is_page_command(Verb verb);
+
+// The request the page receives for a page command: {command, lines?, json?}.
+Json page_request(const CommandLine& command);
+
+// `lines` with every "-" replaced by the lines of `input` (a trailing line
+// break ends the last line; a CR before it is dropped).
+std::vector<std::string> expand_standard_input(const std::vector<std::string>& lines,
+                                               std::string_view input);
+
+}  // namespace quorvelle

@@ -1,0 +1,85 @@
+#include "host/command_line_client.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "log.h"
+#include "state/instance_lock.h"
+
+namespace quorvelle {
+namespace {
+
+enum class CopyState { kNone, kRunning, kUnknown };
+
+// Whether a copy holds the data directory's lock; the lock is let go at once.
+CopyState running_copy(const std::filesystem::path& lock_file) {
+  Result<std::optional<InstanceLock>> lock = InstanceLock::take(lock_file);
+  if (!lock) return CopyState::kUnknown;
+  return lock.value().has_value() ? CopyState::kNone : CopyState::kRunning;
+}
+
+bool wait_until_reachable(shell::Shell& app, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (app.running_copy_reachable()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+std::vector<std::string> forwarded_arguments(const CommandLine& command,
+                                             const ClientEnvironment& environment) {
+  const Json request = page_request(command);
+  std::vector<std::string> args{request["command"].get<std::string>()};
+  if (command.verb == Verb::kAdd) {
+    const bool reads_input =
+        std::find(command.lines.begin(), command.lines.end(), "-") != command.lines.end();
+    const std::vector<std::string> lines =
+        reads_input ? expand_standard_input(command.lines, environment.readStandardInput())
+                    : command.lines;
+    args.insert(args.end(), lines.begin(), lines.end());
+  }
+  if (command.verb == Verb::kStatus && command.json) args.emplace_back("--json");
+  return args;
+}
+
+}  // namespace
+
+int send_to_running_copy(const CommandLine& command, shell::Shell& app,
+                         const ClientEnvironment& environment) {
+  // Read before any copy is started: a script piping lines in expects them
+  // taken whatever happens next.
+  const std::vector<std::string> args = forwarded_arguments(command, environment);
+  CopyState state = running_copy(environment.lockFile);
+  if (state == CopyState::kNone) {
+    if (command.verb != Verb::kAdd) {
+      log_error("Quorvelle is not running");
+      return 1;
+    }
+    if (Status started = app.start_in_background(); !started) {
+      log_error(started.failure().text + ": " + started.failure().cause);
+      return 1;
+    }
+  }
+  // A copy that holds the lock may be a moment from registering on the bus.
+  const std::chrono::milliseconds limit =
+      state == CopyState::kNone      ? environment.startLimit
+      : state == CopyState::kRunning ? std::chrono::milliseconds(2000)
+                                     : std::chrono::milliseconds(0);
+  if (!wait_until_reachable(app, limit)) {
+    if (state == CopyState::kUnknown) {
+      log_error("Quorvelle is not running");
+      return 1;
+    }
+    log_error("Quorvelle is running but can't be reached over the session bus");
+    return 1;
+  }
+  Result<int> answered = app.forward_command_line(args);
+  if (!answered) {
+    log_error("Quorvelle is running but can't be reached over the session bus");
+    return 1;
+  }
+  return answered.value();
+}
+
+}  // namespace quorvelle

@@ -1,0 +1,29 @@
+// The process started with a command for the running copy: it hands the
+// command over and prints the answer, starting the program first for `add`.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "host/command_line.h"
+#include "shell/shell.h"
+
+namespace quorvelle {
+
+struct ClientEnvironment {
+  // The data directory's lock file: held while a copy runs.
+  std::filesystem::path lockFile;
+  // All of standard input, read only when a line asks for it.
+  std::function<std::string()> readStandardInput;
+  // How long a copy that holds the lock gets to appear on the session bus.
+  std::chrono::milliseconds startLimit = std::chrono::seconds(20);
+};
+
+// Runs a page command (see is_page_command) through the running copy and
+// returns the exit code: the copy's answer, or 1 with a line on stderr when
+// no copy runs (after trying to start one, for `add`) or none can be reached.
+int send_to_running_copy(const CommandLine& command, shell::Shell& app,
+                         const ClientEnvironment& environment);
+
+}  // namespace quorvelle

@@ -1,0 +1,59 @@
+// Command lines that the running copy's page answers (add, complete,
+// status...): each goes to the page as a "command-line" event with an id,
+// and the page's answer_command_line call with that id ends it. Those that
+// come before the page is listening wait for it; one the page never answers
+// ends with a failure after a while. Thread-safe.
+#pragma once
+
+#include <asio/any_io_executor.hpp>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "result.h"
+#include "shell/shell.h"
+#include "state/strict_json.h"
+
+namespace quorvelle {
+
+inline constexpr std::string_view kCommandLineEvent = "command-line";
+
+class PageCommandLines {
+ public:
+  using Send = std::function<void(const Json& request)>;
+  using Answer = std::function<void(shell::CommandLineAnswer)>;
+
+  // `timers` runs the time limits; `send` emits the event to the page.
+  PageCommandLines(asio::any_io_executor timers, Send send,
+                   std::chrono::milliseconds limit = std::chrono::seconds(30));
+  ~PageCommandLines();
+
+  // `request` is the page request ({command, ...}); an id is added to it.
+  void submit(Json request, Answer answer);
+
+  // The page listens now: what waited goes out, and later ones at once.
+  void page_ready();
+
+  // The page's answer: {id, exitCode: 0 | 1, output: text}.
+  Status answer(const Json& args);
+
+ private:
+  struct Pending;
+  void expire(std::uint64_t id);
+  std::unique_ptr<Pending> take(std::uint64_t id);
+
+  asio::any_io_executor timers_;
+  Send send_;
+  std::chrono::milliseconds limit_;
+  std::mutex mutex_;
+  bool ready_ = false;
+  std::uint64_t next_id_ = 1;
+  std::map<std::uint64_t, std::unique_ptr<Pending>> pending_;
+  std::vector<Json> waiting_;
+};
+
+}  // namespace quorvelle

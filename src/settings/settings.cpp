@@ -1,0 +1,120 @@
+#include "settings/settings.h"
+
+#include <array>
+#include <limits>
+
+namespace quorvelle {
+namespace {
+
+struct Switch {
+  const char* key;
+  bool Settings::*field;
+};
+
+constexpr std::array kSwitches{
+    Switch{"alertWhenTimeRunsOut", &Settings::alertWhenTimeRunsOut},
+    Switch{"playSound", &Settings::playSound},
+    Switch{"headsUpOneMinuteBefore", &Settings::headsUpOneMinuteBefore},
+    Switch{"openWhereLastClosed", &Settings::openWhereLastClosed},
+};
+
+constexpr const char* kWindowKey = "window";
+
+bool is_switch(const std::string& key) {
+  for (const Switch& item : kSwitches)
+    if (key == item.key) return true;
+  return false;
+}
+
+Result<int> coordinate(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  if (found == object.end()) return Failure{"window." + std::string(key) + ": missing", ""};
+  if (!found->is_number_integer())
+    return Failure{"window." + std::string(key) + ": expected a whole number", ""};
+  const auto value = found->get<std::int64_t>();
+  // Far beyond any desktop, and what fits the arithmetic done with them.
+  if (value < -1'000'000 || value > 1'000'000)
+    return Failure{"window." + std::string(key) + ": out of range", ""};
+  return static_cast<int>(value);
+}
+
+Result<WindowPlacement> parse_placement(const Json& value) {
+  if (!value.is_object()) return Failure{"window: expected an object", ""};
+  WindowPlacement placement;
+  for (auto [key, field] : {std::pair{"x", &WindowPlacement::x}, std::pair{"y", &WindowPlacement::y},
+                            std::pair{"width", &WindowPlacement::width},
+                            std::pair{"height", &WindowPlacement::height}}) {
+    Result<int> read = coordinate(value, key);
+    if (!read) return read.failure();
+    placement.*field = read.value();
+  }
+  if (placement.width < 1 || placement.height < 1)
+    return Failure{"window: the size must be positive", ""};
+  if (const auto maximized = value.find("maximized"); maximized != value.end()) {
+    if (!maximized->is_boolean()) return Failure{"window.maximized: expected a boolean", ""};
+    placement.maximized = maximized->get<bool>();
+  }
+  return placement;
+}
+
+}  // namespace
+
+Result<Settings> parse_settings(std::string_view text) {
+  Result<Json> parsed = parse_strict_json(text);
+  if (!parsed) return parsed.failure();
+  const Json& document = parsed.value();
+  if (!document.is_object()) return Failure{"expected a JSON object", ""};
+  Settings settings;
+  for (const Switch& item : kSwitches) {
+    const auto found = document.find(item.key);
+    if (found == document.end()) continue;  // an older file: the default holds
+    if (!found->is_boolean()) return Failure{std::string(item.key) + ": expected a boolean", ""};
+    settings.*item.field = found->get<bool>();
+  }
+  if (const auto window = document.find(kWindowKey); window != document.end()) {
+    Result<WindowPlacement> placement = parse_placement(*window);
+    if (!placement) return placement.failure();
+    settings.lastPlacement = placement.value();
+  }
+  for (const auto& [key, value] : document.items()) {
+    if (!is_switch(key) && key != kWindowKey) settings.unknownKeys[key] = value;
+  }
+  return settings;
+}
+
+std::string serialize_settings(const Settings& settings) {
+  Json document = settings_switches(settings);
+  if (const auto& placement = settings.lastPlacement) {
+    document[kWindowKey] = Json{{"x", placement->x},
+                                {"y", placement->y},
+                                {"width", placement->width},
+                                {"height", placement->height},
+                                {"maximized", placement->maximized}};
+  }
+  for (const auto& [key, value] : settings.unknownKeys.items()) document[key] = value;
+  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+Json settings_switches(const Settings& settings) {
+  Json switches = Json::object();
+  for (const Switch& item : kSwitches) switches[item.key] = settings.*item.field;
+  return switches;
+}
+
+Status apply_settings_switches(const Json& switches, Settings& settings) {
+  if (!switches.is_object()) return Failure{"expected a JSON object", ""};
+  Settings changed = settings;
+  for (const Switch& item : kSwitches) {
+    const auto found = switches.find(item.key);
+    if (found == switches.end()) return Failure{std::string(item.key) + ": missing", ""};
+    if (!found->is_boolean()) return Failure{std::string(item.key) + ": expected a boolean", ""};
+    changed.*item.field = found->get<bool>();
+  }
+  for (const auto& [key, value] : switches.items()) {
+    if (!is_switch(key)) return Failure{key + ": not a setting", ""};
+  }
+  settings = std::move(changed);
+  return success();
+}
+
+}  // namespace quorvelle

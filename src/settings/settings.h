@@ -1,0 +1,45 @@
+// The user's settings: how the program alerts and where its window opens.
+// Kept in their own file, apart from the tasks, in the user's configuration
+// directory:
+//   $XDG_CONFIG_HOME/quorvelle/settings.json (else ~/.config/quorvelle/...)
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "result.h"
+#include "state/strict_json.h"
+
+namespace quorvelle {
+
+// The window as it was when the program last ended: outer top-left corner
+// and inner size, logical units.
+struct WindowPlacement {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool maximized = false;
+};
+
+struct Settings {
+  bool alertWhenTimeRunsOut = true;
+  bool playSound = true;
+  bool headsUpOneMinuteBefore = false;
+  bool openWhereLastClosed = false;
+  std::optional<WindowPlacement> lastPlacement;
+  // Keys this version doesn't know, written back as they came: a newer
+  // version's settings survive a run of this one.
+  Json unknownKeys = Json::object();
+};
+
+// The settings file's text; fails naming the key and what is wrong with it.
+Result<Settings> parse_settings(std::string_view text);
+std::string serialize_settings(const Settings& settings);
+
+// The four switches the page shows, as a JSON object; and the same read
+// back into `settings`, every key required.
+Json settings_switches(const Settings& settings);
+Status apply_settings_switches(const Json& switches, Settings& settings);
+
+}  // namespace quorvelle

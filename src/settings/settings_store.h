@@ -1,0 +1,38 @@
+// The settings file, read once at start and written whole on each change.
+// Thread-safe: the page's changes come on worker threads, the window's
+// placement on the main thread as the program ends.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+
+#include "result.h"
+#include "settings/settings.h"
+#include "state/file_system.h"
+
+namespace quorvelle {
+
+class SettingsStore {
+ public:
+  // Reads `path`: a file that is missing gives the defaults; one that
+  // can't be read or parsed gives the defaults too, with a line on stderr,
+  // and is replaced by the next change.
+  SettingsStore(FileSystem& files, std::filesystem::path path);
+
+  Settings current() const;
+
+  // Applies `change` to the settings and writes the file (temporary file,
+  // flush, rename). The settings in use change even when writing fails.
+  Status update(const std::function<void(Settings&)>& change);
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  FileSystem& files_;
+  std::filesystem::path path_;
+  mutable std::mutex mutex_;
+  Settings settings_;
+};
+
+}  // namespace quorvelle

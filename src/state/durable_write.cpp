@@ -1,0 +1,32 @@
+#include "state/durable_write.h"
+
+namespace quorvelle {
+
+Status write_whole_file(FileSystem& files, const std::filesystem::path& path,
+                        std::string_view text) {
+  Result<std::unique_ptr<WritableFile>> file = files.open_for_writing(path);
+  if (!file) return file.failure();
+  if (Status appended = file.value()->append(text); !appended) return appended;
+  // Flushed before any rename publishes it: never an empty or partial file.
+  if (Status flushed = file.value()->flush(); !flushed) return flushed;
+  return file.value()->close();
+}
+
+Status replace_file_atomically(FileSystem& files, const std::filesystem::path& path,
+                               std::string_view text) {
+  std::filesystem::path temp = path;
+  temp += ".tmp";
+  if (Status written = write_whole_file(files, temp, text); !written) {
+    (void)files.remove(temp);
+    return written;
+  }
+  if (Status renamed = files.rename(temp, path); !renamed) {
+    (void)files.remove(temp);
+    return renamed;
+  }
+  // Replaced whatever this says: it only hastens durability.
+  (void)files.flush_directory(path.parent_path());
+  return success();
+}
+
+}  // namespace quorvelle

@@ -1,0 +1,23 @@
+// Writing a file so that a crash or a power loss never leaves it partial.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "result.h"
+#include "state/file_system.h"
+
+namespace quorvelle {
+
+// Writes `text` to a new file at `path` and flushes it to stable storage
+// before closing it; a failure leaves whatever the path held replaced or not.
+Status write_whole_file(FileSystem& files, const std::filesystem::path& path,
+                        std::string_view text);
+
+// Replaces the file at `path` in one step: `path`.tmp is written whole and
+// flushed, then renamed onto `path`, and the directory flushed. A reader
+// finds the old content or the new, never a mixture.
+Status replace_file_atomically(FileSystem& files, const std::filesystem::path& path,
+                               std::string_view text);
+
+}  // namespace quorvelle

@@ -1,0 +1,129 @@
+// Alerts: what the desktop is told when a timebox ends. The page owns the
+// countdown, so it notices the moment and tells the host, which shows the
+// notification and plays the sound as the user's settings allow. A catch-up
+// after the machine slept strikes several tasks in one burst of ticks; they
+// make one alert.
+import type { HostBridge } from "./host";
+import { findActiveTaskIndex, isOpen } from "./state";
+import type { AppState, Task } from "./types";
+
+export const ALERT_ACTION_EVENT = "alert-action";
+/** Seconds left on the active task when the heads-up is due. */
+export const HEADS_UP_SECONDS = 60;
+
+export interface AlertRequest {
+  kind: "time-up" | "heads-up";
+  taskId: string;
+  title: string;
+  /** Tasks the burst struck. */
+  count: number;
+  /** The task active now, if any. */
+  next: string | null;
+}
+
+function activeTask(state: AppState): Task | undefined {
+  const index = findActiveTaskIndex(state.tasks);
+  return index === -1 ? undefined : state.tasks[index];
+}
+
+/**
+ * The alert due between two states, or null. Tasks struck in between make a
+ * "time-up"; else the active task's countdown reaching its last minute
+ * makes a "heads-up".
+ */
+export function alertBetween(before: AppState, after: AppState): AlertRequest | null {
+  const next = activeTask(after);
+  // A strike always counts a completion: only then are the tasks looked through.
+  if (after.stats.totalCompleted !== before.stats.totalCompleted || after.score > before.score) {
+    const wasStruck = new Set(before.tasks.filter((t) => t.status === "struck").map((t) => t.id));
+    const struck = after.tasks.filter((t) => t.status === "struck" && !wasStruck.has(t.id));
+    const last = struck[struck.length - 1];
+    if (last !== undefined) {
+      return { kind: "time-up", taskId: last.id, title: last.title, count: struck.length, next: next?.title ?? null };
+    }
+  }
+  const earlier = activeTask(before);
+  if (
+    next !== undefined &&
+    earlier?.id === next.id &&
+    !next.isPaused &&
+    typeof next.remainingSeconds === "number" &&
+    typeof earlier.remainingSeconds === "number" &&
+    earlier.remainingSeconds > HEADS_UP_SECONDS &&
+    next.remainingSeconds <= HEADS_UP_SECONDS &&
+    next.remainingSeconds > 0
+  ) {
+    const position = after.tasks.indexOf(next);
+    const following = after.tasks.find((t, i) => i > position && isOpen(t));
+    return { kind: "heads-up", taskId: next.id, title: next.title, count: 1, next: following?.title ?? null };
+  }
+  return null;
+}
+
+export interface AlertSource {
+  readonly state: AppState;
+  readonly hydrated: boolean;
+  subscribe(listener: () => void): () => void;
+  addTime(taskId: string, seconds: number): void;
+}
+
+/**
+ * Watches the store: after each burst of changes (they come synchronously,
+ * so one microtask later the burst is over) it compares the state with the
+ * one it saw last and sends the alert due, if any. The notification's "+5
+ * min" comes back as an "alert-action" event and goes through the ordinary
+ * add-time rule.
+ */
+export class AlertWatcher {
+  private seen: AppState | null = null;
+  private scheduled = false;
+  private readonly stops: (() => void)[] = [];
+
+  constructor(
+    private readonly store: AlertSource,
+    private readonly host: HostBridge,
+  ) {}
+
+  start(): void {
+    this.stops.push(this.store.subscribe(() => this.schedule()));
+    try {
+      this.stops.push(
+        this.host.listen<{ action?: unknown; taskId?: unknown; seconds?: unknown }>(ALERT_ACTION_EVENT, (event) => {
+          const { action, taskId, seconds } = event.payload ?? {};
+          if (action === "add-time" && typeof taskId === "string" && typeof seconds === "number" && seconds > 0) {
+            this.store.addTime(taskId, seconds);
+          }
+        }),
+      );
+    } catch (error) {
+      console.error("Failed to listen for alert actions", error);
+    }
+  }
+
+  stop(): void {
+    for (const stop of this.stops.splice(0)) stop();
+  }
+
+  private schedule(): void {
+    if (this.scheduled) return;
+    this.scheduled = true;
+    queueMicrotask(() => {
+      this.scheduled = false;
+      this.check();
+    });
+  }
+
+  private check(): void {
+    if (!this.store.hydrated) return;
+    const current = this.store.state;
+    const before = this.seen;
+    this.seen = current;
+    // What was struck before the stored state arrived is old news.
+    if (before === null || before === current) return;
+    const alert = alertBetween(before, current);
+    if (alert === null) return;
+    this.host.invoke("show_alert", { ...alert }).catch((error: unknown) => {
+      console.error("Failed to show an alert", error);
+    });
+  }
+}

@@ -1,0 +1,105 @@
+// Commands from the command line (`quorvelle add`, `status`...), which the
+// host forwards from another process: each is carried out through the same
+// operations the buttons use, and answered with an exit code and a text
+// that the calling process prints.
+import type { HostBridge } from "./host";
+import { typedImportMessage } from "./importMessages";
+import { addTasksFromText, type TaskAdder } from "./importText";
+import { findActiveTaskIndex, isOpen } from "./state";
+import { clockText, secondsLeft } from "./taskTime";
+import type { AppState } from "./types";
+
+export const COMMAND_LINE_EVENT = "command-line";
+
+export interface CommandLineRequest {
+  id: number;
+  command: string;
+  lines?: string[];
+  json?: boolean;
+}
+
+export interface CommandLineAnswer {
+  exitCode: 0 | 1;
+  output: string;
+}
+
+/** What the commands act through: the store's operations and the view's. */
+export interface CommandTarget extends TaskAdder {
+  readonly state: AppState;
+  completeActiveTask(): void;
+  pauseTask(taskId: string): void;
+  resumeTask(taskId: string): void;
+  seeSpotlight(): void;
+  enterFocusMode(): void;
+}
+
+/** "Write the report 24:13", with " (paused)"; "No active task". */
+export function statusLine(state: AppState): string {
+  const index = findActiveTaskIndex(state.tasks);
+  if (index === -1) return "No active task";
+  const task = state.tasks[index]!;
+  const time = task.remainingSeconds ?? task.timeAssignedSeconds;
+  const parts = [task.title];
+  if (typeof time === "number") parts.push(clockText(task));
+  return parts.join(" ") + (task.isPaused ? " (paused)" : "");
+}
+
+export function statusObject(state: AppState) {
+  const index = findActiveTaskIndex(state.tasks);
+  const task = index === -1 ? undefined : state.tasks[index]!;
+  const timed = task !== undefined && typeof (task.remainingSeconds ?? task.timeAssignedSeconds) === "number";
+  return {
+    title: task?.title ?? null,
+    remainingSeconds: task !== undefined && timed ? secondsLeft(task) : null,
+    paused: task?.isPaused === true,
+    score: state.score,
+    tasksLeft: state.tasks.filter(isOpen).length,
+  };
+}
+
+export function answerCommand(request: CommandLineRequest, target: CommandTarget): CommandLineAnswer {
+  const index = findActiveTaskIndex(target.state.tasks);
+  const active = index === -1 ? undefined : target.state.tasks[index]!;
+  switch (request.command) {
+    case "add": {
+      const result = addTasksFromText(target, (request.lines ?? []).join("\n"));
+      return { exitCode: result.kind === "added" ? 0 : 1, output: typedImportMessage(result) };
+    }
+    case "status":
+      return {
+        exitCode: 0,
+        output: request.json ? JSON.stringify(statusObject(target.state)) : statusLine(target.state),
+      };
+    case "complete":
+      if (!active) return { exitCode: 1, output: "No active task" };
+      target.completeActiveTask();
+      return { exitCode: 0, output: `Completed: ${active.title}` };
+    case "pause":
+      if (!active) return { exitCode: 1, output: "No active task" };
+      if (active.isPaused) return { exitCode: 0, output: `Already paused: ${active.title}` };
+      target.pauseTask(active.id);
+      return { exitCode: 0, output: `Paused: ${active.title}` };
+    case "resume":
+      if (!active) return { exitCode: 1, output: "No active task" };
+      if (!active.isPaused) return { exitCode: 0, output: `Not paused: ${active.title}` };
+      target.resumeTask(active.id);
+      return { exitCode: 0, output: `Resumed: ${active.title}` };
+    case "spotlight":
+      if (!active) return { exitCode: 1, output: "No active task" };
+      target.seeSpotlight();
+      return { exitCode: 0, output: `Spotlight on: ${active.title}` };
+    case "focus":
+      if (!active) return { exitCode: 1, output: "No active task" };
+      target.enterFocusMode();
+      return { exitCode: 0, output: `Focus mode: ${active.title}` };
+    default:
+      return { exitCode: 1, output: `Unknown command: ${request.command}` };
+  }
+}
+
+/** Sends the answer back; a failure to send is logged, the caller waits out its limit. */
+export function sendAnswer(host: HostBridge, id: number, answer: CommandLineAnswer): void {
+  host.invoke("answer_command_line", { id, ...answer }).catch((error: unknown) => {
+    console.error("Failed to answer a command line", error);
+  });
+}

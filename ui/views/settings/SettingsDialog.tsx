@@ -1,0 +1,109 @@
+import { useEffect, useState } from "react";
+import { type HostBridge, realHost } from "../../engine/host";
+import { type Settings, loadSettings, saveSettings } from "../../engine/settings";
+import { ModalDialog } from "../shared/ModalDialog";
+import "../dialogs/Dialog.css";
+import "../dialogs/SmallDialogs.css";
+import "./SettingsDialog.css";
+
+const SWITCHES: { key: keyof Settings; label: string; hint: string }[] = [
+  {
+    key: "alertWhenTimeRunsOut",
+    label: "Alert when time runs out",
+    hint: "A desktop notification with +5 min and Show.",
+  },
+  { key: "playSound", label: "Play a sound", hint: "The desktop's \u201ccomplete\u201d sound, once." },
+  {
+    key: "headsUpOneMinuteBefore",
+    label: "Heads-up one minute before",
+    hint: "A notification when a minute is left.",
+  },
+  {
+    key: "openWhereLastClosed",
+    label: "Open where last closed",
+    hint: "Same place and size, when it still fits a screen.",
+  },
+];
+
+export interface SettingsDialogProps {
+  open: boolean;
+  onClose: () => void;
+  host?: HostBridge;
+}
+
+/** The settings panel: each switch is saved the moment it changes. */
+export function SettingsDialog({ open, onClose, host = realHost }: SettingsDialogProps) {
+  const [settings, setSettings] = useState<Settings | null>(null);
+  const [problem, setProblem] = useState<string | null>(null);
+
+  useEffect(() => {
+    if (!open) return;
+    let current = true;
+    setProblem(null);
+    loadSettings(host).then(
+      (loaded) => current && setSettings(loaded),
+      (error: unknown) => current && setProblem(`Couldn't read the settings: ${String(error)}`),
+    );
+    return () => {
+      current = false;
+    };
+  }, [open, host]);
+
+  if (!open) return null;
+
+  const toggle = (key: keyof Settings) => {
+    if (settings === null) return;
+    const before = settings;
+    const changed = { ...settings, [key]: !settings[key] };
+    setSettings(changed);
+    saveSettings(host, changed).then(
+      () => setProblem(null),
+      (error: unknown) => {
+        setSettings(before);
+        setProblem(`Couldn't save the settings: ${String(error)}`);
+      },
+    );
+  };
+
+  return (
+    <ModalDialog
+      overlayClassName="dialog-overlay dialog-overlay--settings"
+      className="dialog-card small-dialog settings"
+      labelledBy="settings-heading"
+      onEscape={onClose}
+    >
+      <h2 id="settings-heading" className="small-dialog__heading text-16">
+        Settings
+      </h2>
+      <div className="settings__switches">
+        {SWITCHES.map(({ key, label, hint }) => (
+          <label key={key} className="settings__switch">
+            <input
+              type="checkbox"
+              checked={settings?.[key] ?? false}
+              disabled={settings === null}
+              onChange={() => toggle(key)}
+              aria-describedby={`settings-hint-${key}`}
+            />
+            <span className="settings__text">
+              <span className="text-14">{label}</span>
+              <span id={`settings-hint-${key}`} className="settings__hint text-11">
+                {hint}
+              </span>
+            </span>
+          </label>
+        ))}
+      </div>
+      {problem !== null && (
+        <p className="settings__problem text-12" role="alert">
+          {problem}
+        </p>
+      )}
+      <div className="dialog-buttons">
+        <button type="button" className="dialog-primary dialog-primary--coral text-14" onClick={onClose}>
+          Done
+        </button>
+      </div>
+    </ModalDialog>
+  );
+}
