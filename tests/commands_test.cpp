@@ -197,3 +197,61 @@ TEST(DispatcherFailure, ACommandThatThrowsIsAnsweredWithAFailureText) {
 
 }  // namespace
 }  // namespace quorvelle
+
+namespace quorvelle {
+namespace {
+
+class AlertAndSettingsCommands : public Dispatcher {
+ protected:
+  void SetUp() override {
+    Dispatcher::SetUp();
+    settings_.emplace(posix_file_system(), root_ / "config" / "settings.json");
+    context_.settings = &*settings_;
+    context_.notify = [this](const shell::Notification& notification) {
+      shown_.push_back(notification.title);
+      return success();
+    };
+    context_.playSound = [this](std::string_view event, std::string_view) {
+      sounds_.emplace_back(event);
+      return success();
+    };
+  }
+
+  std::optional<SettingsStore> settings_;
+  std::vector<std::string> shown_;
+  std::vector<std::string> sounds_;
+};
+
+TEST_F(AlertAndSettingsCommands, AnAlertShowsAndSoundsAsTheSavedSettingsSay) {
+  const Json time_up{{"kind", "time-up"}, {"taskId", "a"}, {"title", "Write"}, {"count", 1},
+                     {"next", nullptr}};
+  EXPECT_EQ(call("show_alert", time_up).value(), R"({"shown":true,"sounded":true})");
+  EXPECT_EQ(shown_, std::vector<std::string>{"Time's up: Write"});
+  EXPECT_EQ(sounds_, std::vector<std::string>{"complete"});
+
+  Json switches = Json::parse(call("load_settings", Json::object()).value());
+  EXPECT_EQ(switches["alertWhenTimeRunsOut"], true);
+  switches["alertWhenTimeRunsOut"] = false;
+  ASSERT_TRUE(call("save_settings", Json{{"settings", switches}}));
+  EXPECT_EQ(call("show_alert", time_up).value(), R"({"shown":false,"sounded":true})");
+  EXPECT_EQ(shown_.size(), 1u);
+  // Saved for the next run, too.
+  EXPECT_FALSE(SettingsStore(posix_file_system(), settings_->path()).current().alertWhenTimeRunsOut);
+}
+
+TEST_F(AlertAndSettingsCommands, MalformedAlertsAndSettingsAreRefusedAndChangeNothing) {
+  Result<std::string> alert = call("show_alert", Json{{"kind", "time-up"}});
+  ASSERT_FALSE(alert);
+  EXPECT_EQ(alert.failure().text,
+            "invalid argument `alert` for command `show_alert`: taskId: missing required key");
+  Result<std::string> saved = call("save_settings", Json{{"settings", {{"playSound", false}}}});
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.failure().text,
+            "invalid argument `settings` for command `save_settings`: alertWhenTimeRunsOut: missing");
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_TRUE(settings_->current().playSound);
+  EXPECT_FALSE(fs::exists(settings_->path()));
+}
+
+}  // namespace
+}  // namespace quorvelle

@@ -52,7 +52,10 @@ Status PageCommandLines::answer(const Json& args) {
   const auto id = args.find("id");
   const auto code = args.find("exitCode");
   const auto output = args.find("output");
-  if (id == args.end() || !id->is_number_unsigned()) return Failure{"id: expected a whole number", ""};
+  if (id == args.end() || !id->is_number_integer() ||
+      (!id->is_number_unsigned() && id->get<std::int64_t>() < 0)) {
+    return Failure{"id: expected a whole number", ""};
+  }
   if (code == args.end() || !code->is_number_integer() ||
       (code->get<std::int64_t>() != 0 && code->get<std::int64_t>() != 1)) {
     return Failure{"exitCode: expected 0 or 1", ""};

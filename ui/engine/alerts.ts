@@ -39,7 +39,13 @@ export function alertBetween(before: AppState, after: AppState): AlertRequest | 
     const struck = after.tasks.filter((t) => t.status === "struck" && !wasStruck.has(t.id));
     const last = struck[struck.length - 1];
     if (last !== undefined) {
-      return { kind: "time-up", taskId: last.id, title: last.title, count: struck.length, next: next?.title ?? null };
+      return {
+        kind: "time-up",
+        taskId: last.id,
+        title: last.title,
+        count: struck.length,
+        next: next?.title ?? null,
+      };
     }
   }
   const earlier = activeTask(before);
@@ -88,12 +94,20 @@ export class AlertWatcher {
     this.stops.push(this.store.subscribe(() => this.schedule()));
     try {
       this.stops.push(
-        this.host.listen<{ action?: unknown; taskId?: unknown; seconds?: unknown }>(ALERT_ACTION_EVENT, (event) => {
-          const { action, taskId, seconds } = event.payload ?? {};
-          if (action === "add-time" && typeof taskId === "string" && typeof seconds === "number" && seconds > 0) {
-            this.store.addTime(taskId, seconds);
-          }
-        }),
+        this.host.listen<{ action?: unknown; taskId?: unknown; seconds?: unknown }>(
+          ALERT_ACTION_EVENT,
+          (event) => {
+            const { action, taskId, seconds } = event.payload ?? {};
+            if (
+              action === "add-time" &&
+              typeof taskId === "string" &&
+              typeof seconds === "number" &&
+              seconds > 0
+            ) {
+              this.store.addTime(taskId, seconds);
+            }
+          },
+        ),
       );
     } catch (error) {
       console.error("Failed to listen for alert actions", error);

@@ -1,0 +1,77 @@
+#include "host/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvelle {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(CommandLineParsing, EachCommandAndItsArguments) {
+  struct Case {
+    Args args;
+    Verb verb;
+    Args lines;
+    bool json;
+  };
+  const Case cases[] = {
+      {{}, Verb::kStart, {}, false},
+      {{"--help"}, Verb::kHelp, {}, false},
+      {{"-h"}, Verb::kHelp, {}, false},
+      {{"--version"}, Verb::kVersion, {}, false},
+      {{"add", "Write [25:00]", "-", "--json"}, Verb::kAdd, {"Write [25:00]", "-", "--json"}, false},
+      {{"complete"}, Verb::kComplete, {}, false},
+      {{"pause"}, Verb::kPause, {}, false},
+      {{"resume"}, Verb::kResume, {}, false},
+      {{"spotlight"}, Verb::kSpotlight, {}, false},
+      {{"focus"}, Verb::kFocus, {}, false},
+      {{"status"}, Verb::kStatus, {}, false},
+      {{"status", "--json"}, Verb::kStatus, {}, true},
+  };
+  for (const Case& c : cases) {
+    Result<CommandLine> parsed = parse_command_line(c.args);
+    ASSERT_TRUE(parsed) << parsed.failure().text;
+    EXPECT_EQ(parsed.value().verb, c.verb);
+    EXPECT_EQ(parsed.value().lines, c.lines);
+    EXPECT_EQ(parsed.value().json, c.json);
+  }
+}
+
+TEST(CommandLineParsing, BadUsageSaysWhat) {
+  const std::pair<Args, const char*> cases[] = {
+      {{"frobnicate"}, "unknown command: frobnicate"},
+      {{"--verbose"}, "unknown command: --verbose"},
+      {{"add"}, "add needs at least one line, or - to read standard input"},
+      {{"complete", "now"}, "complete takes no arguments"},
+      {{"status", "--yaml"}, "status takes only --json"},
+      {{"status", "--json", "--json"}, "status takes only --json"},
+      {{"--version", "x"}, "--version takes no arguments"},
+  };
+  for (const auto& [args, reason] : cases) {
+    Result<CommandLine> parsed = parse_command_line(args);
+    ASSERT_FALSE(parsed) << reason;
+    EXPECT_EQ(parsed.failure().text, reason);
+  }
+}
+
+TEST(CommandLineParsing, OnlyTheRunningCopysCommandsGoToThePage) {
+  EXPECT_FALSE(is_page_command(Verb::kStart));
+  EXPECT_FALSE(is_page_command(Verb::kHelp));
+  EXPECT_TRUE(is_page_command(Verb::kFocus));
+  EXPECT_EQ(page_request(parse_command_line({"add", "a", "b"}).value()),
+            Json({{"command", "add"}, {"lines", {"a", "b"}}}));
+  EXPECT_EQ(page_request(parse_command_line({"status", "--json"}).value()),
+            Json({{"command", "status"}, {"json", true}}));
+}
+
+TEST(CommandLineParsing, StandardInputTakesThePlaceOfEachDash) {
+  EXPECT_EQ(expand_standard_input({"first", "-", "last"}, "a [01:00]\r\nb\n"),
+            Args({"first", "a [01:00]", "b", "last"}));
+  EXPECT_EQ(expand_standard_input({"-"}, "no line break at the end"),
+            Args({"no line break at the end"}));
+  EXPECT_EQ(expand_standard_input({"-"}, "a\n\nb"), Args({"a", "", "b"}));
+  EXPECT_EQ(expand_standard_input({"-"}, ""), Args({}));
+}
+
+}  // namespace
+}  // namespace quorvelle

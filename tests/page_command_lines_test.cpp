@@ -1,0 +1,88 @@
+#include "host/page_command_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <asio/thread_pool.hpp>
+#include <future>
+
+namespace quorvelle {
+namespace {
+
+class PageCommandLinesTest : public ::testing::Test {
+ protected:
+  std::future<shell::CommandLineAnswer> submit(Json request) {
+    auto promise = std::make_shared<std::promise<shell::CommandLineAnswer>>();
+    auto future = promise->get_future();
+    lines_.submit(std::move(request),
+                  [promise](shell::CommandLineAnswer answer) { promise->set_value(answer); });
+    return future;
+  }
+
+  std::vector<Json> sent() {
+    std::lock_guard lock(mutex_);
+    return sent_;
+  }
+
+  asio::thread_pool pool_{1};
+  std::mutex mutex_;
+  std::vector<Json> sent_;
+  PageCommandLines lines_{pool_.get_executor(),
+                          [this](const Json& request) {
+                            std::lock_guard lock(mutex_);
+                            sent_.push_back(request);
+                          },
+                          std::chrono::milliseconds(300)};
+};
+
+TEST_F(PageCommandLinesTest, RequestsWaitForThePageThenTheAnswerGoesToItsCaller) {
+  auto status = submit({{"command", "status"}});
+  auto complete = submit({{"command", "complete"}});
+  EXPECT_TRUE(sent().empty());
+  lines_.page_ready();
+  ASSERT_EQ(sent().size(), 2u);
+  EXPECT_EQ(sent()[0], Json({{"command", "status"}, {"id", 1}}));
+  EXPECT_EQ(sent()[1]["id"], 2);
+
+  ASSERT_TRUE(lines_.answer({{"id", 2}, {"exitCode", 1}, {"output", "No active task"}}));
+  ASSERT_TRUE(lines_.answer({{"id", 1}, {"exitCode", 0}, {"output", "Write 24:13"}}));
+  const shell::CommandLineAnswer failed = complete.get();
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(failed.err, "No active task\n");
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(status.get().out, "Write 24:13\n");
+
+  auto later = submit({{"command", "focus"}});
+  EXPECT_EQ(sent().size(), 3u);  // sent at once now
+  ASSERT_TRUE(lines_.answer({{"id", 3}, {"exitCode", 0}, {"output", ""}}));
+  EXPECT_EQ(later.get().out, "");
+}
+
+TEST_F(PageCommandLinesTest, BadOrStrayAnswersAreRefusedAndLeaveTheCallerWaiting) {
+  auto waiting = submit({{"command", "status"}});
+  lines_.page_ready();
+  const std::pair<Json, const char*> cases[] = {
+      {{{"id", 9}, {"exitCode", 0}, {"output", ""}}, "id: no command line waits for this answer"},
+      {{{"id", -1}, {"exitCode", 0}, {"output", ""}}, "id: expected a whole number"},
+      {{{"id", 1}, {"exitCode", 2}, {"output", ""}}, "exitCode: expected 0 or 1"},
+      {{{"id", 1}, {"exitCode", 0}, {"output", 5}}, "output: expected a string"},
+  };
+  for (const auto& [answer, reason] : cases) {
+    Status answered = lines_.answer(answer);
+    ASSERT_FALSE(answered) << reason;
+    EXPECT_EQ(answered.failure().text, reason);
+  }
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  ASSERT_TRUE(lines_.answer({{"id", 1}, {"exitCode", 0}, {"output", "ok"}}));
+  EXPECT_FALSE(lines_.answer({{"id", 1}, {"exitCode", 0}, {"output", "again"}}));
+}
+
+TEST_F(PageCommandLinesTest, APageThatNeverAnswersEndsTheCallWithAFailure) {
+  auto unanswered = submit({{"command", "status"}});
+  ASSERT_EQ(unanswered.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  const shell::CommandLineAnswer answer = unanswered.get();
+  EXPECT_EQ(answer.exitCode, 1);
+  EXPECT_EQ(answer.err, "Quorvelle didn't answer in time\n");
+}
+
+}  // namespace
+}  // namespace quorvelle

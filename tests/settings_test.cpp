@@ -1,0 +1,137 @@
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "faulty_file_system.h"
+#include "settings/settings_store.h"
+#include "temp_dir.h"
+
+namespace quorvelle {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
+TEST(SettingsFile, MissingKeysKeepTheDefaultsAndUnknownKeysSurviveARoundTrip) {
+  Result<Settings> read = parse_settings(
+      R"({"playSound": false, "theme": {"accent": "teal"}, "window": {"x": -20, "y": 40,
+          "width": 420, "height": 640, "maximized": true}, "later": [1, 2]})");
+  ASSERT_TRUE(read) << read.failure().text;
+  const Settings& settings = read.value();
+  EXPECT_TRUE(settings.alertWhenTimeRunsOut);
+  EXPECT_FALSE(settings.playSound);
+  EXPECT_FALSE(settings.headsUpOneMinuteBefore);
+  EXPECT_FALSE(settings.openWhereLastClosed);
+  ASSERT_TRUE(settings.lastPlacement);
+  EXPECT_EQ(settings.lastPlacement->x, -20);
+  EXPECT_EQ(settings.lastPlacement->height, 640);
+  EXPECT_TRUE(settings.lastPlacement->maximized);
+
+  const Json written = Json::parse(serialize_settings(settings));
+  EXPECT_EQ(written["theme"]["accent"], "teal");
+  EXPECT_EQ(written["later"], Json::array({1, 2}));
+  EXPECT_EQ(written["playSound"], false);
+  EXPECT_EQ(written["window"]["width"], 420);
+  EXPECT_EQ(parse_settings(serialize_settings(settings)).value().unknownKeys, settings.unknownKeys);
+}
+
+TEST(SettingsFile, WrongShapesAreRefusedNamingTheKey) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"[]", "expected a JSON object"},
+      {R"({"playSound": "yes"})", "playSound: expected a boolean"},
+      {R"({"window": {"x": 1, "y": 2, "width": 0, "height": 5}})", "window: the size must be positive"},
+      {R"({"window": {"x": 1.5, "y": 2, "width": 3, "height": 5}})", "window.x: expected a whole number"},
+      {R"({"window": {"x": 1, "y": 2, "width": 3}})", "window.height: missing"},
+      {R"({"window": {"x": 1, "y": 99999999, "width": 3, "height": 5}})", "window.y: out of range"},
+  };
+  for (const auto& [text, reason] : cases) {
+    Result<Settings> read = parse_settings(text);
+    ASSERT_FALSE(read) << text;
+    EXPECT_EQ(read.failure().text, reason) << text;
+  }
+  EXPECT_FALSE(parse_settings(R"({"playSound": true, "playSound": false})"));
+}
+
+TEST(SettingsFile, TheSwitchesAreAppliedAllOrNothing) {
+  Settings settings;
+  Json switches = settings_switches(settings);
+  switches["headsUpOneMinuteBefore"] = true;
+  ASSERT_TRUE(apply_settings_switches(switches, settings));
+  EXPECT_TRUE(settings.headsUpOneMinuteBefore);
+
+  Json partial = switches;
+  partial.erase("playSound");
+  partial["alertWhenTimeRunsOut"] = false;
+  EXPECT_EQ(apply_settings_switches(partial, settings).failure().text, "playSound: missing");
+  Json extra = switches;
+  extra["window"] = Json::object();
+  EXPECT_EQ(apply_settings_switches(extra, settings).failure().text, "window: not a setting");
+  EXPECT_TRUE(settings.alertWhenTimeRunsOut);  // untouched by the refused ones
+}
+
+class SettingsStoreTest : public testing::TempDirTest {
+ protected:
+  fs::path path() const { return root_ / "config" / "quorvelle" / "settings.json"; }
+};
+
+TEST_F(SettingsStoreTest, NoFileGivesTheDefaultsAndWritesNothing) {
+  SettingsStore store(posix_file_system(), path());
+  EXPECT_TRUE(store.current().alertWhenTimeRunsOut);
+  EXPECT_FALSE(fs::exists(path()));
+}
+
+TEST_F(SettingsStoreTest, ADamagedFileIsIgnoredWithALineAndReplacedByTheNextChange) {
+  for (const char* damage : {"{\"playSound\": fal", "\xff\xfe", "{\"playSound\": 3}"}) {
+    write(path(), damage);
+    ::testing::internal::CaptureStderr();
+    SettingsStore store(posix_file_system(), path());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(store.current().playSound) << damage;
+    EXPECT_NE(err.find("Ignoring the settings file " + path().string() + ": "), std::string::npos);
+    EXPECT_NE(err.find("; using the defaults"), std::string::npos) << err;
+    ASSERT_TRUE(store.update([](Settings& s) { s.playSound = false; }));
+    EXPECT_FALSE(parse_settings(read(path())).value().playSound);
+  }
+}
+
+TEST_F(SettingsStoreTest, AChangeIsWrittenWholeKeepingUnknownKeys) {
+  write(path(), R"({"futureKey": {"a": 1}, "openWhereLastClosed": true})");
+  SettingsStore store(posix_file_system(), path());
+  ASSERT_TRUE(store.update([](Settings& s) { s.lastPlacement = WindowPlacement{1, 2, 400, 600}; }));
+  const Json written = Json::parse(read(path()));
+  EXPECT_EQ(written["futureKey"]["a"], 1);
+  EXPECT_EQ(written["openWhereLastClosed"], true);
+  EXPECT_EQ(written["window"]["y"], 2);
+  EXPECT_FALSE(fs::exists(path().string() + ".tmp"));
+}
+
+TEST_F(SettingsStoreTest, AFailedWriteLeavesTheOldFileAndSaysWhy) {
+  write(path(), R"({"playSound": true})");
+  testing::FaultyFileSystem files;
+  files.failing = "rename settings.json.tmp";
+  SettingsStore store(files, path());
+  Status saved = store.update([](Settings& s) { s.playSound = false; });
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.failure().text, "Failed to save settings");
+  EXPECT_EQ(saved.failure().cause, "No space left on device");
+  EXPECT_EQ(read(path()), R"({"playSound": true})");
+  EXPECT_FALSE(fs::exists(path().string() + ".tmp"));
+  EXPECT_FALSE(store.current().playSound);  // in use for this run all the same
+}
+
+}  // namespace
+}  // namespace quorvelle

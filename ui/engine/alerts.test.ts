@@ -1,0 +1,138 @@
+import { describe, expect, it } from "vitest";
+import { ALERT_ACTION_EVENT, AlertWatcher, alertBetween } from "./alerts";
+import type { HostBridge, HostEvent } from "./host";
+import { taskReducer } from "./reducer";
+import { TaskStore } from "./store";
+import { T1, stateWith, task } from "./testing";
+import type { AppState, TaskAction } from "./types";
+
+const START = Date.UTC(2024, 4, 1, 10, 0, 0);
+
+function after(state: AppState, ...actions: TaskAction[]): AppState {
+  return actions.reduce(taskReducer, state);
+}
+const tick: TaskAction = { type: "tick", now: T1 };
+const ticks = (n: number) => Array.from({ length: n }, () => tick);
+
+const queue = () =>
+  stateWith([
+    task("a", { title: "Write", status: "in_progress", timeAssignedSeconds: 120, remainingSeconds: 2 }),
+    task("b", { title: "Read", timeAssignedSeconds: 60, remainingSeconds: 1 }),
+    task("c", { title: "Call", timeAssignedSeconds: 60, remainingSeconds: 1 }),
+    task("d", { title: "Rest", timeAssignedSeconds: 600, remainingSeconds: 600 }),
+  ]);
+
+describe("alertBetween", () => {
+  const headsUpQueue = stateWith([
+    task("a", { title: "Write", status: "in_progress", timeAssignedSeconds: 120, remainingSeconds: 61 }),
+    task("b", { title: "Read" }),
+  ]);
+  it.each([
+    ["a plain tick", queue(), [tick], null],
+    [
+      "the tick that strikes",
+      queue(),
+      ticks(2),
+      { kind: "time-up", taskId: "a", title: "Write", count: 1, next: "Read" },
+    ],
+    [
+      "a catch-up that strikes three",
+      queue(),
+      ticks(4),
+      { kind: "time-up", taskId: "c", title: "Call", count: 3, next: "Rest" },
+    ],
+    [
+      "the last task running out",
+      stateWith([
+        task("a", { title: "Write", status: "in_progress", timeAssignedSeconds: 5, remainingSeconds: 1 }),
+      ]),
+      [tick],
+      { kind: "time-up", taskId: "a", title: "Write", count: 1, next: null },
+    ],
+    ["a completion by hand", queue(), [{ type: "manualComplete", now: T1 } as TaskAction], null],
+    [
+      "the last minute beginning",
+      headsUpQueue,
+      [tick],
+      { kind: "heads-up", taskId: "a", title: "Write", count: 1, next: "Read" },
+    ],
+    ["within the last minute", after(headsUpQueue, tick), [tick], null],
+    [
+      "time added back above a minute",
+      after(headsUpQueue, tick),
+      [{ type: "addTime", payload: { taskId: "a", seconds: 300, now: T1 } } as TaskAction],
+      null,
+    ],
+  ] as const)("%s", (_, before, actions, expected) => {
+    expect(alertBetween(before, after(before, ...actions))).toEqual(expected);
+  });
+});
+
+class FakeHost implements HostBridge {
+  alerts: Record<string, unknown>[] = [];
+  handlers = new Map<string, (event: HostEvent<unknown>) => void>();
+  constructor(private readonly loaded: AppState) {}
+  async invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+    if (command === "load_state") return structuredClone(this.loaded) as T;
+    if (command === "show_alert") this.alerts.push(args);
+    if (command === "save_state") return structuredClone(args.state) as T;
+    return null as T;
+  }
+  listen<T>(event: string, handler: (event: HostEvent<T>) => void): () => void {
+    this.handlers.set(event, handler as (event: HostEvent<unknown>) => void);
+    return () => this.handlers.delete(event);
+  }
+}
+
+async function started(state: AppState) {
+  let now = START;
+  const host = new FakeHost(state);
+  const store = new TaskStore(host, () => now);
+  const watcher = new AlertWatcher(store, host);
+  watcher.start();
+  store.start();
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  const advance = async (seconds: number) => {
+    now += seconds * 1000;
+    store.dispatchTick(now);
+    await Promise.resolve();
+  };
+  return { host, store, watcher, advance };
+}
+
+describe("AlertWatcher", () => {
+  it("sends one alert for a burst, none for what was struck before loading", async () => {
+    const loaded = queue();
+    loaded.tasks.unshift(task("old", { status: "struck", completedAt: T1, remainingSeconds: 0 }));
+    const { host, store, watcher, advance } = await started(loaded);
+    await advance(1);
+    expect(host.alerts).toEqual([]);
+    await advance(10); // the machine slept
+    expect(host.alerts).toEqual([{ kind: "time-up", taskId: "c", title: "Call", count: 3, next: "Rest" }]);
+    watcher.stop();
+    store.teardown();
+  });
+
+  it("puts the notification's +5 min through the add-time rule", async () => {
+    const { host, store, watcher, advance } = await started(queue());
+    await advance(2);
+    expect(store.state.tasks[0]!.status).toBe("struck");
+    const scoreAfterStrike = store.state.score;
+    host.handlers.get(ALERT_ACTION_EVENT)!({
+      event: ALERT_ACTION_EVENT,
+      payload: { action: "add-time", taskId: "a", seconds: 300 },
+    });
+    const reopened = store.state.tasks[0]!;
+    expect(reopened.status).toBe("in_progress");
+    expect(reopened.remainingSeconds).toBe(300);
+    expect(store.state.score).toBe(scoreAfterStrike - 1);
+    // Anything else is ignored.
+    host.handlers.get(ALERT_ACTION_EVENT)!({
+      event: ALERT_ACTION_EVENT,
+      payload: { action: "delete", taskId: "a" },
+    });
+    expect(store.state.tasks).toHaveLength(4);
+    watcher.stop();
+    store.teardown();
+  });
+});

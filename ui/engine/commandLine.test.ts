@@ -1,0 +1,106 @@
+import { describe, expect, it, vi } from "vitest";
+import { type CommandTarget, answerCommand, statusLine, statusObject } from "./commandLine";
+import { stateWith, task } from "./testing";
+import type { AppState } from "./types";
+
+const running = stateWith(
+  [
+    task("done", { status: "completed" }),
+    task("a", {
+      title: "Write the report",
+      status: "in_progress",
+      timeAssignedSeconds: 1800,
+      remainingSeconds: 1453,
+    }),
+    task("b", { title: "Untimed" }),
+  ],
+  { score: 7 },
+);
+
+function target(state: AppState) {
+  const calls: string[] = [];
+  const t: CommandTarget = {
+    state,
+    addTask: vi.fn((title: string, seconds?: number) => calls.push(`add ${title} ${seconds ?? "-"}`)),
+    completeActiveTask: () => calls.push("complete"),
+    pauseTask: (id) => calls.push(`pause ${id}`),
+    resumeTask: (id) => calls.push(`resume ${id}`),
+    seeSpotlight: () => calls.push("spotlight"),
+    enterFocusMode: () => calls.push("focus"),
+  };
+  return { t, calls };
+}
+
+describe("status", () => {
+  it.each([
+    ["a running task", running, "Write the report 24:13"],
+    [
+      "a paused one",
+      stateWith([
+        task("a", { title: "Write", timeAssignedSeconds: 60, remainingSeconds: 5, isPaused: true }),
+      ]),
+      "Write 00:05 (paused)",
+    ],
+    ["a task without time", stateWith([task("b", { title: "Untimed" })]), "Untimed"],
+    ["nothing open", stateWith([task("x", { status: "struck" })]), "No active task"],
+  ])("%s", (_, state, line) => {
+    expect(statusLine(state)).toBe(line);
+  });
+
+  it("as JSON for panel bars", () => {
+    expect(statusObject(running)).toEqual({
+      title: "Write the report",
+      remainingSeconds: 1453,
+      paused: false,
+      score: 7,
+      tasksLeft: 2,
+    });
+    expect(statusObject(stateWith([]))).toEqual({
+      title: null,
+      remainingSeconds: null,
+      paused: false,
+      score: 0,
+      tasksLeft: 0,
+    });
+    const { t } = target(running);
+    expect(
+      JSON.parse(answerCommand({ id: 1, command: "status", json: true }, t).output).remainingSeconds,
+    ).toBe(1453);
+  });
+});
+
+describe("answerCommand", () => {
+  it.each([
+    ["complete", { exitCode: 0, output: "Completed: Write the report" }, ["complete"]],
+    ["pause", { exitCode: 0, output: "Paused: Write the report" }, ["pause a"]],
+    ["resume", { exitCode: 0, output: "Not paused: Write the report" }, []],
+    ["spotlight", { exitCode: 0, output: "Spotlight on: Write the report" }, ["spotlight"]],
+    ["focus", { exitCode: 0, output: "Focus mode: Write the report" }, ["focus"]],
+    ["dance", { exitCode: 1, output: "Unknown command: dance" }, []],
+  ])("%s acts through the buttons' operations", (command, answer, expectedCalls) => {
+    const { t, calls } = target(running);
+    expect(answerCommand({ id: 1, command }, t)).toEqual(answer);
+    expect(calls).toEqual(expectedCalls);
+  });
+
+  it("refuses what needs an active task when none is open", () => {
+    for (const command of ["complete", "pause", "resume", "spotlight", "focus"]) {
+      const { t, calls } = target(stateWith([]));
+      expect(answerCommand({ id: 1, command }, t)).toEqual({ exitCode: 1, output: "No active task" });
+      expect(calls).toEqual([]);
+    }
+  });
+
+  it("adds lines in the import format and says what the import says", () => {
+    const { t, calls } = target(running);
+    expect(answerCommand({ id: 1, command: "add", lines: ["Write [25:00]", "", "Call mum"] }, t)).toEqual({
+      exitCode: 0,
+      output: "Successfully added 2 tasks!",
+    });
+    expect(calls).toEqual(["add Write 1500", "add Call mum -"]);
+    expect(answerCommand({ id: 2, command: "add", lines: ["", "  "] }, target(running).t)).toEqual({
+      exitCode: 1,
+      output: "No valid tasks found.",
+    });
+  });
+});
