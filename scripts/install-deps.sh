@@ -12,10 +12,15 @@ build_packages=(
 # The tests: a virtual display, a window manager, the X tools that read the
 # window back, the WebDriver for the web view, Chromium for the page, and a
 # colour emoji face for the pin's narrow form in screenshots, a session bus for
-# the second-launch test, pgrep, xdotool for real pointer drags, and for the
-# golden screenshots a compositor, a desktop background and ImageMagick.
+# the second-launch test, pgrep, xdotool for real pointer drags, for the
+# golden screenshots a compositor, a desktop background and ImageMagick; for
+# the alert tests a stand-in notification service (Python's GObject
+# bindings), gdbus, and a silent PulseAudio server with its tools and
+# libcanberra's backend for it; the desktop entry's and metainfo's checkers.
 test_packages=(xvfb xauth openbox x11-utils webkit2gtk-driver chromium fonts-noto-color-emoji
-  fonts-dejavu-core dbus-daemon procps xdotool picom feh imagemagick)
+  fonts-dejavu-core dbus-daemon procps xdotool picom feh imagemagick
+  python3-gi gir1.2-glib-2.0 libglib2.0-bin pulseaudio pulseaudio-utils libcanberra-pulse
+  desktop-file-utils appstream)
 
 # The reader's fuzzer: clang with its libFuzzer and sanitizer runtimes.
 fuzz_packages=(clang libclang-rt-14-dev)

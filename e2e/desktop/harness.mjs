@@ -1,7 +1,7 @@
 // Drives the test build of the real program through WebKitWebDriver, and
 // reads the window back from the X server, as a user's desktop would see it.
 import { spawn, execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -192,4 +192,95 @@ export function prepareHome(state) {
   const stateFile = path.join(directory, "state.json");
   writeFileSync(stateFile, Buffer.isBuffer(state) ? state : JSON.stringify(state));
   return { home, directory, stateFile };
+}
+
+/**
+ * A private session bus for one test, with, on request, the stand-in
+ * notification service and a PulseAudio server whose only sink is silent.
+ * `env` is what the program and its command line need to use them.
+ */
+export async function privateSession(t, { notifications = false, sound = false } = {}) {
+  const directory = mkdtempSync(path.join(tmpdir(), "quorvelle-session-"));
+  const bus = execFileSync("dbus-daemon", ["--session", "--print-address", "--fork", "--print-pid"], {
+    encoding: "utf8",
+  });
+  const [address, busPid] = bus.trim().split("\n");
+  const children = [];
+  const env = { DBUS_SESSION_BUS_ADDRESS: address };
+  t.after(() => {
+    for (const child of children) child.kill();
+    process.kill(Number(busPid));
+    rmSync(directory, { recursive: true, force: true });
+  });
+  const recordFile = path.join(directory, "notifications.jsonl");
+  let soundEvents = "";
+  const records = () => {
+    try {
+      return readFileSync(recordFile, "utf8")
+        .split("\n")
+        .filter(Boolean)
+        .map((line) => JSON.parse(line));
+    } catch {
+      return [];
+    }
+  };
+  if (notifications) {
+    children.push(
+      spawn(path.join(import.meta.dirname, "support/fake_notifications.py"), [recordFile], {
+        env: { ...process.env, ...env },
+        stdio: "ignore",
+      }),
+    );
+    await eventually(() => records().some((record) => record.method === "ready"), 10000);
+  }
+  if (sound) {
+    const socket = path.join(directory, "pulse-native");
+    const pulse = { ...process.env, ...env, HOME: directory, XDG_RUNTIME_DIR: directory };
+    children.push(
+      spawn(
+        "pulseaudio",
+        ["-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--load=module-null-sink",
+          `--load=module-native-protocol-unix socket=${socket} auth-anonymous=1`],
+        { env: pulse, stdio: "ignore" },
+      ),
+    );
+    env.PULSE_SERVER = `unix:${socket}`;
+    await eventually(() => {
+      try {
+        execFileSync("pactl", ["info"], { env: { ...pulse, PULSE_SERVER: env.PULSE_SERVER }, stdio: "ignore" });
+        return true;
+      } catch {
+        return false;
+      }
+    }, 10000);
+    const watcher = spawn("pactl", ["subscribe"], { env: { ...pulse, PULSE_SERVER: env.PULSE_SERVER } });
+    watcher.stdout.on("data", (chunk) => (soundEvents += chunk));
+    children.push(watcher);
+  }
+  return {
+    env,
+    /** The Notify calls the stand-in service received, in order. */
+    notifications: () => records().filter((record) => record.method === "Notify"),
+    /** As if the user pressed the button labelled `label` on notification `notification`. */
+    press(notification, label) {
+      const key = notification.actions[notification.actions.indexOf(label) - 1];
+      execFileSync("gdbus", ["call", "--session", "--dest", "org.freedesktop.Notifications",
+        "--object-path", "/org/freedesktop/Notifications", "--method", "org.quorvelle.Test.InvokeAction",
+        String(notification.id), key], { env: { ...process.env, ...env } });
+    },
+    /** How many playback streams the sound server has opened. */
+    streamsPlayed() {
+      return (soundEvents.match(/'new' on sink-input/g) ?? []).length;
+    },
+  };
+}
+
+/** The process holding the data directory's lock (the running copy), or null. */
+export function lockHolder(directory) {
+  const inode = statSync(path.join(directory, "quorvelle.lock")).ino;
+  for (const line of readFileSync("/proc/locks", "utf8").split("\n")) {
+    const fields = line.trim().split(/\s+/);
+    if (fields[1] === "FLOCK" && fields[5]?.endsWith(`:${inode}`)) return Number(fields[4]);
+  }
+  return null;
 }

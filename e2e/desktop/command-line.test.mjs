@@ -1,0 +1,109 @@
+// The command line against the running test build: what it prints, what it
+// changes, and its exit codes; `add` starting the program when none runs.
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { readFileSync, rmSync } from "node:fs";
+import { afterEach, test } from "node:test";
+import { eventually, lockHolder, prepareHome, privateSession, shippedBinary, startProgram, task } from "./harness.mjs";
+
+function stateWith(tasks, score = 0) {
+  return {
+    score,
+    tasks,
+    stats: { totalCompleted: 0, todayCompleted: 0, lastCompletionDate: "2024-05-01" },
+    meta: { lastSavedAt: "2024-05-01T09:00:00+00:00", appVersion: "1.0.0" },
+    preferences: { alwaysOnTop: false },
+  };
+}
+
+let app;
+let home;
+afterEach(async () => {
+  await app?.stop();
+  app = undefined;
+  if (home) rmSync(home, { recursive: true, force: true });
+  home = undefined;
+});
+
+const read = (file) => JSON.parse(readFileSync(file, "utf8"));
+
+/** Runs the shipped program with `args` as a user's shell would. */
+function quorvelle(env, args, input = "") {
+  const run = spawnSync(shippedBinary, args, {
+    env: { ...process.env, HOME: home, XDG_DATA_HOME: "", ...env },
+    input,
+    encoding: "utf8",
+    timeout: 40000,
+  });
+  return { code: run.status, out: run.stdout, err: run.stderr };
+}
+
+test("help, version and bad usage need no running copy", () => {
+  ({ home } = prepareHome(stateWith([])));
+  const help = quorvelle({}, ["--help"]);
+  assert.equal(help.code, 0);
+  assert.match(help.out, /^Usage: quorvelle \[COMMAND\]/);
+  assert.match(help.out, /status \[--json\]/);
+  assert.match(quorvelle({}, ["--version"]).out, /^quorvelle \d+\.\d+\.\d+\n$/);
+  for (const args of [["frobnicate"], ["status", "--yaml"], ["add"]]) {
+    const bad = quorvelle({}, args);
+    assert.equal(bad.code, 2, args.join(" "));
+    assert.equal(bad.out, "");
+    assert.match(bad.err, /^quorvelle: .+\n\nUsage: quorvelle/);
+  }
+  const notRunning = quorvelle({}, ["status"]);
+  assert.deepEqual([notRunning.code, notRunning.out, notRunning.err], [1, "", "Quorvelle is not running\n"]);
+});
+
+test("add, status, pause and complete go through the running copy", async (t) => {
+  const session = await privateSession(t);
+  let stateFile;
+  ({ home, stateFile } = prepareHome(
+    stateWith([task("a", "Write the report", { timeAssignedSeconds: 1800, remainingSeconds: 1453, isPaused: true })], 3),
+  ));
+  app = await startProgram({ home, env: session.env });
+  const run = (args, input) => quorvelle(session.env, args, input);
+
+  assert.deepEqual(run(["status"]), { code: 0, out: "Write the report 24:13 (paused)\n", err: "" });
+  const json = run(["status", "--json"]);
+  assert.equal(json.code, 0);
+  assert.deepEqual(JSON.parse(json.out), {
+    title: "Write the report",
+    remainingSeconds: 1453,
+    paused: true,
+    score: 3,
+    tasksLeft: 1,
+  });
+
+  assert.deepEqual(run(["add", "Call the bank [10:00]", "-"], "Read, mail\n--not an option [00:30]\n"), {
+    code: 0,
+    out: "Successfully added 3 tasks!\n",
+    err: "",
+  });
+  assert.deepEqual(run(["add", "   "]), { code: 1, out: "", err: "No valid tasks found.\n" });
+  assert.equal(run(["resume"]).out, "Resumed: Write the report\n");
+  assert.equal(run(["complete"]).out, "Completed: Write the report\n");
+  const saved = await eventually(() => {
+    const state = read(stateFile);
+    return state.tasks.length === 4 && state.tasks[0].status === "completed" && state;
+  }, 5000);
+  assert.deepEqual(
+    saved.tasks.map((t) => [t.title, t.timeAssignedSeconds]),
+    [["Write the report", 1800], ["Call the bank", 600], ["Read, mail", undefined], ["--not an option", 30]],
+  );
+  assert.equal(saved.score, 5);
+  assert.match(run(["status"]).out, /^Call the bank (10:00|09:5\d)\n$/);
+});
+
+test("add starts the program when none is running", async (t) => {
+  const session = await privateSession(t);
+  let directory;
+  ({ home, directory } = prepareHome(stateWith([])));
+  const added = quorvelle(session.env, ["add", "Fresh start [05:00]"]);
+  let copy;
+  t.after(() => copy && process.kill(copy));
+  copy = lockHolder(directory);
+  assert.deepEqual(added, { code: 0, out: "Successfully added 1 task!\n", err: "" });
+  assert.ok(copy, "a copy holds the data directory");
+  assert.match(quorvelle(session.env, ["status"]).out, /^Fresh start 0[45]:\d\d\n$/);
+});
