@@ -216,8 +216,11 @@ class GtkShell final : public Shell {
     if (!gtk_init_check(nullptr, nullptr)) {
       return Failure{"cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)", ""};
     }
-    // The desktop matches the window to its entry and icon by this name.
-    g_set_prgname(settings_.desktopId.empty() ? "quorvelle" : settings_.desktopId.c_str());
+    // The desktop matches the window to its entry and icon by this name,
+    // the window class's both halves.
+    const char* desktop_id = settings_.desktopId.empty() ? "quorvelle" : settings_.desktopId.c_str();
+    g_set_prgname(desktop_id);
+    gdk_set_program_class(desktop_id);
     g_set_application_name(std::string(config.identity.productName).c_str());
     // Registered as the running copy: a second launch asks it to activate.
     if (GApplication* application = register_application()) {
