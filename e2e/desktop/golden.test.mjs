@@ -183,6 +183,17 @@ async function settle() {
   await sleep(900); // transitions of 300 ms, a compositor frame or two
 }
 
+/** Opens the settings panel once it shows the settings read from the host. */
+async function openSettings(view) {
+  await view.click("button[aria-label='Settings']");
+  await eventually(async () => {
+    const boxes = await view.app.driver.findElements(By.css(".settings input"));
+    return boxes.length === 4 && (await boxes[0].isEnabled());
+  });
+  execFileSync("xdotool", ["mousemove", "0", "0"]);
+  await settle();
+}
+
 test("the main view, empty and with six tasks, at 400x600 and 1000x700", async () => {
   const empty = await open({
     score: 0,
@@ -239,6 +250,8 @@ test("each dialog at 400x600", async () => {
   await settle();
   matchesGolden("dialog-delete-400x600");
   await view.click(".delete-confirm__cancel");
+  await openSettings(view);
+  matchesGolden("dialog-settings-400x600");
   await view.close();
 
   const untimed = await open({
@@ -316,5 +329,8 @@ test("the spotlight's look at 400x600, focus mode at 340x240, and minimal mode",
   await eventually(() => geometry().width === 340 && geometry().height === 240, 10000);
   await settle();
   matchesGolden("minimal-mode");
+  // The settings in the small card scroll inside themselves.
+  await openSettings(last);
+  matchesGolden("dialog-settings-340x240");
   await last.close();
 });

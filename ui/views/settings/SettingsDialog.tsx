@@ -49,7 +49,9 @@ export function SettingsDialog({ open, onClose, host = realHost }: SettingsDialo
     };
   }, [open, host]);
 
-  if (!open) return null;
+  // Shown once the settings are read (or can't be), so that the keyboard
+  // starts on the first switch.
+  if (!open || (settings === null && problem === null)) return null;
 
   const toggle = (key: keyof Settings) => {
     if (settings === null) return;
