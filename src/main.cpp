@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app_config.h"
+#include "history/history_csv.h"
+#include "history/history_log.h"
 #include "host/alerts.h"
 #include "host/application_id.h"
 #include "host/async_pool.h"
@@ -99,6 +101,20 @@ int main(int argc, char** argv) {
     settings.applicationId = application_id_for(directory.value(), usual.value());
   settings.desktopId = kApplicationId;
 
+  if (command.value().verb == Verb::kHistory) {
+    if (!directory) {
+      log_error(directory.failure().text);
+      return 1;
+    }
+    Result<HistoryRead> read = HistoryLog(posix_file_system(), directory.value()).read();
+    if (!read) {
+      log_error(read.failure().text + ": " + read.failure().cause);
+      return 1;
+    }
+    std::fputs(history_csv(read.value().events).c_str(), stdout);
+    return 0;
+  }
+
   if (is_page_command(command.value().verb)) {
     if (!directory) {
       log_error("Quorvelle is not running");
@@ -110,7 +126,11 @@ int main(int argc, char** argv) {
   }
 
   std::optional<StateStore> store;
-  if (directory) store.emplace(posix_file_system(), directory.value());
+  std::optional<HistoryLog> history;
+  if (directory) {
+    store.emplace(posix_file_system(), directory.value());
+    history.emplace(posix_file_system(), directory.value());
+  }
   std::optional<SettingsStore> settings_store;
   if (Result<fs::path> path = get_settings_path()) {
     settings_store.emplace(posix_file_system(), path.value());
@@ -133,7 +153,8 @@ int main(int argc, char** argv) {
       [&app](std::string_view event_id, std::string_view description) {
         return app->play_sound(event_id, description);
       },
-      &page_command_lines};
+      &page_command_lines,
+      history ? &*history : nullptr};
 
   settings.onCall = [&commands, &app](shell::CallKind kind, const std::string& name,
                                       std::string args_json, shell::Window& window,

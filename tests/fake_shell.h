@@ -56,8 +56,15 @@ class FakeWindow : public shell::Window {
   Status close() override { return record("close"); }
   Status begin_move_drag() override { return record("begin_move_drag"); }
   Status present() override { return record("present"); }
+  Result<std::optional<std::string>> choose_file_to_save(const std::string& title,
+                                                         const std::string& name) override {
+    if (Status recorded = record("choose_file_to_save " + title + " " + name); !recorded)
+      return recorded.failure();
+    return chosen_file;
+  }
 
   std::vector<std::string> calls;
+  std::optional<std::string> chosen_file;
   std::optional<shell::Monitor> monitor;
   shell::WindowState window_state;
   // Calls whose record starts with this text fail.

@@ -38,6 +38,10 @@ class FaultyFileSystem : public FileSystem {
     return std::unique_ptr<WritableFile>(
         new FaultyFile(*this, path.filename().string(), std::move(file.value())));
   }
+  Status append_to_file(const std::filesystem::path& path, std::string_view data) override {
+    if (Status fault = step("append_to_file", path); !fault) return fault;
+    return real().append_to_file(path, data);
+  }
   Status rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
     if (Status fault = step("rename", from); !fault) return fault;
     return real().rename(from, to);

@@ -36,25 +36,29 @@ Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (first == "--help" || first == "-h" || first == "help") {
     if (!rest.empty()) return Failure{"--help takes no arguments", ""};
-    return CommandLine{Verb::kHelp, {}, false};
+    return CommandLine{Verb::kHelp, {}, false, false};
   }
   if (first == "--version") {
     if (!rest.empty()) return Failure{"--version takes no arguments", ""};
-    return CommandLine{Verb::kVersion, {}, false};
+    return CommandLine{Verb::kVersion, {}, false, false};
   }
   if (first == "add") {
     if (rest.empty()) return Failure{"add needs at least one line, or - to read standard input", ""};
-    return CommandLine{Verb::kAdd, rest, false};
+    return CommandLine{Verb::kAdd, rest, false, false};
+  }
+  if (first == "history") {
+    if (rest.size() == 1 && rest.front() == "--csv") return CommandLine{Verb::kHistory, {}, false, true};
+    return Failure{"history takes --csv", ""};
   }
   if (first == "status") {
-    if (rest.empty()) return CommandLine{Verb::kStatus, {}, false};
-    if (rest.size() == 1 && rest.front() == "--json") return CommandLine{Verb::kStatus, {}, true};
+    if (rest.empty()) return CommandLine{Verb::kStatus, {}, false, false};
+    if (rest.size() == 1 && rest.front() == "--json") return CommandLine{Verb::kStatus, {}, true, false};
     return Failure{"status takes only --json", ""};
   }
   for (const auto& [name, verb] : kPlainVerbs) {
     if (first != name) continue;
     if (!rest.empty()) return Failure{first + " takes no arguments", ""};
-    return CommandLine{verb, {}, false};
+    return CommandLine{verb, {}, false, false};
   }
   return Failure{"unknown command: " + first, ""};
 }
@@ -74,6 +78,9 @@ std::string usage_text() {
          "  spotlight        show the focus spotlight\n"
          "  focus            enter focus mode\n"
          "  status [--json]  print the active task and its time left\n"
+         "\n"
+         "  history --csv    print the history of finished tasks as CSV (needs no\n"
+         "                   running Quorvelle)\n"
          "\n"
          "Options:\n"
          "  --help           print this help\n"

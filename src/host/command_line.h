@@ -3,6 +3,7 @@
 //   quorvelle add LINE...         add tasks ("-" reads lines from stdin)
 //   quorvelle complete|pause|resume|spotlight|focus
 //   quorvelle status [--json]
+//   quorvelle history --csv       print the history log as CSV
 //   quorvelle --help | --version
 #pragma once
 
@@ -15,8 +16,8 @@
 
 namespace quorvelle {
 
-enum class Verb { kStart, kAdd, kComplete, kPause, kResume, kSpotlight, kFocus, kStatus, kHelp,
-                  kVersion };
+enum class Verb { kStart, kAdd, kComplete, kPause, kResume, kSpotlight, kFocus, kStatus, kHistory,
+                  kHelp, kVersion };
 
 struct CommandLine {
   Verb verb = Verb::kStart;
@@ -24,6 +25,8 @@ struct CommandLine {
   std::vector<std::string> lines;
   // status: the answer as a JSON object.
   bool json = false;
+  // history: as CSV (the only form so far).
+  bool csv = false;
 };
 
 // The arguments after the program name. A failure's text says what is

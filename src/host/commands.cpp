@@ -7,9 +7,11 @@
 #include <string_view>
 #include <utility>
 
+#include "history/history_csv.h"
 #include "host/alerts.h"
 #include "host/window_commands.h"
 #include "log.h"
+#include "state/durable_write.h"
 #include "state/app_state.h"
 #include "state/strict_json.h"
 
@@ -184,6 +186,54 @@ Result<std::string> answer_command_line(CommandContext& context, const std::stri
   return std::string("null");
 }
 
+Result<std::string> append_history(CommandContext& context, const std::string& args,
+                                   shell::Window&) {
+  Result<std::vector<HistoryEvent>> events = parse_page_history_events(arguments_object(args, "events"));
+  if (!events) throw ArgumentError{"events", events.failure().text};
+  if (context.history == nullptr) return Failure{"Failed to write the history: no data directory", ""};
+  if (Status appended = context.history->append(std::move(events.value())); !appended)
+    return prefixed("", appended.failure());
+  return std::string("null");
+}
+
+// The events since a time ("2026-12-10T23:00:00.000Z"; all without it):
+// {events: [...], skipped: damaged lines}.
+Result<std::string> load_history(CommandContext& context, const std::string& args,
+                                 shell::Window&) {
+  const Json object = arguments_object(args, "since");
+  std::string since;
+  if (const auto found = object.find("since"); found != object.end()) {
+    if (!found->is_string()) throw ArgumentError{"since", "expected a string"};
+    since = found->get<std::string>();
+  }
+  if (context.history == nullptr) return Failure{"Failed to read the history: no data directory", ""};
+  Result<HistoryRead> read = context.history->read(since);
+  if (!read) return prefixed("", read.failure());
+  Json events = Json::array();
+  for (const HistoryEvent& event : read.value().events) events.push_back(history_event_json(event));
+  return Json{{"events", std::move(events)}, {"skipped", read.value().skipped}}.dump(
+      -1, ' ', false, Json::error_handler_t::replace);
+}
+
+// All of the history as CSV, where the user chooses in the save dialog:
+// the path written, or null when the user cancelled.
+Result<std::string> export_history_csv(CommandContext& context, const std::string&,
+                                       shell::Window& window) {
+  if (context.history == nullptr) return Failure{"Failed to read the history: no data directory", ""};
+  Result<HistoryRead> read = context.history->read();
+  if (!read) return prefixed("", read.failure());
+  Result<std::optional<std::string>> chosen =
+      window.choose_file_to_save("Export the history", "quorvelle-history.csv");
+  if (!chosen) return chosen.failure();
+  if (!chosen.value()) return std::string("null");
+  if (Status written = replace_file_atomically(posix_file_system(), *chosen.value(),
+                                               history_csv(read.value().events));
+      !written) {
+    return Failure{"Failed to export the history: " + written.failure().text, ""};
+  }
+  return Json(*chosen.value()).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 struct Command {
   std::string_view name;
   CommandBody body;
@@ -206,6 +256,9 @@ constexpr std::array kCommands{
     Command{"show_alert", show_alert, false},
     Command{"command_line_ready", command_line_ready, false},
     Command{"answer_command_line", answer_command_line, false},
+    Command{"append_history", append_history, true},
+    Command{"load_history", load_history, false},
+    Command{"export_history_csv", export_history_csv, false},
 };
 
 Result<std::string> run_command(CommandContext& context, const Command& command,

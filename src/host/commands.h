@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "history/history_log.h"
 #include "host/page_command_lines.h"
 #include "settings/settings_store.h"
 #include "shell/shell.h"
@@ -32,6 +33,8 @@ struct CommandContext {
   std::function<Status(std::string_view event_id, std::string_view description)> playSound = {};
   // Command lines forwarded to this copy, waiting for the page's answers.
   PageCommandLines* commandLines = nullptr;
+  // The log of finished, extended and deleted tasks.
+  HistoryLog* history = nullptr;
 };
 
 inline constexpr std::string_view kStateFileKeptEvent = "state-file-kept";

@@ -101,6 +101,11 @@ class Window {
   virtual Status begin_move_drag() = 0;
   // Shows the window if hidden or minimised, raises it and gives it focus.
   virtual Status present() = 0;
+  // Asks the user, in the desktop's own save dialog over this window, where
+  // to save a file: its path, or nullopt when the user cancelled. Waits for
+  // the answer; never call it on the main thread.
+  virtual Result<std::optional<std::string>> choose_file_to_save(const std::string& title,
+                                                                 const std::string& suggested_name) = 0;
 };
 
 // Answers one page call: with a result as JSON text, or with a failure text

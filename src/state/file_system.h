@@ -47,6 +47,10 @@ class FileSystem {
   // a symbolic link there.
   virtual Result<std::unique_ptr<WritableFile>> open_for_writing(
       const std::filesystem::path& path) = 0;
+  // Adds `data` at the end of the file, creating it when missing (never
+  // through a symbolic link), and flushes it to stable storage. When the
+  // write fails part way, the file is cut back to where it ended before.
+  virtual Status append_to_file(const std::filesystem::path& path, std::string_view data) = 0;
   // Replaces `to` in one step.
   virtual Status rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   // Renames unless `to` exists: false then, and nothing changed.

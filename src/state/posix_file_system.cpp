@@ -57,6 +57,22 @@ class PosixWritableFile final : public WritableFile {
 
 class PosixFileSystem final : public FileSystem {
  public:
+  Status append_to_file(const fs::path& path, std::string_view data) override {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return errno_failure();
+    PosixWritableFile file(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return errno_failure();
+    if (!S_ISREG(info.st_mode)) return Failure{"not a regular file", ""};
+    if (Status written = file.append(data); !written) {
+      // No half line stays behind to spoil the next one.
+      (void)::ftruncate(fd, info.st_size);
+      return written;
+    }
+    if (Status flushed = file.flush(); !flushed) return flushed;
+    return file.close();
+  }
+
   Status create_directories(const fs::path& directory) override {
     std::error_code error;
     fs::create_directories(directory, error);

@@ -165,6 +165,27 @@ Status MainWindow::restore_min_size() {
   return run_on_main([this] { apply_min_size(config_.minWidth, config_.minHeight); });
 }
 
+Result<std::optional<std::string>> MainWindow::choose_file_to_save(
+    const std::string& title, const std::string& suggested_name) {
+  std::optional<std::string> chosen;
+  Status asked = run_on_main_and_wait([this, &title, &suggested_name, &chosen] {
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        title.c_str(), window_, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    gtk_file_chooser_set_current_name(chooser, suggested_name.c_str());
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+      if (gchar* path = gtk_file_chooser_get_filename(chooser)) {
+        chosen = path;
+        g_free(path);
+      }
+    }
+    g_object_unref(dialog);
+  });
+  if (!asked) return asked.failure();
+  return chosen;
+}
+
 Status MainWindow::present() {
   return run_on_main([this] {
     gtk_window_deiconify(window_);

@@ -1,0 +1,103 @@
+#include "history/history_csv.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace quorvelle {
+namespace {
+
+bool is_plain_number(std::string_view text) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  if (text.empty()) return false;
+  bool digits = false;
+  bool point = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits;
+}
+
+// Minutes with at most one decimal: "25", "2.5".
+std::string minutes(std::int64_t seconds) {
+  const std::int64_t tenths = (seconds * 10 + 30) / 60;
+  std::string text = std::to_string(tenths / 10);
+  if (tenths % 10 != 0) text += "." + std::to_string(tenths % 10);
+  return text;
+}
+
+std::string_view outcome(HistoryKind kind) {
+  switch (kind) {
+    case HistoryKind::kCompleted: return "completed";
+    case HistoryKind::kRanOut: return "ran out";
+    case HistoryKind::kTimeAdded: return "time added";
+    case HistoryKind::kDeleted: return "deleted";
+  }
+  return "";
+}
+
+// "2026-12-17T06:50:00.123Z" in local time: {"2026-12-17", "07:50"}.
+std::pair<std::string, std::string> local_date_and_time(const std::string& at) {
+  std::tm utc{};
+  if (std::sscanf(at.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &utc.tm_year, &utc.tm_mon, &utc.tm_mday,
+                  &utc.tm_hour, &utc.tm_min, &utc.tm_sec) != 6) {
+    return {"", ""};
+  }
+  utc.tm_year -= 1900;
+  utc.tm_mon -= 1;
+  const std::time_t seconds = timegm(&utc);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char date[16];
+  char time[8];
+  std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+  std::strftime(time, sizeof time, "%H:%M", &local);
+  return {date, time};
+}
+
+}  // namespace
+
+std::string csv_field(std::string_view text) {
+  std::string field(text);
+  if (!field.empty() && !is_plain_number(field) &&
+      (field.front() == '=' || field.front() == '+' || field.front() == '-' ||
+       field.front() == '@' || field.front() == '\t' || field.front() == '\r')) {
+    field.insert(0, "'");
+  }
+  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
+  std::string quoted = "\"";
+  for (char c : field) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string history_csv(const std::vector<HistoryEvent>& events) {
+  std::string csv = "date,time,title,budget minutes,used minutes,outcome,score change\r\n";
+  for (const HistoryEvent& event : events) {
+    const auto [date, time] = local_date_and_time(event.at);
+    const std::string fields[] = {date,
+                                  time,
+                                  event.title,
+                                  minutes(event.budgetSeconds),
+                                  minutes(event.usedSeconds),
+                                  std::string(outcome(event.kind)),
+                                  std::to_string(event.scoreChange)};
+    bool first = true;
+    for (const std::string& field : fields) {
+      if (!first) csv += ',';
+      csv += csv_field(field);
+      first = false;
+    }
+    csv += "\r\n";
+  }
+  return csv;
+}
+
+}  // namespace quorvelle

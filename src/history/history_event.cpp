@@ -1,0 +1,153 @@
+#include "history/history_event.h"
+
+#include <array>
+#include <utility>
+
+namespace quorvelle {
+namespace {
+
+constexpr std::array<std::pair<HistoryKind, std::string_view>, 4> kKinds{{
+    {HistoryKind::kCompleted, "completed"},
+    {HistoryKind::kRanOut, "ran_out"},
+    {HistoryKind::kTimeAdded, "time_added"},
+    {HistoryKind::kDeleted, "deleted"},
+}};
+
+// A year of seconds is beyond any budget the page allows.
+constexpr std::int64_t kMaxSeconds = 366LL * 24 * 3600;
+constexpr std::size_t kMaxText = 10000;
+constexpr std::size_t kMaxEventsPerCall = 10000;
+
+constexpr std::array<std::string_view, 7> kPageKeys{
+    "taskId", "title", "budgetSeconds", "usedSeconds", "kind", "addedSeconds", "scoreChange"};
+
+Result<std::string> text(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  if (found == object.end()) return Failure{std::string(key) + ": missing", ""};
+  if (!found->is_string()) return Failure{std::string(key) + ": expected a string", ""};
+  std::string value = found->get<std::string>();
+  if (value.size() > kMaxText) return Failure{std::string(key) + ": too long", ""};
+  return value;
+}
+
+Result<std::int64_t> whole(const Json& object, const char* key, std::int64_t low,
+                           std::int64_t high) {
+  const auto found = object.find(key);
+  if (found == object.end()) return Failure{std::string(key) + ": missing", ""};
+  if (!found->is_number_integer())
+    return Failure{std::string(key) + ": expected a whole number", ""};
+  const std::int64_t value =
+      found->is_number_unsigned() && found->get<std::uint64_t>() > static_cast<std::uint64_t>(high)
+          ? high + 1
+          : found->get<std::int64_t>();
+  if (value < low || value > high)
+    return Failure{std::string(key) + ": out of range (" + std::to_string(low) + " to " +
+                       std::to_string(high) + ")",
+                   ""};
+  return value;
+}
+
+// Everything but "at", read from `object`.
+Result<HistoryEvent> event_fields(const Json& object) {
+  if (!object.is_object()) return Failure{"expected an object", ""};
+  HistoryEvent event;
+  Result<std::string> task = text(object, "taskId");
+  if (!task) return task.failure();
+  event.taskId = std::move(task.value());
+  Result<std::string> title = text(object, "title");
+  if (!title) return title.failure();
+  event.title = std::move(title.value());
+  Result<std::string> kind = text(object, "kind");
+  if (!kind) return kind.failure();
+  bool known = false;
+  for (const auto& [value, name] : kKinds) {
+    if (kind.value() == name) {
+      event.kind = value;
+      known = true;
+    }
+  }
+  if (!known)
+    return Failure{"kind: expected \"completed\", \"ran_out\", \"time_added\" or \"deleted\"", ""};
+  for (auto [key, field] : {std::pair{"budgetSeconds", &HistoryEvent::budgetSeconds},
+                            std::pair{"usedSeconds", &HistoryEvent::usedSeconds},
+                            std::pair{"addedSeconds", &HistoryEvent::addedSeconds}}) {
+    Result<std::int64_t> seconds = whole(object, key, 0, kMaxSeconds);
+    if (!seconds) return seconds.failure();
+    event.*field = seconds.value();
+  }
+  Result<std::int64_t> score = whole(object, "scoreChange", -1, 2);
+  if (!score) return score.failure();
+  event.scoreChange = static_cast<int>(score.value());
+  return event;
+}
+
+// "2026-12-17T06:50:00.123Z", and nothing else.
+bool is_history_time(std::string_view at) {
+  static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd.dddZ";
+  if (at.size() != kShape.size()) return false;
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    if (kShape[i] == 'd' ? (at[i] < '0' || at[i] > '9') : at[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view history_kind_name(HistoryKind kind) {
+  for (const auto& [value, name] : kKinds)
+    if (value == kind) return name;
+  return "";
+}
+
+Result<std::vector<HistoryEvent>> parse_page_history_events(const Json& args) {
+  if (!args.is_object()) return Failure{"expected a JSON object", ""};
+  const auto events = args.find("events");
+  if (events == args.end()) return Failure{"events: missing", ""};
+  if (!events->is_array()) return Failure{"events: expected an array", ""};
+  if (events->size() > kMaxEventsPerCall) return Failure{"events: too many at once", ""};
+  std::vector<HistoryEvent> read;
+  for (std::size_t i = 0; i < events->size(); ++i) {
+    const Json& item = (*events)[i];
+    const std::string where = "events[" + std::to_string(i) + "]";
+    if (item.is_object()) {
+      for (const auto& [key, value] : item.items()) {
+        bool known = false;
+        for (std::string_view page_key : kPageKeys) known = known || key == page_key;
+        if (!known) return Failure{where + "." + key + ": not a history key", ""};
+      }
+    }
+    Result<HistoryEvent> event = event_fields(item);
+    if (!event) return Failure{where + "." + event.failure().text, ""};
+    read.push_back(std::move(event.value()));
+  }
+  return read;
+}
+
+Json history_event_json(const HistoryEvent& event) {
+  return Json{{"at", event.at},
+              {"taskId", event.taskId},
+              {"title", event.title},
+              {"budgetSeconds", event.budgetSeconds},
+              {"usedSeconds", event.usedSeconds},
+              {"kind", history_kind_name(event.kind)},
+              {"addedSeconds", event.addedSeconds},
+              {"scoreChange", event.scoreChange}};
+}
+
+std::string history_line(const HistoryEvent& event) {
+  return history_event_json(event).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+Result<HistoryEvent> parse_history_line(std::string_view line) {
+  Result<Json> parsed = parse_strict_json(line);
+  if (!parsed) return parsed.failure();
+  Result<HistoryEvent> event = event_fields(parsed.value());
+  if (!event) return event.failure();
+  Result<std::string> at = text(parsed.value(), "at");
+  if (!at) return at.failure();
+  if (!is_history_time(at.value())) return Failure{"at: not a time", ""};
+  event.value().at = std::move(at.value());
+  return event;
+}
+
+}  // namespace quorvelle

@@ -1,0 +1,44 @@
+// One line of the history log: something that happened to a task.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "result.h"
+#include "state/strict_json.h"
+
+namespace quorvelle {
+
+enum class HistoryKind { kCompleted, kRanOut, kTimeAdded, kDeleted };
+
+struct HistoryEvent {
+  // When the host wrote it: UTC, "2026-12-17T06:50:00.123Z" (one width, so
+  // that the texts sort as the times do).
+  std::string at;
+  std::string taskId;
+  std::string title;
+  // The task's time budget at that moment, and how much of it was used.
+  std::int64_t budgetSeconds = 0;
+  std::int64_t usedSeconds = 0;
+  HistoryKind kind = HistoryKind::kCompleted;
+  // Time added: this time's amount; completed, ran out or deleted: all the
+  // time ever added to the task (its first estimate is the budget less it).
+  std::int64_t addedSeconds = 0;
+  int scoreChange = 0;
+};
+
+std::string_view history_kind_name(HistoryKind kind);
+
+// The page's events for `append_history`, {events: [...]}: each with every
+// key but "at", of the right type and within range; nothing else.
+Result<std::vector<HistoryEvent>> parse_page_history_events(const Json& args);
+
+// A log line, and one read back (keys a later version adds are ignored).
+std::string history_line(const HistoryEvent& event);
+Result<HistoryEvent> parse_history_line(std::string_view line);
+
+Json history_event_json(const HistoryEvent& event);
+
+}  // namespace quorvelle

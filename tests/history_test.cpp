@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "faulty_file_system.h"
+#include "history/history_csv.h"
+#include "history/history_log.h"
+#include "temp_dir.h"
+
+namespace quorvelle {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+Json page_event(Json changes = Json::object()) {
+  Json event{{"taskId", "a"},     {"title", "Write the report"}, {"budgetSeconds", 1500},
+             {"usedSeconds", 1320}, {"kind", "completed"},       {"addedSeconds", 300},
+             {"scoreChange", 2}};
+  for (const auto& [key, value] : changes.items()) event[key] = value;
+  return event;
+}
+
+std::vector<HistoryEvent> events_of(std::initializer_list<Json> items) {
+  Json args{{"events", Json::array()}};
+  for (const Json& item : items) args["events"].push_back(item);
+  Result<std::vector<HistoryEvent>> events = parse_page_history_events(args);
+  EXPECT_TRUE(events) << events.failure().text;
+  return events ? events.value() : std::vector<HistoryEvent>{};
+}
+
+std::string read(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class HistoryLogTest : public testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    log_.emplace(posix_file_system(), state_dir(), [this] { return now_; });
+  }
+
+  std::chrono::system_clock::time_point now_ =
+      std::chrono::sys_days{std::chrono::year{2026} / 12 / 17} + 6h + 50min + 123ms;
+  std::optional<HistoryLog> log_;
+};
+
+TEST_F(HistoryLogTest, EventsAreAppendedStampedAndReadBack) {
+  ASSERT_TRUE(log_->append(events_of({page_event(), page_event({{"kind", "ran_out"}})})));
+  now_ += 24h;
+  ASSERT_TRUE(log_->append(events_of({page_event({{"kind", "deleted"}, {"title", "Ünïcode, \"quoted\""}})})));
+  EXPECT_TRUE(read(log_->path()).starts_with(R"({"at":"2026-12-17T06:50:00.123Z","taskId":"a")"));
+
+  Result<HistoryRead> all = log_->read();
+  ASSERT_TRUE(all) << all.failure().text;
+  ASSERT_EQ(all.value().events.size(), 3u);
+  EXPECT_EQ(all.value().events[1].kind, HistoryKind::kRanOut);
+  EXPECT_EQ(all.value().events[1].usedSeconds, 1320);
+  EXPECT_EQ(all.value().events[2].at, "2026-12-18T06:50:00.123Z");
+  EXPECT_EQ(all.value().events[2].title, "Ünïcode, \"quoted\"");
+
+  Result<HistoryRead> recent = log_->read("2026-12-18T00:00:00.000Z");
+  ASSERT_EQ(recent.value().events.size(), 1u);
+  EXPECT_EQ(recent.value().events[0].kind, HistoryKind::kDeleted);
+}
+
+TEST_F(HistoryLogTest, DamagedLinesAreSkippedWithALineEachAndTheRestIsRead) {
+  ASSERT_TRUE(log_->append(events_of({page_event()})));
+  {
+    std::ofstream out(log_->path(), std::ios::app);
+    out << "{\"at\":\"2026-12-17T07:00:00.000Z\",\"taskId\":\"b\"\n"  // cut short
+        << "\xff\xfe not even text\n"
+        << "\n"
+        << R"({"at":"yesterday","taskId":"c","title":"x","budgetSeconds":1,"usedSeconds":1,"kind":"completed","addedSeconds":0,"scoreChange":2})"
+        << "\n";
+  }
+  ASSERT_TRUE(log_->append(events_of({page_event({{"taskId", "after"}})})));
+  ::testing::internal::CaptureStderr();
+  Result<HistoryRead> read = log_->read();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read.value().skipped, 3u);
+  ASSERT_EQ(read.value().events.size(), 2u);
+  EXPECT_EQ(read.value().events[1].taskId, "after");
+  EXPECT_NE(err.find("Skipping line 2 of " + log_->path().string() + ": "), std::string::npos) << err;
+  EXPECT_NE(err.find("Skipping line 5 of"), std::string::npos) << err;
+  EXPECT_NE(err.find("at: not a time"), std::string::npos) << err;
+}
+
+TEST_F(HistoryLogTest, NoFileIsNoHistoryAndAFailedAppendLeavesNoHalfLine) {
+  Result<HistoryRead> empty = log_->read();
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty.value().events.empty());
+  EXPECT_FALSE(fs::exists(log_->path()));
+
+  testing::FaultyFileSystem files;
+  HistoryLog faulty(files, state_dir());
+  ASSERT_TRUE(faulty.append(events_of({page_event()})));
+  files.failing = "append_to_file history.jsonl";
+  Status failed = faulty.append(events_of({page_event()}));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.failure().text, "Failed to write the history");
+  EXPECT_EQ(failed.failure().cause, "No space left on device");
+  EXPECT_EQ(faulty.read().value().events.size(), 1u);
+}
+
+TEST(HistoryEvents, MalformedEventsFromThePageAreRefusedNamingTheField) {
+  const std::pair<Json, const char*> cases[] = {
+      {page_event({{"kind", "won"}}),
+       "events[0].kind: expected \"completed\", \"ran_out\", \"time_added\" or \"deleted\""},
+      {page_event({{"usedSeconds", -5}}), "events[0].usedSeconds: out of range (0 to 31622400)"},
+      {page_event({{"budgetSeconds", 1e12}}), "events[0].budgetSeconds: expected a whole number"},
+      {page_event({{"scoreChange", 3}}), "events[0].scoreChange: out of range (-1 to 2)"},
+      {page_event({{"title", nullptr}}), "events[0].title: expected a string"},
+      {page_event({{"at", "2020-01-01T00:00:00.000Z"}}), "events[0].at: not a history key"},
+      {Json("completed"), "events[0].expected an object"},
+  };
+  for (const auto& [event, reason] : cases) {
+    Result<std::vector<HistoryEvent>> parsed = parse_page_history_events({{"events", {event}}});
+    ASSERT_FALSE(parsed) << reason;
+    EXPECT_EQ(parsed.failure().text, reason);
+  }
+  Json missing = page_event();
+  missing.erase("taskId");
+  EXPECT_EQ(parse_page_history_events({{"events", {missing}}}).failure().text,
+            "events[0].taskId: missing");
+  EXPECT_EQ(parse_page_history_events({{"events", "all"}}).failure().text,
+            "events: expected an array");
+}
+
+TEST(HistoryCsv, FieldsAreQuotedAsCsvNeedsAndFormulasMadeInert) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Write the report", "Write the report"},
+      {"Lunch, then calls", "\"Lunch, then calls\""},
+      {"The \"big\" one", "\"The \"\"big\"\" one\""},
+      {"Two\nlines", "\"Two\nlines\""},
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+      {"+1 call", "'+1 call"},
+      {"-rf", "'-rf"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tTabbed", "'\tTabbed"},
+      {"-1", "-1"},
+      {"2.5", "2.5"},
+      {"", ""},
+  };
+  for (const auto& [text, field] : cases) EXPECT_EQ(csv_field(text), field) << text;
+}
+
+TEST(HistoryCsv, OneRowPerEventInLocalTime) {
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  std::vector<HistoryEvent> events = events_of(
+      {page_event({{"title", "=cmd|' /C calc'!A0"}, {"budgetSeconds", 1500}, {"usedSeconds", 1530}}),
+       page_event({{"kind", "time_added"}, {"scoreChange", -1}, {"usedSeconds", 90}})});
+  events[0].at = "2026-12-17T23:30:00.000Z";  // after midnight in Berlin
+  events[1].at = "2026-12-17T06:50:00.123Z";
+  EXPECT_EQ(history_csv(events),
+            "date,time,title,budget minutes,used minutes,outcome,score change\r\n"
+            "2026-12-18,00:30,'=cmd|' /C calc'!A0,25,25.5,completed,2\r\n"
+            "2026-12-17,07:50,Write the report,25,1.5,time added,-1\r\n");
+  unsetenv("TZ");
+  tzset();
+}
+
+}  // namespace
+}  // namespace quorvelle
