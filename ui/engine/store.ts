@@ -37,6 +37,7 @@ export interface StoreSnapshot {
 export class TaskStore {
   private snapshot: StoreSnapshot;
   private readonly listeners = new Set<() => void>();
+  private readonly observers = new Set<(action: TaskAction, before: AppState, after: AppState) => void>();
   private readonly autosave: Autosave;
   private readonly clock: TickClock;
   private tornDown = false;
@@ -86,6 +87,15 @@ export class TaskStore {
   };
 
   getSnapshot = (): StoreSnapshot => this.snapshot;
+
+  /**
+   * Calls `observer` with every action that changed the loaded state, and
+   * the states before and after it (never for the loading itself).
+   */
+  observe(observer: (action: TaskAction, before: AppState, after: AppState) => void): () => void {
+    this.observers.add(observer);
+    return () => this.observers.delete(observer);
+  }
 
   /** Loads the stored state once; the store is usable before it settles. */
   start(): void {
@@ -217,6 +227,7 @@ export class TaskStore {
     // Nothing is saved before the stored state has arrived: the placeholder
     // must never replace the user's file.
     if (this.snapshot.hydrated && changeNeedsSave(action, before, next)) this.autosave.request();
+    if (this.snapshot.hydrated) for (const observer of this.observers) observer(action, before, next);
     this.publish();
   }
 

@@ -11,6 +11,7 @@ export interface TitleBarProps {
   onToggleMaximize: () => void;
   onClose: () => void;
   onOpenSettings: () => void;
+  onOpenHistory: () => void;
   /** Minimal mode: no tooltips, which would pop up over "Show more" below. */
   withoutTooltips?: boolean;
 }
@@ -54,8 +55,15 @@ export const TitleBar = memo(function TitleBar(props: TitleBarProps) {
           <span className="title-bar__pin-narrow">📌</span>
         </button>
         <div className="title-bar__window-buttons">
+          <WindowButton title={tip("History")} label="History" onClick={props.onOpenHistory}>
+            <path d="M2 10.5h8M3.5 8.5v-3M6 8.5v-6M8.5 8.5V5" />
+          </WindowButton>
           <WindowButton title={tip("Settings")} label="Settings" onClick={props.onOpenSettings}>
-            <path strokeWidth="1.1" strokeLinejoin="round" d="M9.7 6.3L10.9 7.1L10.2 8.7L8.8 8.4L8.4 8.8L8.7 10.2L7.1 10.9L6.3 9.7L5.7 9.7L4.9 10.9L3.3 10.2L3.6 8.8L3.2 8.4L1.8 8.7L1.1 7.1L2.3 6.3L2.3 5.7L1.1 4.9L1.8 3.3L3.2 3.6L3.6 3.2L3.3 1.8L4.9 1.1L5.7 2.3L6.3 2.3L7.1 1.1L8.7 1.8L8.4 3.2L8.8 3.6L10.2 3.3L10.9 4.9L9.7 5.7Z" />
+            <path
+              strokeWidth="1.1"
+              strokeLinejoin="round"
+              d="M9.7 6.3L10.9 7.1L10.2 8.7L8.8 8.4L8.4 8.8L8.7 10.2L7.1 10.9L6.3 9.7L5.7 9.7L4.9 10.9L3.3 10.2L3.6 8.8L3.2 8.4L1.8 8.7L1.1 7.1L2.3 6.3L2.3 5.7L1.1 4.9L1.8 3.3L3.2 3.6L3.6 3.2L3.3 1.8L4.9 1.1L5.7 2.3L6.3 2.3L7.1 1.1L8.7 1.8L8.4 3.2L8.8 3.6L10.2 3.3L10.9 4.9L9.7 5.7Z"
+            />
             <circle strokeWidth="1.1" cx="6" cy="6" r="1.5" />
           </WindowButton>
           <WindowButton title={tip("Minimize")} label="Minimize window" onClick={props.onMinimize}>

@@ -28,6 +28,7 @@ import { useStableCallback } from "../shared/useStableCallback";
 import { useToast } from "../shared/useToast";
 import { FocusSpotlight } from "../spotlight/FocusSpotlight";
 import { type SpotlightWindow, useSpotlight } from "../spotlight/useSpotlight";
+import { HistoryView } from "../history/HistoryView";
 import { SettingsDialog } from "../settings/SettingsDialog";
 import { DeleteConfirmDialog } from "../tasks/DeleteConfirmDialog";
 import { TaskList } from "../tasks/TaskList";
@@ -71,6 +72,7 @@ export function MainView({ store }: { store: TaskStore }) {
   const [selection, setSelection] = useState<Selection>(EMPTY_SELECTION);
   const [showAllTasks, setShowAllTasks] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
+  const [historyOpen, setHistoryOpen] = useState(false);
   const [toastMessage, showToast] = useToast();
   const flush = useCallback(() => store.flush(), [store]);
   const chrome = useWindowChrome(flush);
@@ -186,6 +188,7 @@ export function MainView({ store }: { store: TaskStore }) {
   const onFocusMode = useStableCallback(() => void spotlight.enterFocusMode());
   const onDismissKeptFile = useStableCallback(() => store.dismissKeptFile());
   const onOpenSettings = useStableCallback(() => setSettingsOpen(true));
+  const onOpenHistory = useStableCallback(() => setHistoryOpen(true));
 
   if (!hydrated && loadFailure !== null) {
     return (
@@ -256,6 +259,7 @@ export function MainView({ store }: { store: TaskStore }) {
             onToggleMaximize={chrome.onToggleMaximize}
             onClose={chrome.onClose}
             onOpenSettings={onOpenSettings}
+            onOpenHistory={onOpenHistory}
             withoutTooltips={spotlight.minimalMode}
           />
           {spotlight.minimalMode && (
@@ -374,6 +378,7 @@ export function MainView({ store }: { store: TaskStore }) {
         />
       )}
       <SettingsDialog open={settingsOpen} onClose={() => setSettingsOpen(false)} />
+      <HistoryView open={historyOpen} onClose={() => setHistoryOpen(false)} />
       <Toast message={toastMessage} />
       <div className="visually-hidden" role="status" aria-live="assertive">
         {timeUp}

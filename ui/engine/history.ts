@@ -1,0 +1,261 @@
+// The history: what happened to each task, kept by the host in a log that
+// outlives the tasks themselves (history.jsonl). The page says what each
+// change meant; the host stamps and appends it. Figures per day are drawn
+// from the log in the user's local time.
+import type { HostBridge } from "./host";
+import type { AppState, Task, TaskAction } from "./types";
+
+export type HistoryKind = "completed" | "ran_out" | "time_added" | "deleted";
+
+/** What the page sends; the host adds the time. */
+export interface HistoryEntry {
+  taskId: string;
+  title: string;
+  /** The task's budget at that moment, and how much of it was used. */
+  budgetSeconds: number;
+  usedSeconds: number;
+  kind: HistoryKind;
+  /** Time added: this time's amount. Otherwise all the time ever added to the task. */
+  addedSeconds: number;
+  scoreChange: number;
+}
+
+export interface HistoryEvent extends HistoryEntry {
+  /** UTC, "2026-12-17T06:50:00.123Z". */
+  at: string;
+}
+
+function addedOverLife(task: Task): number {
+  return task.history.reduce(
+    (sum, entry) => sum + (entry.type === "add_time" ? (entry.amountSeconds ?? 0) : 0),
+    0,
+  );
+}
+
+function budgetOf(task: Task): number {
+  return task.timeAssignedSeconds ?? 0;
+}
+
+function usedOf(task: Task): number {
+  return Math.max(0, budgetOf(task) - (task.remainingSeconds ?? budgetOf(task)));
+}
+
+function entry(task: Task, kind: HistoryKind, fields: Partial<HistoryEntry>): HistoryEntry {
+  return {
+    taskId: task.id,
+    title: task.title,
+    budgetSeconds: budgetOf(task),
+    usedSeconds: usedOf(task),
+    kind,
+    addedSeconds: addedOverLife(task),
+    scoreChange: 0,
+    ...fields,
+  };
+}
+
+/** The history entries one applied action makes: none for most. */
+export function historyEntriesFor(action: TaskAction, before: AppState, after: AppState): HistoryEntry[] {
+  switch (action.type) {
+    case "tick": {
+      if (after.score === before.score) return []; // only a strike scores on a tick
+      const wasOpen = new Set(before.tasks.filter((t) => t.status !== "struck").map((t) => t.id));
+      return after.tasks
+        .filter((t) => t.status === "struck" && wasOpen.has(t.id))
+        .map((t) => entry(t, "ran_out", { usedSeconds: budgetOf(t), scoreChange: 1 }));
+    }
+    case "manualComplete": {
+      const done = before.tasks.find(
+        (t, i) =>
+          t.status !== "completed" && after.tasks[i]?.id === t.id && after.tasks[i]?.status === "completed",
+      );
+      return done ? [entry(done, "completed", { scoreChange: after.score - before.score })] : [];
+    }
+    case "addTime":
+    case "updateTask": {
+      const id = action.payload.taskId;
+      const old = before.tasks.find((t) => t.id === id);
+      const changed = after.tasks.find((t) => t.id === id);
+      if (!old || !changed) return [];
+      const added = budgetOf(changed) - budgetOf(old);
+      if (added <= 0) return [];
+      return [
+        entry(changed, "time_added", {
+          usedSeconds: usedOf(old),
+          addedSeconds: added,
+          scoreChange: after.score - before.score,
+        }),
+      ];
+    }
+    case "deleteTask": {
+      const gone = before.tasks.find((t) => t.id === action.payload.taskId);
+      return gone && !after.tasks.some((t) => t.id === gone.id) ? [entry(gone, "deleted", {})] : [];
+    }
+    default:
+      return [];
+  }
+}
+
+export interface HistorySource {
+  observe(listener: (action: TaskAction, before: AppState, after: AppState) => void): () => void;
+}
+
+/** How long a failed append waits before it is tried again. */
+export const HISTORY_RETRY_MS = 5000;
+
+/**
+ * Sends the entries of every change to the host: those of one burst (a
+ * catch-up, a multiple delete) in one call, in order. A failed call keeps
+ * its entries and is tried again; none is dropped while the page lives.
+ */
+export class HistoryRecorder {
+  private waiting: HistoryEntry[] = [];
+  private sending = false;
+  private retry: ReturnType<typeof setTimeout> | undefined;
+  private stopObserving: (() => void) | undefined;
+
+  constructor(
+    private readonly source: HistorySource,
+    private readonly host: HostBridge,
+  ) {}
+
+  start(): void {
+    this.stopObserving = this.source.observe((action, before, after) => {
+      const entries = historyEntriesFor(action, before, after);
+      if (entries.length === 0) return;
+      this.waiting.push(...entries);
+      queueMicrotask(() => this.send());
+    });
+  }
+
+  stop(): void {
+    this.stopObserving?.();
+    clearTimeout(this.retry);
+  }
+
+  private send(): void {
+    if (this.sending || this.waiting.length === 0) return;
+    const events = this.waiting;
+    this.waiting = [];
+    this.sending = true;
+    this.host.invoke("append_history", { events }).then(
+      () => {
+        this.sending = false;
+        this.send();
+      },
+      (error: unknown) => {
+        console.error("Failed to write the history", error);
+        this.waiting = [...events, ...this.waiting];
+        this.sending = false;
+        clearTimeout(this.retry);
+        this.retry = setTimeout(() => this.send(), HISTORY_RETRY_MS);
+      },
+    );
+  }
+}
+
+// ----- Figures -----
+
+export interface DaySummary {
+  /** Local date, "2026-12-17". */
+  date: string;
+  doneByHand: number;
+  ranOut: number;
+  /** The finished tasks' first estimates, and the time they took. */
+  budgetedSeconds: number;
+  usedSeconds: number;
+  /** Time used beyond the first estimates. */
+  overrunSeconds: number;
+  score: number;
+}
+
+export interface FinishedTask {
+  at: string;
+  title: string;
+  kind: "completed" | "ran_out";
+  estimateSeconds: number;
+  usedSeconds: number;
+}
+
+/** A local date as "YYYY-MM-DD". */
+export function localDay(time: Date): string {
+  const pad = (n: number) => String(n).padStart(2, "0");
+  return `${time.getFullYear()}-${pad(time.getMonth() + 1)}-${pad(time.getDate())}`;
+}
+
+/** Local midnight `daysBack` days before `now`'s day (safe across clock changes). */
+export function startOfLocalDay(now: Date, daysBack = 0): Date {
+  return new Date(now.getFullYear(), now.getMonth(), now.getDate() - daysBack);
+}
+
+/** The earliest time the view needs, as the log writes times. */
+export function historySince(now: Date, days = 7): string {
+  return startOfLocalDay(now, days - 1).toISOString();
+}
+
+function estimateOf(event: HistoryEvent): number {
+  return Math.max(0, event.budgetSeconds - event.addedSeconds);
+}
+
+function isFinished(event: HistoryEvent): event is HistoryEvent & { kind: "completed" | "ran_out" } {
+  return event.kind === "completed" || event.kind === "ran_out";
+}
+
+/** Today and the days before it, oldest first, `days` in all. */
+export function summarizeDays(events: readonly HistoryEvent[], now: Date, days = 7): DaySummary[] {
+  const summaries = new Map<string, DaySummary>();
+  for (let back = days - 1; back >= 0; back--) {
+    const date = localDay(startOfLocalDay(now, back));
+    summaries.set(date, {
+      date,
+      doneByHand: 0,
+      ranOut: 0,
+      budgetedSeconds: 0,
+      usedSeconds: 0,
+      overrunSeconds: 0,
+      score: 0,
+    });
+  }
+  for (const event of events) {
+    const day = summaries.get(localDay(new Date(event.at)));
+    if (!day) continue;
+    day.score += event.scoreChange;
+    if (!isFinished(event)) continue;
+    if (event.kind === "completed") day.doneByHand += 1;
+    else day.ranOut += 1;
+    const estimate = estimateOf(event);
+    day.budgetedSeconds += estimate;
+    day.usedSeconds += event.usedSeconds;
+    day.overrunSeconds += Math.max(0, event.usedSeconds - estimate);
+  }
+  return [...summaries.values()];
+}
+
+/** Today's finished tasks, latest first. */
+export function finishedToday(events: readonly HistoryEvent[], now: Date): FinishedTask[] {
+  const today = localDay(now);
+  return events
+    .filter(isFinished)
+    .filter((event) => localDay(new Date(event.at)) === today)
+    .map((event) => ({
+      at: event.at,
+      title: event.title,
+      kind: event.kind,
+      estimateSeconds: estimateOf(event),
+      usedSeconds: event.usedSeconds,
+    }))
+    .reverse();
+}
+
+export interface HistoryLoad {
+  events: HistoryEvent[];
+  skipped: number;
+}
+
+export function loadHistory(host: HostBridge, since: string): Promise<HistoryLoad> {
+  return host.invoke<HistoryLoad>("load_history", { since });
+}
+
+/** Asks where to save, writes the CSV there; the path, or null when cancelled. */
+export function exportHistoryCsv(host: HostBridge): Promise<string | null> {
+  return host.invoke<string | null>("export_history_csv");
+}
