@@ -1,6 +1,8 @@
 // The engine's heavy paths: a 600-tick burst (ten minutes asleep) over a
-// queue of 1,000 tasks, and 1,000 typed lines added at once.
+// queue of 1,000 tasks, 1,000 typed lines added at once, and the History
+// view's figures.
 import { bench, describe } from "vitest";
+import { type HistoryEvent, finishedToday, summarizeDays } from "./history";
 import { addTasksFromText } from "./importText";
 import { TaskStore } from "./store";
 import { stateWith, task } from "./testing";
@@ -46,5 +48,26 @@ describe("engine", () => {
     const { store } = await hydratedStore();
     addTasksFromText(store, LINES);
     store.teardown();
+  });
+});
+
+// The History view's figures when the host answers with every one of
+// 50,000 events (a week's log is a few hundred; this is the worst case).
+const NOW = new Date();
+const EVENTS: HistoryEvent[] = Array.from({ length: 50_000 }, (_, i) => ({
+  at: new Date(NOW.getTime() - i * 12_000).toISOString(),
+  taskId: `t${i}`,
+  title: `Task number ${i}`,
+  budgetSeconds: 1500,
+  usedSeconds: 1380 + (i % 300),
+  kind: i % 3 === 0 ? "ran_out" : "completed",
+  addedSeconds: 300,
+  scoreChange: i % 3 === 0 ? 1 : 2,
+}));
+
+describe("history", () => {
+  bench("summarizeDays and finishedToday over 50,000 events", () => {
+    summarizeDays(EVENTS, NOW);
+    finishedToday(EVENTS, NOW);
   });
 });
