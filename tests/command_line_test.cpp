@@ -27,6 +27,7 @@ TEST(CommandLineParsing, EachCommandAndItsArguments) {
       {{"focus"}, Verb::kFocus, {}, false},
       {{"status"}, Verb::kStatus, {}, false},
       {{"status", "--json"}, Verb::kStatus, {}, true},
+      {{"history", "--csv"}, Verb::kHistory, {}, false},
   };
   for (const Case& c : cases) {
     Result<CommandLine> parsed = parse_command_line(c.args);
@@ -46,6 +47,7 @@ TEST(CommandLineParsing, BadUsageSaysWhat) {
       {{"status", "--yaml"}, "status takes only --json"},
       {{"status", "--json", "--json"}, "status takes only --json"},
       {{"--version", "x"}, "--version takes no arguments"},
+      {{"history"}, "history takes --csv"},
   };
   for (const auto& [args, reason] : cases) {
     Result<CommandLine> parsed = parse_command_line(args);
@@ -57,6 +59,7 @@ TEST(CommandLineParsing, BadUsageSaysWhat) {
 TEST(CommandLineParsing, OnlyTheRunningCopysCommandsGoToThePage) {
   EXPECT_FALSE(is_page_command(Verb::kStart));
   EXPECT_FALSE(is_page_command(Verb::kHelp));
+  EXPECT_FALSE(is_page_command(Verb::kHistory));  // read from the file, no copy needed
   EXPECT_TRUE(is_page_command(Verb::kFocus));
   EXPECT_EQ(page_request(parse_command_line({"add", "a", "b"}).value()),
             Json({{"command", "add"}, {"lines", {"a", "b"}}}));

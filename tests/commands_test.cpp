@@ -5,6 +5,7 @@
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
 #include <atomic>
+#include <fstream>
 #include <future>
 
 #include "fake_shell.h"
@@ -251,6 +252,51 @@ TEST_F(AlertAndSettingsCommands, MalformedAlertsAndSettingsAreRefusedAndChangeNo
   EXPECT_TRUE(shown_.empty());
   EXPECT_TRUE(settings_->current().playSound);
   EXPECT_FALSE(fs::exists(settings_->path()));
+}
+
+}  // namespace
+}  // namespace quorvelle
+
+namespace quorvelle {
+namespace {
+
+class HistoryCommands : public Dispatcher {
+ protected:
+  void SetUp() override {
+    Dispatcher::SetUp();
+    history_.emplace(posix_file_system(), state_dir());
+    context_.history = &*history_;
+  }
+  std::optional<HistoryLog> history_;
+};
+
+TEST_F(HistoryCommands, AppendedEventsAreLoadedAndExportedWhereTheUserChose) {
+  const Json event{{"taskId", "a"},       {"title", "Write"}, {"budgetSeconds", 600},
+                   {"usedSeconds", 540},  {"kind", "completed"}, {"addedSeconds", 0},
+                   {"scoreChange", 2}};
+  ASSERT_TRUE(call("append_history", Json{{"events", {event, event}}}));
+  const Json loaded = Json::parse(call("load_history", Json{{"since", "2000-01-01T00:00:00.000Z"}}).value());
+  EXPECT_EQ(loaded["events"].size(), 2u);
+  EXPECT_EQ(loaded["skipped"], 0);
+  EXPECT_EQ(loaded["events"][0]["title"], "Write");
+
+  window_.chosen_file = (root_ / "export.csv").string();
+  EXPECT_EQ(Json::parse(call("export_history_csv", Json::object()).value()), *window_.chosen_file);
+  std::ifstream csv(*window_.chosen_file);
+  std::string header;
+  std::getline(csv, header);
+  EXPECT_EQ(header, "date,time,title,budget minutes,used minutes,outcome,score change\r");
+  window_.chosen_file.reset();  // cancelled
+  EXPECT_EQ(call("export_history_csv", Json::object()).value(), "null");
+}
+
+TEST_F(HistoryCommands, MalformedEventsAreRefusedAndNothingIsWritten) {
+  Result<std::string> refused =
+      call("append_history", Json{{"events", {{{"taskId", "a"}, {"kind", "completed"}}}}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.failure().text,
+            "invalid argument `events` for command `append_history`: events[0].title: missing");
+  EXPECT_FALSE(fs::exists(history_->path()));
 }
 
 }  // namespace
