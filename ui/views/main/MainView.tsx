@@ -9,6 +9,7 @@ import {
   useSyncExternalStore,
 } from "react";
 import { currentWindow, exitProcess, invoke } from "../../engine/host";
+import { fileImportMessage, typedImportMessage } from "../../engine/importMessages";
 import { addTasksFromText, importTasksFromFile } from "../../engine/importText";
 import type { TaskStore } from "../../engine/store";
 import { clockText } from "../../engine/taskTime";
@@ -26,10 +27,10 @@ import { Toast } from "../shared/Toast";
 import { useSameItems } from "../shared/useSameItems";
 import { useStableCallback } from "../shared/useStableCallback";
 import { useToast } from "../shared/useToast";
-import { FocusSpotlight } from "../spotlight/FocusSpotlight";
-import { type SpotlightWindow, useSpotlight } from "../spotlight/useSpotlight";
 import { HistoryView } from "../history/HistoryView";
 import { SettingsDialog } from "../settings/SettingsDialog";
+import { FocusSpotlight } from "../spotlight/FocusSpotlight";
+import { type SpotlightWindow, useSpotlight } from "../spotlight/useSpotlight";
 import { DeleteConfirmDialog } from "../tasks/DeleteConfirmDialog";
 import { TaskList } from "../tasks/TaskList";
 import {
@@ -48,7 +49,6 @@ import { StateNotices } from "./StateNotices";
 import { SpotlightRow } from "./SpotlightRow";
 import { NO_DIALOG, type PendingEdit, dialogReducer, takesInput } from "./dialogState";
 import { deriveView } from "./derive";
-import { fileImportMessage, typedImportMessage } from "../../engine/importMessages";
 import { useCommandLine } from "./useCommandLine";
 import { useDeleteKey } from "./useDeleteKey";
 import { useTimeUpAnnouncement } from "./useTimeUpAnnouncement";
