@@ -44,7 +44,10 @@ test("a task running out shows one notification and plays one sound; +5 min reop
   ));
   app = await startProgram({ home, env: session.env });
 
-  const [shown] = await eventually(() => session.notifications().length > 0 && session.notifications(), 10000);
+  const [shown] = await eventually(
+    () => session.notifications().length > 0 && session.notifications(),
+    10000,
+  );
   assert.equal(shown.summary, "Time's up: Write the report");
   assert.equal(shown.body, "Next: Read mail");
   assert.equal(shown.hints["desktop-entry"], "org.quorvelle.Quorvelle");
@@ -82,13 +85,18 @@ test("a catch-up that strikes three tasks gives one alert, and the panel's switc
   const [shown] = await eventually(() => session.notifications().length > 0 && session.notifications(), 5000);
   assert.equal(shown.summary, "3 tasks ran out while you were away");
   assert.equal(shown.body, "Next: Four");
-  assert.deepEqual(shown.actions.filter((_, i) => i % 2 === 1), ["", "Show"]);
+  assert.deepEqual(
+    shown.actions.filter((_, i) => i % 2 === 1),
+    ["", "Show"],
+  );
   await new Promise((resolve) => setTimeout(resolve, 1500));
   assert.equal(session.notifications().length, 1);
 
   await app.driver.findElement(By.css("button[aria-label='Settings']")).click();
   const alertSwitch = await eventually(async () => {
-    const box = await app.driver.findElement(By.xpath("//label[contains(., 'Alert when time runs out')]/input"));
+    const box = await app.driver.findElement(
+      By.xpath("//label[contains(., 'Alert when time runs out')]/input"),
+    );
     return (await box.isEnabled()) && box;
   });
   assert.equal(await alertSwitch.isSelected(), true);
@@ -98,7 +106,9 @@ test("a catch-up that strikes three tasks gives one alert, and the panel's switc
 
   // "Four" runs out with the alert off: nothing new is shown.
   await app.driver.executeScript("window.__QUORVELLE_DELIVER__('timer-tick', Date.now() + 80000)");
-  await eventually(async () => (await app.driver.findElements(By.xpath("//*[contains(., 'Five')]"))).length > 0);
+  await eventually(
+    async () => (await app.driver.findElements(By.xpath("//*[contains(., 'Five')]"))).length > 0,
+  );
   await new Promise((resolve) => setTimeout(resolve, 1500));
   assert.equal(session.notifications().length, 1);
 });

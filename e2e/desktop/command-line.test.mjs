@@ -4,7 +4,15 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { readFileSync, rmSync } from "node:fs";
 import { afterEach, test } from "node:test";
-import { eventually, lockHolder, prepareHome, privateSession, shippedBinary, startProgram, task } from "./harness.mjs";
+import {
+  eventually,
+  lockHolder,
+  prepareHome,
+  privateSession,
+  shippedBinary,
+  startProgram,
+  task,
+} from "./harness.mjs";
 
 function stateWith(tasks, score = 0) {
   return {
@@ -59,7 +67,10 @@ test("add, status, pause and complete go through the running copy", async (t) =>
   const session = await privateSession(t);
   let stateFile;
   ({ home, stateFile } = prepareHome(
-    stateWith([task("a", "Write the report", { timeAssignedSeconds: 1800, remainingSeconds: 1453, isPaused: true })], 3),
+    stateWith(
+      [task("a", "Write the report", { timeAssignedSeconds: 1800, remainingSeconds: 1453, isPaused: true })],
+      3,
+    ),
   ));
   app = await startProgram({ home, env: session.env });
   const run = (args, input) => quorvelle(session.env, args, input);
@@ -89,7 +100,12 @@ test("add, status, pause and complete go through the running copy", async (t) =>
   }, 5000);
   assert.deepEqual(
     saved.tasks.map((t) => [t.title, t.timeAssignedSeconds]),
-    [["Write the report", 1800], ["Call the bank", 600], ["Read, mail", undefined], ["--not an option", 30]],
+    [
+      ["Write the report", 1800],
+      ["Call the bank", 600],
+      ["Read, mail", undefined],
+      ["--not an option", 30],
+    ],
   );
   assert.equal(saved.score, 5);
   assert.match(run(["status"]).out, /^Call the bank (10:00|09:5\d)\n$/);

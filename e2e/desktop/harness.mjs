@@ -239,15 +239,24 @@ export async function privateSession(t, { notifications = false, sound = false }
     children.push(
       spawn(
         "pulseaudio",
-        ["-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--load=module-null-sink",
-          `--load=module-native-protocol-unix socket=${socket} auth-anonymous=1`],
+        [
+          "-n",
+          "--daemonize=no",
+          "--exit-idle-time=-1",
+          "--use-pid-file=no",
+          "--load=module-null-sink",
+          `--load=module-native-protocol-unix socket=${socket} auth-anonymous=1`,
+        ],
         { env: pulse, stdio: "ignore" },
       ),
     );
     env.PULSE_SERVER = `unix:${socket}`;
     await eventually(() => {
       try {
-        execFileSync("pactl", ["info"], { env: { ...pulse, PULSE_SERVER: env.PULSE_SERVER }, stdio: "ignore" });
+        execFileSync("pactl", ["info"], {
+          env: { ...pulse, PULSE_SERVER: env.PULSE_SERVER },
+          stdio: "ignore",
+        });
         return true;
       } catch {
         return false;
@@ -264,9 +273,22 @@ export async function privateSession(t, { notifications = false, sound = false }
     /** As if the user pressed the button labelled `label` on notification `notification`. */
     press(notification, label) {
       const key = notification.actions[notification.actions.indexOf(label) - 1];
-      execFileSync("gdbus", ["call", "--session", "--dest", "org.freedesktop.Notifications",
-        "--object-path", "/org/freedesktop/Notifications", "--method", "org.quorvelle.Test.InvokeAction",
-        String(notification.id), key], { env: { ...process.env, ...env } });
+      execFileSync(
+        "gdbus",
+        [
+          "call",
+          "--session",
+          "--dest",
+          "org.freedesktop.Notifications",
+          "--object-path",
+          "/org/freedesktop/Notifications",
+          "--method",
+          "org.quorvelle.Test.InvokeAction",
+          String(notification.id),
+          key,
+        ],
+        { env: { ...process.env, ...env } },
+      );
     },
     /** How many playback streams the sound server has opened. */
     streamsPlayed() {

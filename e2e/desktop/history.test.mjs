@@ -24,7 +24,10 @@ afterEach(async () => {
 const localDate = (at) => {
   const t = new Date(at);
   const pad = (n) => String(n).padStart(2, "0");
-  return [`${t.getFullYear()}-${pad(t.getMonth() + 1)}-${pad(t.getDate())}`, `${pad(t.getHours())}:${pad(t.getMinutes())}`];
+  return [
+    `${t.getFullYear()}-${pad(t.getMonth() + 1)}-${pad(t.getDate())}`,
+    `${pad(t.getHours())}:${pad(t.getMinutes())}`,
+  ];
 };
 
 test("a task done by hand and one run out show in History and in the CSV", async () => {
@@ -32,7 +35,11 @@ test("a task done by hand and one run out show in History and in the CSV", async
   ({ home, directory } = prepareHome({
     score: 0,
     tasks: [
-      task("a", "Write the report, \"final\"", { status: "in_progress", timeAssignedSeconds: 600, remainingSeconds: 600 }),
+      task("a", 'Write the report, "final"', {
+        status: "in_progress",
+        timeAssignedSeconds: 600,
+        remainingSeconds: 600,
+      }),
       task("b", "=Read mail", { timeAssignedSeconds: 60, remainingSeconds: 2 }),
     ],
     stats: { totalCompleted: 0, todayCompleted: 0, lastCompletionDate: "2024-05-01" },
@@ -40,7 +47,13 @@ test("a task done by hand and one run out show in History and in the CSV", async
     preferences: { alwaysOnTop: false },
   }));
   const log = path.join(directory, "history.jsonl");
-  const lines = () => (existsSync(log) ? readFileSync(log, "utf8").trim().split("\n").map((l) => JSON.parse(l)) : []);
+  const lines = () =>
+    existsSync(log)
+      ? readFileSync(log, "utf8")
+          .trim()
+          .split("\n")
+          .map((l) => JSON.parse(l))
+      : [];
   app = await startProgram({ home });
   await eventually(async () => (await app.driver.findElements(By.css(".action--complete"))).length === 1);
   await app.driver.findElement(By.css(".action--complete")).click();
@@ -64,7 +77,12 @@ test("a task done by hand and one run out show in History and in the CSV", async
   await app.operate("set_size", { width: 340, height: 240 });
   await eventually(async () => (await app.operate("inner_size")).ok.height === 240);
   const card = await app.driver.findElement(By.css(".history"));
-  assert.ok(await app.driver.executeScript("const c = arguments[0]; return c.scrollHeight > c.clientHeight && getComputedStyle(c).overflowY === 'auto';", card));
+  assert.ok(
+    await app.driver.executeScript(
+      "const c = arguments[0]; return c.scrollHeight > c.clientHeight && getComputedStyle(c).overflowY === 'auto';",
+      card,
+    ),
+  );
   await new Promise((resolve) => setTimeout(resolve, 300));
   execFileSync("import", ["-window", windowId(), path.join(SHOTS, "history-340x240.png")]);
 

@@ -35,7 +35,7 @@ test("the main view, empty and with tasks", async () => {
   await page.close();
 });
 
-test("each dialog and the spotlight", async () => {
+test("each dialog, the spotlight, and settings and history reached by keyboard", async () => {
   const page = await chromium.open(stateWith(TASKS));
   for (const [scene, opener, closer] of [
     ["editor", ".action--add", ".editor .dialog-cancel"],
@@ -57,6 +57,47 @@ test("each dialog and the spotlight", async () => {
   await page.click(".spotlight-row__see");
   await page.waitForTimeout(400); // the view behind fades out
   await expectNone(page, "spotlight");
+
+  await page.click(".spotlight__close");
+  await page.waitForTimeout(400);
+  // Settings and History from the keyboard: the title bar's buttons, then
+  // the panel's first switch.
+  await page.evaluate(() => {
+    const at = new Date().toISOString();
+    window.__history = [
+      {
+        at,
+        taskId: "a",
+        title: "Write",
+        budgetSeconds: 1500,
+        usedSeconds: 1620,
+        kind: "completed",
+        addedSeconds: 0,
+        scoreChange: 2,
+      },
+      {
+        at,
+        taskId: "b",
+        title: "Call",
+        budgetSeconds: 300,
+        usedSeconds: 300,
+        kind: "ran_out",
+        addedSeconds: 0,
+        scoreChange: 1,
+      },
+    ];
+  });
+  await page.focus("button[aria-label='Settings']");
+  await page.keyboard.press("Enter");
+  await page.waitForSelector(".settings input:focus");
+  await page.keyboard.press("Space");
+  await page.waitForFunction(() => window.__settings.alertWhenTimeRunsOut === false);
+  await expectNone(page, "settings");
+  await page.keyboard.press("Escape");
+  await page.focus("button[aria-label='History']");
+  await page.keyboard.press("Enter");
+  await page.waitForSelector(".history__task");
+  await expectNone(page, "history");
   await page.close();
 
   const reminder = await chromium.open(stateWith([task("x", "Call the bank")]));

@@ -50,6 +50,12 @@ function installFakeHost(state) {
   const saves = [];
   const operations = [];
   window.__saves = saves;
+  window.__settings = {
+    alertWhenTimeRunsOut: true,
+    playSound: true,
+    headsUpOneMinuteBefore: false,
+    openWhereLastClosed: false,
+  };
   window.__operations = operations;
   window.__QUORVELLE__ = {
     invoke(command, args) {
@@ -58,6 +64,12 @@ function installFakeHost(state) {
         saves.push(structuredClone(args.state));
         return Promise.resolve(args.state);
       }
+      if (command === "load_settings") return Promise.resolve(structuredClone(window.__settings));
+      if (command === "save_settings") {
+        window.__settings = structuredClone(args.settings);
+        return Promise.resolve(args.settings);
+      }
+      if (command === "load_history") return Promise.resolve({ events: window.__history ?? [], skipped: 0 });
       return Promise.resolve(null);
     },
     window(operation) {
