@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app_config.h"
-#include "history/history_csv.h"
 #include "history/history_log.h"
 #include "host/alerts.h"
 #include "host/application_id.h"
@@ -20,6 +19,7 @@
 #include "host/command_line.h"
 #include "host/command_line_client.h"
 #include "host/commands.h"
+#include "host/local_commands.h"
 #include "host/page_command_lines.h"
 #include "host/startup.h"
 #include "host/window_operations.h"
@@ -58,40 +58,13 @@ std::string read_standard_input() {
   return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
 }
 
-// A command line forwarded by another process, answered here or by the page.
-void answer_command_line(std::vector<std::string> args, PageCommandLines& page,
-                         shell::Shell& app, std::function<void(shell::CommandLineAnswer)> answer) {
-  Result<CommandLine> parsed = parse_command_line(args);
-  if (!parsed) {
-    answer({2, "", "quorvelle: " + parsed.failure().text + "\n\n" + usage_text()});
-  } else if (is_page_command(parsed.value().verb)) {
-    page.submit(page_request(parsed.value()), std::move(answer));
-  } else {
-    if (shell::Window* window = app.find_window("main")) (void)window->present();
-    answer({0, "", ""});
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const Result<CommandLine> command =
       parse_command_line(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
-  if (!command) {
-    std::fprintf(stderr, "quorvelle: %s\n\n%s", command.failure().text.c_str(),
-                 usage_text().c_str());
-    return 2;
-  }
-  if (command.value().verb == Verb::kHelp) {
-    std::fputs(usage_text().c_str(), stdout);
-    return 0;
-  }
-  if (command.value().verb == Verb::kVersion) {
-    std::printf("quorvelle %s\n", std::string(kAppVersion).c_str());
-    return 0;
-  }
-
   const Result<fs::path> directory = get_state_directory();
+  if (std::optional<int> answered = run_local_command(command, directory)) return *answered;
   const Result<fs::path> usual = get_usual_state_directory();
   const AppConfig config;
 
@@ -100,20 +73,6 @@ int main(int argc, char** argv) {
   if (directory && usual)
     settings.applicationId = application_id_for(directory.value(), usual.value());
   settings.desktopId = kApplicationId;
-
-  if (command.value().verb == Verb::kHistory) {
-    if (!directory) {
-      log_error(directory.failure().text);
-      return 1;
-    }
-    Result<HistoryRead> read = HistoryLog(posix_file_system(), directory.value()).read();
-    if (!read) {
-      log_error(read.failure().text + ": " + read.failure().cause);
-      return 1;
-    }
-    std::fputs(history_csv(read.value().events).c_str(), stdout);
-    return 0;
-  }
 
   if (is_page_command(command.value().verb)) {
     if (!directory) {
@@ -183,7 +142,12 @@ int main(int argc, char** argv) {
   settings.onCommandLine = [&page_command_lines, &app](
                                std::vector<std::string> args,
                                std::function<void(shell::CommandLineAnswer)> answer) {
-    answer_command_line(std::move(args), page_command_lines, *app, std::move(answer));
+    answer_forwarded_command_line(
+        args, page_command_lines,
+        [&app] {
+          if (shell::Window* window = app->find_window("main")) (void)window->present();
+        },
+        std::move(answer));
   };
   settings.onEnding = [&settings_store, &config](shell::Window& window) {
     if (!settings_store) return;
@@ -192,13 +156,7 @@ int main(int argc, char** argv) {
     const Settings before = settings_store->current();
     const std::optional<WindowPlacement> placement =
         placement_to_remember(state.value(), config.mainWindow, before.lastPlacement);
-    if (!placement || (before.lastPlacement && placement->x == before.lastPlacement->x &&
-                       placement->y == before.lastPlacement->y &&
-                       placement->width == before.lastPlacement->width &&
-                       placement->height == before.lastPlacement->height &&
-                       placement->maximized == before.lastPlacement->maximized)) {
-      return;
-    }
+    if (!placement || placement == before.lastPlacement) return;
     if (Status saved = settings_store->update([&](Settings& s) { s.lastPlacement = placement; });
         !saved) {
       log_error(saved.failure().text + ": " + saved.failure().cause);

@@ -86,3 +86,27 @@ TEST_F(PageCommandLinesTest, APageThatNeverAnswersEndsTheCallWithAFailure) {
 
 }  // namespace
 }  // namespace quorvelle
+
+namespace quorvelle {
+namespace {
+
+TEST_F(PageCommandLinesTest, AForwardedLineIsRefusedSentToThePageOrShowsTheWindow) {
+  int shown = 0;
+  std::vector<shell::CommandLineAnswer> answers;
+  const auto answer = [&answers](shell::CommandLineAnswer a) { answers.push_back(a); };
+  answer_forwarded_command_line({"dance"}, lines_, [&shown] { ++shown; }, answer);
+  answer_forwarded_command_line({}, lines_, [&shown] { ++shown; }, answer);
+  answer_forwarded_command_line({"status", "--json"}, lines_, [&shown] { ++shown; }, answer);
+  lines_.page_ready();
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].exitCode, 2);
+  EXPECT_TRUE(answers[0].err.starts_with("quorvelle: unknown command: dance\n\nUsage:"));
+  EXPECT_EQ(answers[1].exitCode, 0);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(sent(), std::vector<Json>({{{"command", "status"}, {"json", true}, {"id", 1}}}));
+  ASSERT_TRUE(lines_.answer({{"id", 1}, {"exitCode", 0}, {"output", "{}"}}));
+  EXPECT_EQ(answers.size(), 3u);
+}
+
+}  // namespace
+}  // namespace quorvelle

@@ -15,12 +15,6 @@ shell::WindowState window_at(int x, int y, int width, int height) {
   return state;
 }
 
-bool same(const std::optional<WindowPlacement>& a, const std::optional<WindowPlacement>& b) {
-  if (!a || !b) return a.has_value() == b.has_value();
-  return a->x == b->x && a->y == b->y && a->width == b->width && a->height == b->height &&
-         a->maximized == b->maximized;
-}
-
 TEST(WindowPlacementTest, WhatIsRememberedAsTheProgramEnds) {
   const WindowConfig config;  // minimum 350x250
   const WindowPlacement before{10, 20, 400, 600, false};
@@ -42,7 +36,7 @@ TEST(WindowPlacementTest, WhatIsRememberedAsTheProgramEnds) {
       {"maximised, nothing before", maximized, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_TRUE(same(placement_to_remember(c.state, config, c.before), c.remembered)) << c.what;
+    EXPECT_EQ(placement_to_remember(c.state, config, c.before), c.remembered) << c.what;
   }
 }
 

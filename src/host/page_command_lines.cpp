@@ -2,6 +2,8 @@
 
 #include <asio/steady_timer.hpp>
 
+#include "host/command_line.h"
+
 namespace quorvelle {
 
 struct PageCommandLines::Pending {
@@ -86,6 +88,20 @@ std::unique_ptr<PageCommandLines::Pending> PageCommandLines::take(std::uint64_t 
   pending_.erase(found);
   pending->timer.cancel();
   return pending;
+}
+
+void answer_forwarded_command_line(const std::vector<std::string>& args, PageCommandLines& page,
+                                   const std::function<void()>& show_window,
+                                   PageCommandLines::Answer answer) {
+  Result<CommandLine> parsed = parse_command_line(args);
+  if (!parsed) {
+    answer({2, "", "quorvelle: " + parsed.failure().text + "\n\n" + usage_text()});
+  } else if (is_page_command(parsed.value().verb)) {
+    page.submit(page_request(parsed.value()), std::move(answer));
+  } else {
+    show_window();
+    answer({0, "", ""});
+  }
 }
 
 }  // namespace quorvelle

@@ -56,4 +56,12 @@ class PageCommandLines {
   std::vector<Json> waiting_;
 };
 
+// A command line that another process forwarded to this running copy (its
+// arguments, the program name left out): bad usage is answered at once
+// (exit 2), a page command goes to `page`, and a plain start brings the
+// window forward through `show_window`.
+void answer_forwarded_command_line(const std::vector<std::string>& args, PageCommandLines& page,
+                                   const std::function<void()>& show_window,
+                                   PageCommandLines::Answer answer);
+
 }  // namespace quorvelle

@@ -20,6 +20,8 @@ struct WindowPlacement {
   int width = 0;
   int height = 0;
   bool maximized = false;
+
+  bool operator==(const WindowPlacement&) const = default;
 };
 
 struct Settings {
