@@ -119,6 +119,8 @@ test("with both files damaged, Quit ends the program and changes no file", async
   ({ home, directory, stateFile } = prepareHome(Buffer.from("{ not json")));
   writeFileSync(stateFile + ".bak", "[]");
   app = await startProgram({ home });
+  // Once the directory is named, the buttons no longer move.
+  await eventually(async () => (await app.driver.findElements(By.css(".load-failure__where"))).length === 1);
   const quit = await eventually(
     async () => (await app.driver.findElements(By.css(".load-failure__button")))[0],
   );

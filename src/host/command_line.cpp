@@ -69,7 +69,7 @@ std::string usage_text() {
          "Without a command, starts Quorvelle or brings its window to the front.\n"
          "\n"
          "Commands (to the running Quorvelle):\n"
-         "  add LINE...      add tasks, one per line: \"Title [MM:SS]\", \"Title [HH:MM:SS]\"\n"
+         "  add LINE...      add tasks, one per line: \"Title; 30 mins\", \"Title [MM:SS]\"\n"
          "                   or \"Title\"; - reads lines from standard input; starts\n"
          "                   Quorvelle when it isn't running\n"
          "  complete         complete the active task\n"
