@@ -99,7 +99,8 @@ test("with both files damaged nothing is written until the user chooses; Start f
 
   const failure = await eventually(async () => (await app.driver.findElements(By.css(".load-failure")))[0]);
   assert.match(await failure.getAttribute("textContent"), /Couldn't load your tasks/);
-  assert.match(await failure.getAttribute("textContent"), new RegExp(directory.replaceAll("/", "\\/")));
+  // The directory is named as soon as the host has said where it is.
+  await eventually(async () => (await failure.getAttribute("textContent")).includes(directory));
   await new Promise((resolve) => setTimeout(resolve, 1500));
   assert.deepEqual(readdirSync(directory).sort(), ["quorvelle.lock", "state.json", "state.json.bak"]);
 
