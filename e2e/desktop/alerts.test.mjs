@@ -7,19 +7,17 @@ import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node
 import path from "node:path";
 import { afterEach, test } from "node:test";
 import webdriver from "selenium-webdriver";
-import { eventually, geometry, prepareHome, privateSession, startProgram, task } from "./harness.mjs";
+import {
+  eventually,
+  geometry,
+  prepareHome,
+  privateSession,
+  startProgram,
+  task,
+  stateWith,
+} from "./harness.mjs";
 
 const { By } = webdriver;
-
-function stateWith(tasks, score = 0) {
-  return {
-    score,
-    tasks,
-    stats: { totalCompleted: 0, todayCompleted: 0, lastCompletionDate: "2024-05-01" },
-    meta: { lastSavedAt: "2024-05-01T09:00:00+00:00", appVersion: "1.0.0" },
-    preferences: { alwaysOnTop: false },
-  };
-}
 
 let app;
 let home;

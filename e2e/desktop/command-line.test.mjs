@@ -12,17 +12,8 @@ import {
   shippedBinary,
   startProgram,
   task,
+  stateWith,
 } from "./harness.mjs";
-
-function stateWith(tasks, score = 0) {
-  return {
-    score,
-    tasks,
-    stats: { totalCompleted: 0, todayCompleted: 0, lastCompletionDate: "2024-05-01" },
-    meta: { lastSavedAt: "2024-05-01T09:00:00+00:00", appVersion: "1.0.0" },
-    preferences: { alwaysOnTop: false },
-  };
-}
 
 let app;
 let home;

@@ -9,6 +9,17 @@ import { setTimeout as sleep } from "node:timers/promises";
 import webdriver from "selenium-webdriver";
 export { task } from "../fixtures.mjs";
 
+/** A state document holding `tasks`, unpinned, with nothing completed yet. */
+export function stateWith(tasks, score = 0) {
+  return {
+    score,
+    tasks,
+    stats: { totalCompleted: 0, todayCompleted: 0, lastCompletionDate: "2024-05-01" },
+    meta: { lastSavedAt: "2024-05-01T09:00:00+00:00", appVersion: "1.0.0" },
+    preferences: { alwaysOnTop: false },
+  };
+}
+
 const root = path.resolve(import.meta.dirname, "../..");
 export const binary = process.env.QUORVELLE_E2E_BINARY ?? path.join(root, "build/quorvelle-e2e");
 export const shippedBinary = process.env.QUORVELLE_BINARY ?? path.join(root, "build/quorvelle");

@@ -7,7 +7,15 @@ import { existsSync, mkdirSync, readFileSync, rmSync } from "node:fs";
 import path from "node:path";
 import { afterEach, test } from "node:test";
 import webdriver from "selenium-webdriver";
-import { eventually, prepareHome, shippedBinary, startProgram, task, windowId } from "./harness.mjs";
+import {
+  eventually,
+  prepareHome,
+  shippedBinary,
+  startProgram,
+  task,
+  windowId,
+  stateWith,
+} from "./harness.mjs";
 
 const { By } = webdriver;
 const SHOTS = path.resolve(import.meta.dirname, "../../build/screenshots");
@@ -32,20 +40,16 @@ const localDate = (at) => {
 
 test("a task done by hand and one run out show in History and in the CSV", async () => {
   let directory;
-  ({ home, directory } = prepareHome({
-    score: 0,
-    tasks: [
+  ({ home, directory } = prepareHome(
+    stateWith([
       task("a", 'Write the report, "final"', {
         status: "in_progress",
         timeAssignedSeconds: 600,
         remainingSeconds: 600,
       }),
       task("b", "=Read mail", { timeAssignedSeconds: 60, remainingSeconds: 2 }),
-    ],
-    stats: { totalCompleted: 0, todayCompleted: 0, lastCompletionDate: "2024-05-01" },
-    meta: { lastSavedAt: "2024-05-01T09:00:00+00:00", appVersion: "1.0.0" },
-    preferences: { alwaysOnTop: false },
-  }));
+    ]),
+  ));
   const log = path.join(directory, "history.jsonl");
   const lines = () =>
     existsSync(log)

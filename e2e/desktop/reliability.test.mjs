@@ -7,19 +7,9 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, rmdirSync, rmSync, wr
 import path from "node:path";
 import { afterEach, test } from "node:test";
 import webdriver from "selenium-webdriver";
-import { binary, eventually, prepareHome, shippedBinary, startProgram, task } from "./harness.mjs";
+import { binary, eventually, prepareHome, shippedBinary, startProgram, task, stateWith } from "./harness.mjs";
 
 const { By } = webdriver;
-
-function stateWith(tasks, score = 0) {
-  return {
-    score,
-    tasks,
-    stats: { totalCompleted: 0, todayCompleted: 0, lastCompletionDate: "2024-05-01" },
-    meta: { lastSavedAt: "2024-05-01T09:00:00+00:00", appVersion: "1.0.0" },
-    preferences: { alwaysOnTop: false },
-  };
-}
 
 const GOOD = stateWith(
   [task("a", "Write the report", { timeAssignedSeconds: 1500 }), task("b", "Call the bank")],

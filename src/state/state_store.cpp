@@ -133,7 +133,7 @@ Result<SaveReport> StateStore::save_state_to_disk(const AppState& state) {
   Result<std::string> text = serialize_app_state(stamped);
   if (!text) return wrapped("Failed to serialize state", text.failure());
 
-  if (Status written = write_file(temp_path, text.value()); !written) {
+  if (Status written = write_whole_file(files_, temp_path, text.value()); !written) {
     return wrapped("Failed to write temp state file", written.failure());
   }
 
@@ -189,12 +189,9 @@ Status StateStore::write_backup(const fs::path& state_path, const fs::path& back
   Result<std::string> current = files_.read_file(state_path, kMaxStateFileBytes);
   if (!current) return current.failure();
   const fs::path temp_backup = with_suffix(backup_path, ".tmp");
-  if (Status written = write_file(temp_backup, current.value()); !written) return written;
+  if (Status written = write_whole_file(files_, temp_backup, current.value()); !written) return written;
   return files_.rename(temp_backup, backup_path);
 }
 
-Status StateStore::write_file(const fs::path& path, std::string_view text) {
-  return write_whole_file(files_, path, text);
-}
 
 }  // namespace quorvelle

@@ -87,7 +87,6 @@ class StateStore {
                             const std::filesystem::path& backup_path, SaveReport& report);
   Status write_backup(const std::filesystem::path& state_path,
                       const std::filesystem::path& backup_path);
-  Status write_file(const std::filesystem::path& path, std::string_view text);
   Status move_aside(const std::filesystem::path& path, std::filesystem::path& kept);
 
   FileSystem& files_;

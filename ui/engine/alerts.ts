@@ -4,7 +4,7 @@
 // after the machine slept strikes several tasks in one burst of ticks; they
 // make one alert.
 import type { HostBridge } from "./host";
-import { findActiveTaskIndex, isOpen } from "./state";
+import { findActiveTaskIndex, isOpen, newlyStruck } from "./state";
 import type { AppState, Task } from "./types";
 
 export const ALERT_ACTION_EVENT = "alert-action";
@@ -35,8 +35,7 @@ export function alertBetween(before: AppState, after: AppState): AlertRequest | 
   const next = activeTask(after);
   // A strike always counts a completion: only then are the tasks looked through.
   if (after.stats.totalCompleted !== before.stats.totalCompleted || after.score > before.score) {
-    const wasStruck = new Set(before.tasks.filter((t) => t.status === "struck").map((t) => t.id));
-    const struck = after.tasks.filter((t) => t.status === "struck" && !wasStruck.has(t.id));
+    const struck = newlyStruck(before, after);
     const last = struck[struck.length - 1];
     if (last !== undefined) {
       return {

@@ -3,6 +3,7 @@
 // change meant; the host stamps and appends it. Figures per day are drawn
 // from the log in the user's local time.
 import type { HostBridge } from "./host";
+import { newlyStruck } from "./state";
 import type { AppState, Task, TaskAction } from "./types";
 
 export type HistoryKind = "completed" | "ran_out" | "time_added" | "deleted";
@@ -58,10 +59,9 @@ export function historyEntriesFor(action: TaskAction, before: AppState, after: A
   switch (action.type) {
     case "tick": {
       if (after.score === before.score) return []; // only a strike scores on a tick
-      const wasOpen = new Set(before.tasks.filter((t) => t.status !== "struck").map((t) => t.id));
-      return after.tasks
-        .filter((t) => t.status === "struck" && wasOpen.has(t.id))
-        .map((t) => entry(t, "ran_out", { usedSeconds: budgetOf(t), scoreChange: 1 }));
+      return newlyStruck(before, after).map((t) =>
+        entry(t, "ran_out", { usedSeconds: budgetOf(t), scoreChange: 1 }),
+      );
     }
     case "manualComplete": {
       const done = before.tasks.find(
