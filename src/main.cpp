@@ -3,6 +3,8 @@
 // shell with the page-call handler and the start-up hook, run with the
 // built-in configuration.
 #include <asio/strand.hpp>
+#include <atomic>
+#include <clocale>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -39,19 +41,26 @@ namespace fs = std::filesystem;
 
 constexpr const char* kAlertActionEvent = "alert-action";
 
-// The lock on the data directory, or nullopt when another copy holds it.
-// Without a directory, or when the lock file can't be had, the program runs
-// unlocked rather than not at all.
-std::optional<std::optional<InstanceLock>> lock_state_directory(const Result<fs::path>& directory) {
-  if (!directory) return std::nullopt;
-  if (!posix_file_system().create_directories(directory.value())) return std::nullopt;
-  Result<std::optional<InstanceLock>> lock =
-      InstanceLock::take(directory.value() / "quorvelle.lock");
-  if (!lock) {
-    log_error("Failed to lock the data directory: " + lock.failure().text);
-    return std::nullopt;
-  }
-  return std::move(lock.value());
+// The lock on the data directory: nullopt when another copy holds it, a
+// failure when it can't be had at all (a directory of that name, a lock
+// file of another user's, a read-only directory). Then this copy must not
+// write, as another may be running on the same files unseen.
+Result<std::optional<InstanceLock>> lock_state_directory(const fs::path& directory) {
+  if (Status made = posix_file_system().create_directories(directory); !made) return made.failure();
+  return InstanceLock::take(directory / "quorvelle.lock");
+}
+
+// The application id of the copy that owns `directory`, both sides
+// resolved, so that links and HOME settings never make two copies of one
+// data directory miss each other, or two data directories meet.
+std::string application_id(const Result<fs::path>& directory) {
+  const Result<fs::path> usual = get_usual_state_directory();
+  if (!directory || !usual) return kApplicationId;
+  std::error_code ignored;
+  const fs::path resolved = fs::weakly_canonical(directory.value(), ignored);
+  const fs::path usual_resolved = fs::weakly_canonical(usual.value(), ignored);
+  return application_id_for(resolved.empty() ? directory.value() : resolved,
+                            usual_resolved.empty() ? usual.value() : usual_resolved);
 }
 
 std::string read_standard_input() {
@@ -61,17 +70,18 @@ std::string read_standard_input() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Titles print in the user's encoding, here and in the answers that the
+  // running copy sends to this process.
+  std::setlocale(LC_ALL, "");
   const Result<CommandLine> command =
       parse_command_line(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
-  const Result<fs::path> directory = get_state_directory();
+  Result<fs::path> directory = get_state_directory();
   if (std::optional<int> answered = run_local_command(command, directory)) return *answered;
-  const Result<fs::path> usual = get_usual_state_directory();
   const AppConfig config;
 
   std::unique_ptr<shell::Shell> app;
   shell::ShellSettings settings;
-  if (directory && usual)
-    settings.applicationId = application_id_for(directory.value(), usual.value());
+  settings.applicationId = application_id(directory);
   settings.desktopId = kApplicationId;
 
   if (is_page_command(command.value().verb)) {
@@ -84,12 +94,32 @@ int main(int argc, char** argv) {
                                 {directory.value() / "quorvelle.lock", read_standard_input});
   }
 
+  // Taken before the first load, held until the process ends.
+  std::optional<InstanceLock> lock;
+  bool another_copy_holds_lock = false;
+  if (directory) {
+    Result<std::optional<InstanceLock>> taken = lock_state_directory(directory.value());
+    if (!taken) {
+      log_error("Can't lock the data directory " + directory.value().string() + ": " +
+                taken.failure().text + "; your tasks are left untouched");
+      directory = Failure{"Quorvelle can't lock its data directory " + directory.value().string() +
+                              ", so it leaves your tasks untouched",
+                          taken.failure().text};
+    } else if (taken.value()) {
+      lock.emplace(std::move(*taken.value()));
+    } else {
+      another_copy_holds_lock = true;
+    }
+  }
+
   std::optional<StateStore> store;
   std::optional<HistoryLog> history;
   if (directory) {
     store.emplace(posix_file_system(), directory.value());
     history.emplace(posix_file_system(), directory.value());
   }
+  AddTimeOffer add_time_offer;
+  std::atomic<bool> view_restarted{false};
   std::optional<SettingsStore> settings_store;
   if (Result<fs::path> path = get_settings_path()) {
     settings_store.emplace(posix_file_system(), path.value());
@@ -113,7 +143,9 @@ int main(int argc, char** argv) {
         return app->play_sound(event_id, description);
       },
       &page_command_lines,
-      history ? &*history : nullptr};
+      history ? &*history : nullptr,
+      &add_time_offer,
+      &view_restarted};
 
   settings.onCall = [&commands, &app](shell::CallKind kind, const std::string& name,
                                       std::string args_json, shell::Window& window,
@@ -130,9 +162,13 @@ int main(int argc, char** argv) {
                            shell::Shell& shell) {
     run_startup_hook(shell, async_pool().get_executor(), placement);
   };
-  settings.onNotificationAction = [&app, emit](const std::string& action,
-                                               const std::string& target) {
+  settings.onNotificationAction = [&app, &add_time_offer, emit](const std::string& action,
+                                                               const std::string& target) {
     if (action == kAddTimeAction) {
+      if (!add_time_offer.take(target)) {
+        log_info("Ignoring \"+5 min\": that alert is no longer on show");
+        return;
+      }
       emit(kAlertActionEvent, Json{{"action", action}, {"taskId", target},
                                    {"seconds", kAlertAddSeconds}});
     } else if (action == kShowAction) {
@@ -162,11 +198,18 @@ int main(int argc, char** argv) {
       log_error(saved.failure().text + ": " + saved.failure().cause);
     }
   };
+  settings.onViewLost = [&page_command_lines, &view_restarted](bool restarted) {
+    page_command_lines.page_lost();
+    view_restarted = restarted;
+  };
   app = shell::create_shell(std::move(settings));
 
-  // Taken before the first load, held until the process ends.
-  const std::optional<std::optional<InstanceLock>> lock = lock_state_directory(directory);
-  if (lock && !lock->has_value()) {
+  // Without the lock, a copy that can be reached is the one to show.
+  if (!lock && !another_copy_holds_lock && app->raise_running_copy()) {
+    log_info("Quorvelle is already running: its window was brought to the front");
+    return 0;
+  }
+  if (another_copy_holds_lock) {
     if (app->raise_running_copy()) {
       log_info("Quorvelle is already running: its window was brought to the front");
       return 0;

@@ -98,5 +98,17 @@ TEST(Alerts, TheSettingsDecideWhatShowsAndSounds) {
   EXPECT_FALSE(alert_sounds(time_up, settings));
 }
 
+TEST(Alerts, PlusFiveMinutesAppliesToTheAlertsOwnTaskOnce) {
+  AddTimeOffer offer;
+  EXPECT_FALSE(offer.take("a"));  // nothing shown yet
+  offer.offer("a");
+  EXPECT_FALSE(offer.take("b"));  // another task's id
+  EXPECT_TRUE(offer.take("a"));
+  EXPECT_FALSE(offer.take("a"));  // replayed
+  offer.offer("a");
+  offer.offer(std::nullopt);  // a newer alert without the button
+  EXPECT_FALSE(offer.take("a"));
+}
+
 }  // namespace
 }  // namespace quorvelle

@@ -290,13 +290,21 @@ TEST_F(HistoryCommands, AppendedEventsAreLoadedAndExportedWhereTheUserChose) {
   EXPECT_EQ(call("export_history_csv", Json::object()).value(), "null");
 }
 
-TEST_F(HistoryCommands, MalformedEventsAreRefusedAndNothingIsWritten) {
-  Result<std::string> refused =
-      call("append_history", Json{{"events", {{{"taskId", "a"}, {"kind", "completed"}}}}});
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.failure().text,
-            "invalid argument `events` for command `append_history`: events[0].title: missing");
-  EXPECT_FALSE(fs::exists(history_->path()));
+TEST_F(HistoryCommands, AMalformedEventIsLeftOutOnceAndTheOthersWritten) {
+  const Json good{{"taskId", "b"},      {"title", "Write"},    {"budgetSeconds", 600},
+                  {"usedSeconds", 540}, {"kind", "completed"}, {"addedSeconds", 0},
+                  {"scoreChange", 2}};
+  ::testing::internal::CaptureStderr();
+  Result<std::string> answered =
+      call("append_history", Json{{"events", {{{"taskId", "a"}, {"kind", "completed"}}, good}}});
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(answered) << answered.failure().text;
+  EXPECT_EQ(Json::parse(answered.value()),
+            (Json{{"written", 1}, {"refused", {"events[0].title: missing"}}}));
+  EXPECT_EQ(err, "History events left out: events[0].title: missing\n");
+  const Json loaded = Json::parse(call("load_history", Json::object()).value());
+  ASSERT_EQ(loaded["events"].size(), 1u);
+  EXPECT_EQ(loaded["events"][0]["taskId"], "b");
 }
 
 }  // namespace

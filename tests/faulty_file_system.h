@@ -30,6 +30,11 @@ class FaultyFileSystem : public FileSystem {
     if (Status fault = step("read", path); !fault) return fault.failure();
     return real().read_file(path, max);
   }
+  Status read_lines(const std::filesystem::path& path, std::size_t max_line_bytes,
+                    const std::function<void(std::optional<std::string_view>)>& visit) override {
+    if (Status fault = step("read", path); !fault) return fault;
+    return real().read_lines(path, max_line_bytes, visit);
+  }
   Result<std::unique_ptr<WritableFile>> open_for_writing(
       const std::filesystem::path& path) override {
     if (Status fault = step("open", path); !fault) return fault.failure();

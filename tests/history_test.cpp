@@ -24,11 +24,11 @@ Json page_event(Json changes = Json::object()) {
 }
 
 std::vector<HistoryEvent> events_of(std::initializer_list<Json> items) {
-  Json args{{"events", Json::array()}};
-  for (const Json& item : items) args["events"].push_back(item);
-  Result<std::vector<HistoryEvent>> events = parse_page_history_events(args);
-  EXPECT_TRUE(events) << events.failure().text;
-  return events ? events.value() : std::vector<HistoryEvent>{};
+  Json events = Json::array();
+  for (const Json& item : items) events.push_back(item);
+  PageHistoryEvents read = read_page_history_events(events);
+  EXPECT_TRUE(read.refused.empty()) << read.refused.front();
+  return read.events;
 }
 
 std::string read(const fs::path& path) {
@@ -109,28 +109,82 @@ TEST_F(HistoryLogTest, NoFileIsNoHistoryAndAFailedAppendLeavesNoHalfLine) {
   EXPECT_EQ(faulty.read().value().events.size(), 1u);
 }
 
-TEST(HistoryEvents, MalformedEventsFromThePageAreRefusedNamingTheField) {
+TEST(HistoryEvents, MalformedEventsAreLeftOutNamingTheFieldAndTheRestTaken) {
   const std::pair<Json, const char*> cases[] = {
       {page_event({{"kind", "won"}}),
-       "events[0].kind: expected \"completed\", \"ran_out\", \"time_added\" or \"deleted\""},
-      {page_event({{"usedSeconds", -5}}), "events[0].usedSeconds: out of range (0 to 31622400)"},
-      {page_event({{"budgetSeconds", 1e12}}), "events[0].budgetSeconds: expected a whole number"},
-      {page_event({{"scoreChange", 3}}), "events[0].scoreChange: out of range (-1 to 2)"},
-      {page_event({{"title", nullptr}}), "events[0].title: expected a string"},
-      {page_event({{"at", "2020-01-01T00:00:00.000Z"}}), "events[0].at: not a history key"},
-      {Json("completed"), "events[0].expected an object"},
+       "events[1].kind: expected \"completed\", \"ran_out\", \"time_added\" or \"deleted\""},
+      {page_event({{"usedSeconds", -5}}), "events[1].usedSeconds: out of range (0 to 31622400)"},
+      {page_event({{"budgetSeconds", 1e12}}), "events[1].budgetSeconds: expected a whole number"},
+      {page_event({{"scoreChange", 3}}), "events[1].scoreChange: out of range (-1 to 2)"},
+      {page_event({{"title", nullptr}}), "events[1].title: expected a string"},
+      {page_event({{"at", "2020-01-01T00:00:00.000Z"}}), "events[1].at: not a history key"},
+      {page_event({{"taskId", std::string(10001, 'x')}}), "events[1].taskId: too long"},
+      {Json("completed"), "events[1].expected an object"},
   };
   for (const auto& [event, reason] : cases) {
-    Result<std::vector<HistoryEvent>> parsed = parse_page_history_events({{"events", {event}}});
-    ASSERT_FALSE(parsed) << reason;
-    EXPECT_EQ(parsed.failure().text, reason);
+    PageHistoryEvents read =
+        read_page_history_events({page_event({{"taskId", "before"}}), event,
+                                  page_event({{"taskId", "after"}})});
+    ASSERT_EQ(read.refused.size(), 1u) << reason;
+    EXPECT_EQ(read.refused[0], reason);
+    ASSERT_EQ(read.events.size(), 2u) << reason;
+    EXPECT_EQ(read.events[1].taskId, "after");
   }
-  Json missing = page_event();
-  missing.erase("taskId");
-  EXPECT_EQ(parse_page_history_events({{"events", {missing}}}).failure().text,
-            "events[0].taskId: missing");
-  EXPECT_EQ(parse_page_history_events({{"events", "all"}}).failure().text,
-            "events: expected an array");
+  EXPECT_EQ(read_page_history_events("all").refused,
+            std::vector<std::string>{"events: expected an array"});
+}
+
+TEST(HistoryEvents, ALongTitleIsShortenedAtACharacterNeverRefused) {
+  // 4,999 two-byte characters and a three-byte one straddling the cut.
+  std::string title;
+  for (int i = 0; i < 4999; ++i) title += "\u00e9";
+  title += "\u20ac\u20ac";
+  PageHistoryEvents read = read_page_history_events(Json::array({page_event({{"title", title}})}));
+  ASSERT_TRUE(read.refused.empty());
+  const std::string& kept = read.events.at(0).title;
+  EXPECT_LE(kept.size(), kMaxHistoryTextBytes);
+  EXPECT_TRUE(kept.ends_with("\u00e9\u2026")) << kept.substr(kept.size() - 8);
+  EXPECT_EQ(read_page_history_events(Json::array({page_event({{"title", std::string(10000, 'x')}})}))
+                .events.at(0)
+                .title.size(),
+            10000u);
+}
+
+TEST_F(HistoryLogTest, ALineCutShortIsEndedBeforeTheNextEvent) {
+  ASSERT_TRUE(log_->append(events_of({page_event()})));
+  {
+    std::ofstream out(log_->path(), std::ios::app);
+    out << R"({"at":"2026-12-17T07:00:00.000Z","taskId":"b")";  // a crash mid-line
+  }
+  ASSERT_TRUE(log_->append(events_of({page_event({{"taskId", "next"}})})));
+  ::testing::internal::CaptureStderr();
+  Result<HistoryRead> read = log_->read();
+  (void)::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read.value().skipped, 1u);
+  ASSERT_EQ(read.value().events.size(), 2u);
+  EXPECT_EQ(read.value().events[1].taskId, "next");
+}
+
+TEST_F(HistoryLogTest, AnOverlongLineIsSkippedWithoutHoldingIt) {
+  ASSERT_TRUE(log_->append(events_of({page_event()})));
+  {
+    std::ofstream out(log_->path(), std::ios::app);
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 8; ++i) out << block;  // 8 MiB on one line
+    out << "\n";
+  }
+  ASSERT_TRUE(log_->append(events_of({page_event({{"taskId", "after"}})})));
+  ::testing::internal::CaptureStderr();
+  Result<HistoryRead> read = log_->read();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read.value().skipped, 1u);
+  ASSERT_EQ(read.value().events.size(), 2u);
+  EXPECT_EQ(read.value().events[1].taskId, "after");
+  EXPECT_NE(err.find("Skipping line 2 of " + log_->path().string() + ": longer than 131072 bytes"),
+            std::string::npos)
+      << err;
 }
 
 TEST(HistoryCsv, FieldsAreQuotedAsCsvNeedsAndFormulasMadeInert) {

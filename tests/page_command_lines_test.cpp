@@ -4,6 +4,7 @@
 
 #include <asio/thread_pool.hpp>
 #include <future>
+#include <thread>
 
 namespace quorvelle {
 namespace {
@@ -82,6 +83,64 @@ TEST_F(PageCommandLinesTest, APageThatNeverAnswersEndsTheCallWithAFailure) {
   const shell::CommandLineAnswer answer = unanswered.get();
   EXPECT_EQ(answer.exitCode, 1);
   EXPECT_EQ(answer.err, "Quorvelle didn't answer in time\n");
+}
+
+TEST_F(PageCommandLinesTest, ProgressIsPrintedAndHoldsOffTheTimeLimitForEveryLine) {
+  std::vector<shell::CommandLineAnswer> progress;
+  std::mutex progress_mutex;
+  auto done = std::make_shared<std::promise<shell::CommandLineAnswer>>();
+  lines_.submit({{"command", "add"}}, [&, done](shell::CommandLineAnswer answer) {
+    if (!answer.final) {
+      std::lock_guard lock(progress_mutex);
+      progress.push_back(answer);
+      return;
+    }
+    done->set_value(answer);
+  });
+  auto behind = submit({{"command", "status"}});
+  lines_.page_ready();
+  ASSERT_TRUE(lines_.progress({{"id", 1}, {"output", "Adding 80000 tasks\u2026"}}));
+  // Well past the limit: a page at work isn't a page that never answers.
+  std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  EXPECT_EQ(behind.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  ASSERT_TRUE(lines_.answer({{"id", 1}, {"exitCode", 0}, {"output", "Added 80000 tasks"}}));
+  EXPECT_EQ(done->get_future().get().out, "Added 80000 tasks\n");
+  {
+    std::lock_guard lock(progress_mutex);
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_EQ(progress[0].err, "Adding 80000 tasks\u2026\n");
+  }
+  ASSERT_TRUE(lines_.answer({{"id", 2}, {"exitCode", 0}, {"output", "Write 24:13"}}));
+  EXPECT_EQ(behind.get().out, "Write 24:13\n");
+  EXPECT_FALSE(lines_.progress({{"id", 1}, {"output", "late"}}));
+}
+
+TEST_F(PageCommandLinesTest, ALostPageFailsEveryWaitingLineAndTheNextPageTakesNewOnes) {
+  lines_.page_ready();
+  auto sent_one = submit({{"command", "complete"}});
+  lines_.page_lost();
+  auto queued = submit({{"command", "status"}});
+  const shell::CommandLineAnswer lost = sent_one.get();
+  EXPECT_EQ(lost.exitCode, 1);
+  EXPECT_EQ(lost.err, "Quorvelle's view stopped before it answered\n");
+  EXPECT_EQ(sent().size(), 1u);  // the new one waits for the new page
+  lines_.page_ready();
+  ASSERT_EQ(sent().size(), 2u);
+  ASSERT_TRUE(lines_.answer({{"id", 2}, {"exitCode", 0}, {"output", "ok"}}));
+  EXPECT_EQ(queued.get().out, "ok\n");
+}
+
+TEST(PrintableText, EscapeSequencesAndControlsAreTakenOut) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Write \x1b[31mred\x1b[0m report", "Write red report"},
+      {"Title \x1b]0;pwned\x07 here", "Title  here"},
+      {"Title \x1b]8;;http://x\x1b\\link", "Title link"},
+      {"bell\x07 back\b null\x7f", "bell back null"},
+      {"C1 \xc2\x9b" "2J csi", "C1 2J csi"},
+      {"Line one\nLine\ttwo \u00e9\u2026", "Line one\nLine\ttwo \u00e9\u2026"},
+      {"dangling \x1b[", "dangling "},
+  };
+  for (const auto& [text, kept] : cases) EXPECT_EQ(printable_text(text), kept) << text;
 }
 
 }  // namespace

@@ -108,6 +108,23 @@ TEST_F(SettingsStoreTest, ADamagedFileIsIgnoredWithALineAndReplacedByTheNextChan
   }
 }
 
+TEST_F(SettingsStoreTest, ADamagedFileIsKeptAsideBeforeTheFirstWrite) {
+  write(path(), "{\"playSound\": fal");
+  const auto now = std::chrono::sys_days{std::chrono::year{2026} / 12 / 17} + std::chrono::hours(3);
+  ::testing::internal::CaptureStderr();
+  SettingsStore store(posix_file_system(), path(), [now] { return now; });
+  (void)::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(read(path()), "{\"playSound\": fal");  // nothing written until a change
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(store.update([](Settings& s) { s.playSound = false; }));
+  ASSERT_TRUE(store.update([](Settings& s) { s.playSound = true; }));
+  (void)::testing::internal::GetCapturedStdout();
+  const fs::path kept = path().string() + ".damaged-20261217T030000Z";
+  EXPECT_EQ(read(kept), "{\"playSound\": fal");
+  EXPECT_TRUE(parse_settings(read(path())).value().playSound);
+  EXPECT_EQ(std::distance(fs::directory_iterator(path().parent_path()), fs::directory_iterator{}), 2);
+}
+
 TEST_F(SettingsStoreTest, AChangeIsWrittenWholeKeepingUnknownKeys) {
   write(path(), R"({"futureKey": {"a": 1}, "openWhereLastClosed": true})");
   SettingsStore store(posix_file_system(), path());

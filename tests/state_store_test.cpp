@@ -346,5 +346,42 @@ TEST_F(StateStoreTest, AStateFileThatIsALinkKeepsWorking) {
   EXPECT_EQ(files(), std::vector<std::string>{"state.json"});
 }
 
+TEST_F(StateStoreTest, ALinkToAFileThatIsNotAStateDocumentIsLeftUntouched) {
+  write_backup(fixture("full_state.json"));
+  const fs::path notes = root_ / "notes.txt";
+  write_file(notes, "my notes, not tasks");
+  fs::create_symlink(notes, state_file());
+
+  Result<AppState> loaded = load();
+  ASSERT_FALSE(loaded);
+  const std::string refusal = "state.json links to " + notes.string() +
+                              ", which isn't a Quorvelle state file, so it was left untouched";
+  EXPECT_EQ(loaded.failure().text, refusal);
+  ASSERT_TRUE(store_->start_fresh());
+  Result<SaveReport> saved = save(state_with_score(5));
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.failure().text, refusal);
+  EXPECT_EQ(read_file(notes), "my notes, not tasks");
+  EXPECT_TRUE(fs::is_symlink(state_file()));
+  EXPECT_EQ(files(), (std::vector<std::string>{"state.json", "state.json.bak"}));
+  EXPECT_FALSE(fs::exists(root_ / "notes.txt.tmp"));
+}
+
+TEST_F(StateStoreTest, AStateTooLargeToLoadAgainIsNeverWritten) {
+  ASSERT_TRUE(save(state_with_score(1)));
+  AppState huge = state_with_score(2);
+  Task task = huge.tasks.empty() ? Task{} : huge.tasks.front();
+  task.id = "big";
+  task.title = std::string(1 << 20, 'x');
+  huge.tasks.assign(kMaxStateFileBytes / (1 << 20) + 1, task);
+  Result<SaveReport> saved = save(huge);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.failure().text, "Failed to serialize state");
+  EXPECT_EQ(saved.failure().cause,
+            "the tasks would take more than 64 MiB, the most a state file may hold");
+  EXPECT_EQ(score_in(state_file()), 1);
+  EXPECT_EQ(files(), std::vector<std::string>{"state.json"});
+}
+
 }  // namespace
 }  // namespace quorvelle

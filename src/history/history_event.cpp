@@ -6,6 +6,8 @@
 namespace quorvelle {
 namespace {
 
+constexpr std::size_t kMaxText = kMaxHistoryTextBytes;
+
 constexpr std::array<std::pair<HistoryKind, std::string_view>, 4> kKinds{{
     {HistoryKind::kCompleted, "completed"},
     {HistoryKind::kRanOut, "ran_out"},
@@ -15,7 +17,6 @@ constexpr std::array<std::pair<HistoryKind, std::string_view>, 4> kKinds{{
 
 // A year of seconds is beyond any budget the page allows.
 constexpr std::int64_t kMaxSeconds = 366LL * 24 * 3600;
-constexpr std::size_t kMaxText = 10000;
 constexpr std::size_t kMaxEventsPerCall = 10000;
 
 constexpr std::array<std::string_view, 7> kPageKeys{
@@ -81,6 +82,23 @@ Result<HistoryEvent> event_fields(const Json& object) {
   return event;
 }
 
+// One event from the page: only its keys, a long title shortened.
+Result<HistoryEvent> page_event(const Json& item) {
+  if (item.is_object()) {
+    for (const auto& [key, value] : item.items()) {
+      bool known = false;
+      for (std::string_view page_key : kPageKeys) known = known || key == page_key;
+      if (!known) return Failure{key + ": not a history key", ""};
+    }
+    if (const auto title = item.find("title"); title != item.end() && title->is_string()) {
+      Json shortened = item;
+      shortened["title"] = shortened_title(title->get<std::string>());
+      return event_fields(shortened);
+    }
+  }
+  return event_fields(item);
+}
+
 // "2026-12-17T06:50:00.123Z", and nothing else.
 bool is_history_time(std::string_view at) {
   static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd.dddZ";
@@ -99,28 +117,38 @@ std::string_view history_kind_name(HistoryKind kind) {
   return "";
 }
 
-Result<std::vector<HistoryEvent>> parse_page_history_events(const Json& args) {
-  if (!args.is_object()) return Failure{"expected a JSON object", ""};
-  const auto events = args.find("events");
-  if (events == args.end()) return Failure{"events: missing", ""};
-  if (!events->is_array()) return Failure{"events: expected an array", ""};
-  if (events->size() > kMaxEventsPerCall) return Failure{"events: too many at once", ""};
-  std::vector<HistoryEvent> read;
-  for (std::size_t i = 0; i < events->size(); ++i) {
-    const Json& item = (*events)[i];
+PageHistoryEvents read_page_history_events(const Json& events) {
+  PageHistoryEvents read;
+  if (!events.is_array()) {
+    read.refused.emplace_back("events: expected an array");
+    return read;
+  }
+  if (events.size() > kMaxEventsPerCall) {
+    read.refused.emplace_back("events: too many at once");
+    return read;
+  }
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const Json& item = events[i];
     const std::string where = "events[" + std::to_string(i) + "]";
-    if (item.is_object()) {
-      for (const auto& [key, value] : item.items()) {
-        bool known = false;
-        for (std::string_view page_key : kPageKeys) known = known || key == page_key;
-        if (!known) return Failure{where + "." + key + ": not a history key", ""};
-      }
+    Result<HistoryEvent> event = page_event(item);
+    if (!event) {
+      read.refused.push_back(where + "." + event.failure().text);
+      continue;
     }
-    Result<HistoryEvent> event = event_fields(item);
-    if (!event) return Failure{where + "." + event.failure().text, ""};
-    read.push_back(std::move(event.value()));
+    read.events.push_back(std::move(event.value()));
   }
   return read;
+}
+
+std::string shortened_title(std::string title) {
+  if (title.size() <= kMaxText) return title;
+  static constexpr std::string_view kEllipsis = "\u2026";
+  std::size_t end = kMaxText - kEllipsis.size();
+  // Back to the start of a character.
+  while (end > 0 && (static_cast<unsigned char>(title[end]) & 0xC0) == 0x80) --end;
+  title.resize(end);
+  title += kEllipsis;
+  return title;
 }
 
 Json history_event_json(const HistoryEvent& event) {

@@ -31,9 +31,22 @@ struct HistoryEvent {
 
 std::string_view history_kind_name(HistoryKind kind);
 
-// The page's events for `append_history`, {events: [...]}: each with every
-// key but "at", of the right type and within range; nothing else.
-Result<std::vector<HistoryEvent>> parse_page_history_events(const Json& args);
+// The longest title or task id an event keeps, in bytes of UTF-8.
+inline constexpr std::size_t kMaxHistoryTextBytes = 10000;
+
+// The page's events, sent with a save: each must have every key but "at",
+// of the right type and within range, and nothing else. Those that do are
+// taken and the others refused, each with its reason ("events[2].kind:
+// ..."), so that one bad event never holds back the rest. A longer title
+// is shortened to the limit, ending in "…", never refused.
+struct PageHistoryEvents {
+  std::vector<HistoryEvent> events;
+  std::vector<std::string> refused;
+};
+PageHistoryEvents read_page_history_events(const Json& events);
+
+// `title` cut to kMaxHistoryTextBytes at a character's start, with "…".
+std::string shortened_title(std::string title);
 
 // A log line, and one read back (keys a later version adds are ignored).
 std::string history_line(const HistoryEvent& event);

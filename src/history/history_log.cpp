@@ -48,34 +48,29 @@ Result<HistoryRead> HistoryLog::read(std::string_view since) {
   std::lock_guard lock(mutex_);
   Result<FileInfo> info = files_.stat(path());
   if (info && !info.value().exists) return HistoryRead{};
-  Result<std::string> text = files_.read_file(path(), kMaxHistoryFileBytes);
-  if (!text) return Failure{"Failed to read the history", text.failure().text};
   HistoryRead read;
-  const std::string_view all = text.value();
   std::size_t number = 0;
-  for (std::size_t start = 0; start < all.size();) {
-    std::size_t end = all.find('\n', start);
-    if (end == std::string_view::npos) end = all.size();
-    const std::string_view line = all.substr(start, end - start);
-    start = end + 1;
-    ++number;
-    if (line.empty()) continue;
-    // Lines before `since` are passed over unread: they begin with their time.
-    static constexpr std::string_view kAtPrefix = "{\"at\":\"";
-    if (!since.empty() && line.starts_with(kAtPrefix) &&
-        line.substr(kAtPrefix.size(), since.size()) < since) {
-      continue;
-    }
-    Result<HistoryEvent> event = parse_history_line(line);
-    if (!event) {
-      ++read.skipped;
-      log_error("Skipping line " + std::to_string(number) + " of " + path().string() + ": " +
-                event.failure().text);
-      continue;
-    }
-    if (!since.empty() && event.value().at < since) continue;
-    read.events.push_back(std::move(event.value()));
-  }
+  const auto skip = [&](const std::string& why) {
+    ++read.skipped;
+    log_error("Skipping line " + std::to_string(number) + " of " + path().string() + ": " + why);
+  };
+  Status visited = files_.read_lines(
+      path(), kMaxHistoryLineBytes, [&](std::optional<std::string_view> line) {
+        ++number;
+        if (!line) return skip("longer than " + std::to_string(kMaxHistoryLineBytes) + " bytes");
+        if (line->empty()) return;
+        // Lines before `since` are passed over unread: they begin with their time.
+        static constexpr std::string_view kAtPrefix = "{\"at\":\"";
+        if (!since.empty() && line->starts_with(kAtPrefix) &&
+            line->substr(kAtPrefix.size(), since.size()) < since) {
+          return;
+        }
+        Result<HistoryEvent> event = parse_history_line(*line);
+        if (!event) return skip(event.failure().text);
+        if (!since.empty() && event.value().at < since) return;
+        read.events.push_back(std::move(event.value()));
+      });
+  if (!visited) return Failure{"Failed to read the history", visited.failure().text};
   return read;
 }
 

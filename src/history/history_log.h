@@ -2,7 +2,7 @@
 //   <state directory>/history.jsonl
 // one JSON object a line, appended and flushed for each batch of events,
 // never rewritten. A damaged line is skipped (with a line on stderr) and
-// the rest is read. Thread-safe.
+// the rest is read, in memory bounded by the longest line. Thread-safe.
 #pragma once
 
 #include <chrono>
@@ -17,8 +17,9 @@
 
 namespace quorvelle {
 
-// Years of use are tens of thousands of lines, a few MB; this is far past it.
-inline constexpr std::size_t kMaxHistoryFileBytes = 256u << 20;
+// An event's longest title, escaped, with room to spare; a longer line is
+// not the log's and is skipped unread.
+inline constexpr std::size_t kMaxHistoryLineBytes = 128u << 10;
 
 struct HistoryRead {
   std::vector<HistoryEvent> events;

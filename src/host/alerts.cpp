@@ -101,4 +101,16 @@ bool alert_sounds(const AlertRequest& request, const Settings& settings) {
   return request.kind == AlertKind::kTimeUp && settings.playSound;
 }
 
+void AddTimeOffer::offer(std::optional<std::string> task_id) {
+  std::lock_guard lock(mutex_);
+  task_id_ = std::move(task_id);
+}
+
+bool AddTimeOffer::take(const std::string& task_id) {
+  std::lock_guard lock(mutex_);
+  if (task_id_ != task_id) return false;
+  task_id_.reset();
+  return true;
+}
+
 }  // namespace quorvelle

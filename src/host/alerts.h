@@ -3,6 +3,7 @@
 // into what the desktop shows, as the settings allow.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,21 @@ Result<AlertRequest> parse_alert_request(const Json& args);
 
 // What the desktop shows. One alert replaces the one before it.
 shell::Notification alert_notification(const AlertRequest& request);
+
+// The "+5 min" that the alert on show offers: it adds time to that alert's
+// task, once. A newer alert replaces the offer; a replayed or forged
+// action finds nothing to take. Thread-safe.
+class AddTimeOffer {
+ public:
+  // The alert just shown offers "+5 min" for `task_id`, or nothing (nullopt).
+  void offer(std::optional<std::string> task_id);
+  // Whether the action for `task_id` is the one on offer; true once.
+  bool take(const std::string& task_id);
+
+ private:
+  std::mutex mutex_;
+  std::optional<std::string> task_id_;
+};
 
 // Whether the settings let this alert show, and sound.
 bool alert_shows(const AlertRequest& request, const Settings& settings);

@@ -1,5 +1,6 @@
 #include "host/commands.h"
 
+#include <algorithm>
 #include <array>
 #include <asio/post.hpp>
 #include <exception>
@@ -158,9 +159,16 @@ Result<std::string> show_alert(CommandContext& context, const std::string& args,
   bool shown = false;
   bool sounded = false;
   if (alert_shows(request.value(), settings) && context.notify) {
-    Status notified = context.notify(alert_notification(request.value()));
+    const shell::Notification notification = alert_notification(request.value());
+    Status notified = context.notify(notification);
     if (!notified) log_error("Failed to show an alert: " + notified.failure().cause);
     shown = notified.ok();
+    if (shown && context.addTimeOffer != nullptr) {
+      const bool offers = std::any_of(
+          notification.buttons.begin(), notification.buttons.end(),
+          [](const shell::NotificationButton& button) { return button.action == kAddTimeAction; });
+      context.addTimeOffer->offer(offers ? std::optional(request.value().taskId) : std::nullopt);
+    }
   }
   if (alert_sounds(request.value(), settings) && context.playSound) {
     Status played = context.playSound("complete", "Time's up");
@@ -186,14 +194,44 @@ Result<std::string> answer_command_line(CommandContext& context, const std::stri
   return std::string("null");
 }
 
+// The events of a save that has returned. Those the page got wrong are
+// left out, with one line on stderr, and the rest are written, so one bad
+// event can't hold back the ones after it: {written, refused: [reasons]}.
+// Said once by the page that was loaded after its web process ended: the
+// notice, or null.
+Result<std::string> take_view_notice(CommandContext& context, const std::string&, shell::Window&) {
+  if (context.viewRestarted == nullptr || !context.viewRestarted->exchange(false))
+    return std::string("null");
+  return Json(kViewRestartedNotice).dump();
+}
+
+Result<std::string> command_line_progress(CommandContext& context, const std::string& args,
+                                          shell::Window&) {
+  const Json progress = arguments_object(args, "id");
+  if (context.commandLines == nullptr) return Failure{"no command line waits for an answer", ""};
+  if (Status shown = context.commandLines->progress(progress); !shown)
+    throw ArgumentError{"progress", shown.failure().text};
+  return std::string("null");
+}
+
 Result<std::string> append_history(CommandContext& context, const std::string& args,
                                    shell::Window&) {
-  Result<std::vector<HistoryEvent>> events = parse_page_history_events(arguments_object(args, "events"));
-  if (!events) throw ArgumentError{"events", events.failure().text};
+  const Json object = arguments_object(args, "events");
+  const auto events = object.find("events");
+  if (events == object.end()) throw ArgumentError{"events", "missing required key"};
+  PageHistoryEvents read = read_page_history_events(*events);
+  if (!read.refused.empty()) {
+    log_error("History events left out: " + read.refused.front() +
+              (read.refused.size() > 1 ? " (and " + std::to_string(read.refused.size() - 1) +
+                                             " more)"
+                                       : ""));
+  }
   if (context.history == nullptr) return Failure{"Failed to write the history: no data directory", ""};
-  if (Status appended = context.history->append(std::move(events.value())); !appended)
+  const std::size_t written = read.events.size();
+  if (Status appended = context.history->append(std::move(read.events)); !appended)
     return prefixed("", appended.failure());
-  return std::string("null");
+  return Json{{"written", written}, {"refused", read.refused}}.dump(-1, ' ', false,
+                                                                    Json::error_handler_t::replace);
 }
 
 // The events since a time ("2026-12-10T23:00:00.000Z"; all without it):
@@ -256,6 +294,8 @@ constexpr std::array kCommands{
     Command{"show_alert", show_alert, false},
     Command{"command_line_ready", command_line_ready, false},
     Command{"answer_command_line", answer_command_line, false},
+    Command{"command_line_progress", command_line_progress, false},
+    Command{"take_view_notice", take_view_notice, false},
     Command{"append_history", append_history, true},
     Command{"load_history", load_history, false},
     Command{"export_history_csv", export_history_csv, false},

@@ -3,11 +3,13 @@
 
 #include <asio/any_io_executor.hpp>
 #include <asio/strand.hpp>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "history/history_log.h"
+#include "host/alerts.h"
 #include "host/page_command_lines.h"
 #include "settings/settings_store.h"
 #include "shell/shell.h"
@@ -35,7 +37,15 @@ struct CommandContext {
   PageCommandLines* commandLines = nullptr;
   // The log of finished, extended and deleted tasks.
   HistoryLog* history = nullptr;
+  // What the alert on show lets "+5 min" do.
+  AddTimeOffer* addTimeOffer = nullptr;
+  // Set when the page had to be loaded again after its web process ended,
+  // until the new page has taken the notice.
+  std::atomic<bool>* viewRestarted = nullptr;
 };
+
+inline constexpr std::string_view kViewRestartedNotice =
+    "Quorvelle's view stopped and was restarted; your tasks were loaded again from disk";
 
 inline constexpr std::string_view kStateFileKeptEvent = "state-file-kept";
 

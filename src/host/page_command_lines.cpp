@@ -6,6 +6,16 @@
 
 namespace quorvelle {
 
+namespace {
+
+bool is_request_id(const Json& args) {
+  const auto id = args.find("id");
+  return id != args.end() && id->is_number_integer() &&
+         (id->is_number_unsigned() || id->get<std::int64_t>() >= 0);
+}
+
+}  // namespace
+
 struct PageCommandLines::Pending {
   Answer answer;
   asio::steady_timer timer;
@@ -54,10 +64,7 @@ Status PageCommandLines::answer(const Json& args) {
   const auto id = args.find("id");
   const auto code = args.find("exitCode");
   const auto output = args.find("output");
-  if (id == args.end() || !id->is_number_integer() ||
-      (!id->is_number_unsigned() && id->get<std::int64_t>() < 0)) {
-    return Failure{"id: expected a whole number", ""};
-  }
+  if (!is_request_id(args)) return Failure{"id: expected a whole number", ""};
   if (code == args.end() || !code->is_number_integer() ||
       (code->get<std::int64_t>() != 0 && code->get<std::int64_t>() != 1)) {
     return Failure{"exitCode: expected 0 or 1", ""};
@@ -67,14 +74,64 @@ Status PageCommandLines::answer(const Json& args) {
   if (!pending) return Failure{"id: no command line waits for this answer", ""};
   shell::CommandLineAnswer answered;
   answered.exitCode = static_cast<int>(code->get<std::int64_t>());
-  std::string text = output->get<std::string>();
+  std::string text = printable_text(output->get<std::string>());
   if (!text.empty() && text.back() != '\n') text += '\n';
   (answered.exitCode == 0 ? answered.out : answered.err) = std::move(text);
   pending->answer(std::move(answered));
   return success();
 }
 
+Status PageCommandLines::progress(const Json& args) {
+  if (!args.is_object()) return Failure{"expected a JSON object", ""};
+  const auto id = args.find("id");
+  const auto output = args.find("output");
+  if (!is_request_id(args)) return Failure{"id: expected a whole number", ""};
+  if (output == args.end() || !output->is_string()) return Failure{"output: expected a string", ""};
+  Answer answer;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = pending_.find(id->get<std::uint64_t>());
+    if (found == pending_.end()) return Failure{"id: no command line waits for this answer", ""};
+    working_ = found->first;
+    answer = found->second->answer;
+  }
+  std::string text = printable_text(output->get<std::string>());
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  answer(shell::CommandLineAnswer{0, "", std::move(text), false});
+  return success();
+}
+
+void PageCommandLines::page_lost() {
+  std::map<std::uint64_t, std::unique_ptr<Pending>> lost;
+  {
+    std::lock_guard lock(mutex_);
+    ready_ = false;
+    working_.reset();
+    lost.swap(pending_);
+    waiting_.clear();
+  }
+  for (auto& [id, pending] : lost) {
+    pending->timer.cancel();
+    pending->answer(
+        shell::CommandLineAnswer{1, "", "Quorvelle's view stopped before it answered\n"});
+  }
+}
+
 void PageCommandLines::expire(std::uint64_t id) {
+  {
+    // The page is busy with a long one that it said it is working on: the
+    // others wait behind it rather than fail.
+    std::lock_guard lock(mutex_);
+    const auto found = pending_.find(id);
+    if (found == pending_.end()) return;
+    if (working_) {
+      found->second->timer.expires_after(limit_);
+      found->second->timer.async_wait([this, id](const std::error_code& error) {
+        if (!error) expire(id);
+      });
+      return;
+    }
+  }
   std::unique_ptr<Pending> pending = take(id);
   if (!pending) return;
   pending->answer(shell::CommandLineAnswer{1, "", "Quorvelle didn't answer in time\n"});
@@ -86,8 +143,43 @@ std::unique_ptr<PageCommandLines::Pending> PageCommandLines::take(std::uint64_t 
   if (found == pending_.end()) return nullptr;
   std::unique_ptr<Pending> pending = std::move(found->second);
   pending_.erase(found);
+  if (working_ == id) working_.reset();
   pending->timer.cancel();
   return pending;
+}
+
+std::string printable_text(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == 0x1B) {
+      // ESC [ ... final byte (CSI), ESC ] ... BEL or ESC \ (OSC), or ESC and one more.
+      if (i + 1 < text.size() && text[i + 1] == '[') {
+        i += 2;
+        while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7E)) ++i;
+      } else if (i + 1 < text.size() && text[i + 1] == ']') {
+        i += 2;
+        while (i < text.size() && text[i] != '\a' &&
+               !(text[i] == 0x1B && i + 1 < text.size() && text[i + 1] == '\\')) {
+          ++i;
+        }
+        if (i < text.size() && text[i] == 0x1B) ++i;
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) continue;
+    // C1 controls, U+0080 to U+009F, are C2 80 to C2 9F in UTF-8.
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      ++i;
+      continue;
+    }
+    kept += text[i];
+  }
+  return kept;
 }
 
 void answer_forwarded_command_line(const std::vector<std::string>& args, PageCommandLines& page,

@@ -2,7 +2,11 @@
 // status...): each goes to the page as a "command-line" event with an id,
 // and the page's answer_command_line call with that id ends it. Those that
 // come before the page is listening wait for it; one the page never answers
-// ends with a failure after a while. Thread-safe.
+// ends with a failure after a while, but not while the page reports
+// progress on a long one (which the others then wait behind). When the page
+// is lost (its web process ended), every command line waiting on it fails.
+// What the page says is printed without control characters or escape
+// sequences, which would otherwise reach the caller's terminal. Thread-safe.
 #pragma once
 
 #include <asio/any_io_executor.hpp>
@@ -12,6 +16,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "result.h"
@@ -41,6 +47,15 @@ class PageCommandLines {
   // The page's answer: {id, exitCode: 0 | 1, output: text}.
   Status answer(const Json& args);
 
+  // The page works on a long one: {id, output: text}, printed on the
+  // caller's standard error at once. From now on no command line times out
+  // until this one is answered.
+  Status progress(const Json& args);
+
+  // The page is gone: whatever waits on it fails, and later ones wait for
+  // the next page_ready.
+  void page_lost();
+
  private:
   struct Pending;
   void expire(std::uint64_t id);
@@ -51,10 +66,16 @@ class PageCommandLines {
   std::chrono::milliseconds limit_;
   std::mutex mutex_;
   bool ready_ = false;
+  // A command line the page reported progress on and hasn't answered yet.
+  std::optional<std::uint64_t> working_;
   std::uint64_t next_id_ = 1;
   std::map<std::uint64_t, std::unique_ptr<Pending>> pending_;
   std::vector<Json> waiting_;
 };
+
+// `text` as it may reach a terminal: escape sequences and control
+// characters other than line breaks and tabs taken out.
+std::string printable_text(std::string_view text);
 
 // A command line that another process forwarded to this running copy (its
 // arguments, the program name left out): bad usage is answered at once

@@ -2,6 +2,7 @@
 
 #include "log.h"
 #include "state/durable_write.h"
+#include "state/keep_aside.h"
 
 namespace quorvelle {
 namespace {
@@ -9,7 +10,9 @@ namespace {
 // Settings are a few hundred bytes; anything near this is not ours.
 constexpr std::size_t kMaxSettingsBytes = 1u << 20;
 
-Settings read_settings(FileSystem& files, const std::filesystem::path& path) {
+// The settings in the file, or the defaults with `damaged` set when a file
+// is there that can't be used.
+Settings read_settings(FileSystem& files, const std::filesystem::path& path, bool& damaged) {
   Result<FileInfo> info = files.stat(path);
   if (info && !info.value().exists) return Settings{};
   Result<std::string> text =
@@ -19,13 +22,18 @@ Settings read_settings(FileSystem& files, const std::filesystem::path& path) {
   if (settings) return std::move(settings.value());
   log_error("Ignoring the settings file " + path.string() + ": " + settings.failure().text +
             "; using the defaults");
+  damaged = true;
   return Settings{};
 }
 
 }  // namespace
 
-SettingsStore::SettingsStore(FileSystem& files, std::filesystem::path path)
-    : files_(files), path_(std::move(path)), settings_(read_settings(files_, path_)) {}
+SettingsStore::SettingsStore(FileSystem& files, std::filesystem::path path,
+                             std::function<std::chrono::system_clock::time_point()> clock)
+    : files_(files),
+      path_(std::move(path)),
+      clock_(std::move(clock)),
+      settings_(read_settings(files_, path_, damaged_)) {}
 
 Settings SettingsStore::current() const {
   std::lock_guard lock(mutex_);
@@ -37,6 +45,12 @@ Status SettingsStore::update(const std::function<void(Settings&)>& change) {
   change(settings_);
   if (Status made = files_.create_directories(path_.parent_path()); !made) {
     return Failure{"Failed to save settings", made.failure().text};
+  }
+  if (damaged_) {
+    Result<std::filesystem::path> kept = keep_aside(files_, path_, clock_());
+    if (!kept) return Failure{"Failed to keep the damaged settings file", kept.failure().text};
+    log_info("Kept the damaged settings file as " + kept.value().string());
+    damaged_ = false;
   }
   if (Status written = replace_file_atomically(files_, path_, serialize_settings(settings_));
       !written) {

@@ -3,6 +3,7 @@
 // placement on the main thread as the program ends.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -17,13 +18,17 @@ class SettingsStore {
  public:
   // Reads `path`: a file that is missing gives the defaults; one that
   // can't be read or parsed gives the defaults too, with a line on stderr,
-  // and is replaced by the next change.
-  SettingsStore(FileSystem& files, std::filesystem::path path);
+  // and is kept aside (settings.json.damaged-<time>) by the next change
+  // before anything is written.
+  SettingsStore(FileSystem& files, std::filesystem::path path,
+                std::function<std::chrono::system_clock::time_point()> clock =
+                    std::chrono::system_clock::now);
 
   Settings current() const;
 
   // Applies `change` to the settings and writes the file (temporary file,
-  // flush, rename). The settings in use change even when writing fails.
+  // flush, rename). The settings in use change even when writing fails; a
+  // damaged file that can't be kept aside is not written over.
   Status update(const std::function<void(Settings&)>& change);
 
   const std::filesystem::path& path() const { return path_; }
@@ -31,6 +36,9 @@ class SettingsStore {
  private:
   FileSystem& files_;
   std::filesystem::path path_;
+  std::function<std::chrono::system_clock::time_point()> clock_;
+  // The file there at start couldn't be read: keep it before writing.
+  bool damaged_ = false;
   mutable std::mutex mutex_;
   Settings settings_;
 };

@@ -151,16 +151,20 @@ using NotificationActionHandler =
 
 // What a command line handled by the running copy gives back to the
 // process that was started with it: it prints `out` on its standard output,
-// `err` on its standard error, and ends with `exitCode`.
+// `err` on its standard error, and ends with `exitCode`. An answer that is
+// not `final` is progress: it is printed at once and the process goes on
+// waiting.
 struct CommandLineAnswer {
   int exitCode = 0;
   std::string out;
   std::string err;
+  bool final = true;
 };
 
 // Receives a command line that another process forwarded to this one (its
 // arguments, the program name left out). Runs on the main thread and must
-// return at once; `answer` may be called later, from any thread, once.
+// return at once; `answer` may be called later, from any thread: any number
+// of times with progress, then once with the final answer.
 using CommandLineHandler = std::function<void(
     std::vector<std::string> args, std::function<void(CommandLineAnswer)> answer)>;
 
@@ -168,12 +172,18 @@ using CommandLineHandler = std::function<void(
 // still exists and can be asked where it is.
 using EndingHook = std::function<void(Window& window)>;
 
+// Runs on the main thread when the page's web process has ended: with
+// `restarted` true when the page is being loaded again, false when it ended
+// too often and the window now only says so.
+using ViewLostHandler = std::function<void(bool restarted)>;
+
 struct ShellSettings {
   CallHandler onCall;
   StartupHook onStartup;
   NotificationActionHandler onNotificationAction;
   CommandLineHandler onCommandLine;
   EndingHook onEnding;
+  ViewLostHandler onViewLost;
   // The name under which the running program is found by a second launch.
   std::string applicationId;
   // The name the desktop knows the program by: its desktop entry, icon and

@@ -12,10 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<fs::path> home_directory() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    return fs::path(home);
-  }
+std::optional<fs::path> user_database_home() {
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
   passwd entry{};
@@ -25,6 +22,13 @@ std::optional<fs::path> home_directory() {
     return std::nullopt;
   }
   return fs::path(found->pw_dir);
+}
+
+std::optional<fs::path> home_directory() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    return fs::path(home);
+  }
+  return user_database_home();
 }
 
 }  // namespace
@@ -56,7 +60,7 @@ Result<fs::path> get_state_directory() {
 namespace quorvelle {
 
 Result<fs::path> get_usual_state_directory() {
-  const auto home = home_directory();
+  const auto home = user_database_home();
   if (!home) return Failure{"Failed to get app data directory", ""};
 #ifdef __APPLE__
   return *home / "Library" / "Application Support" / "quorvelle";

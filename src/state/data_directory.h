@@ -16,7 +16,8 @@ Result<std::filesystem::path> get_app_data_directory();
 // The program's own directory inside it, "quorvelle". Not created here.
 Result<std::filesystem::path> get_state_directory();
 
-// The state directory as it is when XDG_DATA_HOME doesn't move it.
+// The state directory as it is when neither XDG_DATA_HOME nor HOME moves
+// it: in the home directory that the user database gives.
 Result<std::filesystem::path> get_usual_state_directory();
 
 // The settings file: $XDG_CONFIG_HOME when it is an absolute path, else

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +45,11 @@ class FileSystem {
   // more than `max_bytes` fails with "larger than N bytes".
   virtual Result<std::string> read_file(const std::filesystem::path& path,
                                         std::size_t max_bytes) = 0;
+  // Calls `visit` with each line of a regular file, in order, without its
+  // newline. A line longer than `max_line_bytes` comes as nullopt and is
+  // never held whole, so memory stays bounded whatever the file holds.
+  virtual Status read_lines(const std::filesystem::path& path, std::size_t max_line_bytes,
+                            const std::function<void(std::optional<std::string_view>)>& visit) = 0;
   // A new, empty file; replaces a regular file of that name, never follows
   // a symbolic link there.
   virtual Result<std::unique_ptr<WritableFile>> open_for_writing(
@@ -50,6 +57,8 @@ class FileSystem {
   // Adds `data` at the end of the file, creating it when missing (never
   // through a symbolic link), and flushes it to stable storage. When the
   // write fails part way, the file is cut back to where it ended before.
+  // A file that doesn't end in a newline (a line cut short by a crash) gets
+  // one first, so that `data` starts a line of its own.
   virtual Status append_to_file(const std::filesystem::path& path, std::string_view data) = 0;
   // Replaces `to` in one step.
   virtual Status rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "state/file_system.h"
 
@@ -58,12 +60,20 @@ class PosixWritableFile final : public WritableFile {
 class PosixFileSystem final : public FileSystem {
  public:
   Status append_to_file(const fs::path& path, std::string_view data) override {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return errno_failure();
     PosixWritableFile file(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0) return errno_failure();
     if (!S_ISREG(info.st_mode)) return Failure{"not a regular file", ""};
+    char last = '\n';
+    if (info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) != 1) return errno_failure();
+    std::string mended;
+    if (last != '\n') {
+      mended.reserve(data.size() + 1);
+      mended.append(1, '\n').append(data);
+      data = mended;
+    }
     if (Status written = file.append(data); !written) {
       // No half line stays behind to spoil the next one.
       (void)::ftruncate(fd, info.st_size);
@@ -133,6 +143,56 @@ class PosixFileSystem final : public FileSystem {
     if (length > max_bytes) return too_large();
     text.resize(length);
     return text;
+  }
+
+  Status read_lines(const fs::path& path, std::size_t max_line_bytes,
+                    const std::function<void(std::optional<std::string_view>)>& visit) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno_failure();
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      return Failure{"not a regular file", ""};
+    }
+    std::string line;
+    bool overlong = false;
+    const auto end_line = [&] {
+      if (overlong) {
+        visit(std::nullopt);
+      } else {
+        visit(std::string_view(line));
+      }
+      line.clear();
+      overlong = false;
+    };
+    std::vector<char> chunk(64 * 1024);
+    for (;;) {
+      const ssize_t count = ::read(fd, chunk.data(), chunk.size());
+      if (count < 0) {
+        if (errno == EINTR) continue;
+        const int error = errno;
+        ::close(fd);
+        return os_failure(error);
+      }
+      if (count == 0) break;
+      std::string_view rest(chunk.data(), static_cast<std::size_t>(count));
+      while (!rest.empty()) {
+        const std::size_t newline = rest.find('\n');
+        const std::string_view piece = rest.substr(0, newline);
+        if (!overlong && line.size() + piece.size() > max_line_bytes) {
+          overlong = true;
+          line.clear();
+          line.shrink_to_fit();
+        }
+        if (!overlong) line.append(piece);
+        if (newline == std::string_view::npos) break;
+        end_line();
+        rest.remove_prefix(newline + 1);
+      }
+    }
+    ::close(fd);
+    if (overlong || !line.empty()) end_line();
+    return success();
   }
 
   Result<std::unique_ptr<WritableFile>> open_for_writing(const fs::path& path) override {

@@ -1,11 +1,11 @@
 #include "state/state_store.h"
 
-#include <ctime>
 #include <string>
 #include <utility>
 
 #include "log.h"
 #include "state/durable_write.h"
+#include "state/keep_aside.h"
 #include "state/timestamp.h"
 #include "state/utf8.h"
 
@@ -18,17 +18,18 @@ fs::path with_suffix(const fs::path& path, const char* suffix) {
   return fs::path(path.string() + suffix);
 }
 
-// "20261217T031500Z": sorts by time and is safe in any file system.
-std::string compact_utc(std::chrono::system_clock::time_point time) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-  std::tm parts{};
-  gmtime_r(&seconds, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
-  return text;
+Failure wrapped(const char* text, const Failure& cause) { return Failure{text, cause.text}; }
+
+Failure foreign_link_refusal(const fs::path& target) {
+  return Failure{"state.json links to " + target.string() +
+                     ", which isn't a Quorvelle state file, so it was left untouched",
+                 ""};
 }
 
-Failure wrapped(const char* text, const Failure& cause) { return Failure{text, cause.text}; }
+std::string too_large_text() {
+  return "the tasks would take more than " + std::to_string(kMaxStateFileBytes >> 20) +
+         " MiB, the most a state file may hold";
+}
 
 // The text of a readable, UTF-8 file; the failure describes why not.
 Result<std::string> read_document(FileSystem& files, const fs::path& path) {
@@ -79,12 +80,19 @@ Result<AppState> StateStore::load() {
   // A file that can't be read is as damaged as one that can't be parsed:
   // both fall back to the backup and are kept aside by the next save.
   Result<std::string> text = read_document(files_, state_path);
+  Result<AppState> state = text ? parse_app_state(text.value()) : Result<AppState>(text.failure());
+  if (state) {
+    log_info("Successfully loaded state from disk");
+    return state;
+  }
+  // A link's target is the user's own file, wherever it is: one that isn't
+  // a state document is neither moved nor written over.
+  if (state_path != path.value()) {
+    const Failure refusal = foreign_link_refusal(state_path);
+    log_error(refusal.text);
+    return refusal;
+  }
   if (text) {
-    Result<AppState> state = parse_app_state(text.value());
-    if (state) {
-      log_info("Successfully loaded state from disk");
-      return state;
-    }
     log_error("Failed to parse state file: " + state.failure().text);
   } else {
     log_error("Failed to read state file: " + text.failure().text);
@@ -132,12 +140,23 @@ Result<SaveReport> StateStore::save_state_to_disk(const AppState& state) {
 
   Result<std::string> text = serialize_app_state(stamped);
   if (!text) return wrapped("Failed to serialize state", text.failure());
+  // What is written must load again.
+  if (text.value().size() > kMaxStateFileBytes) {
+    return Failure{"Failed to serialize state", too_large_text()};
+  }
 
   if (Status written = write_whole_file(files_, temp_path, text.value()); !written) {
     return wrapped("Failed to write temp state file", written.failure());
   }
 
   Result<FileInfo> info = files_.stat(state_path);
+  if (state_path != path.value() && info && info.value().exists) {
+    Result<std::string> target = read_document(files_, state_path);
+    if (!target || !parse_app_state(target.value())) {
+      (void)files_.remove(temp_path);
+      return foreign_link_refusal(state_path);
+    }
+  }
   if (info && info.value().exists) {
     if (recovery_ != Recovery::kNone) {
       if (Status kept = keep_damaged_files(state_path, backup_path, report); !kept) {
@@ -175,14 +194,10 @@ Status StateStore::keep_damaged_files(const fs::path& state_path, const fs::path
 }
 
 Status StateStore::move_aside(const fs::path& path, fs::path& kept) {
-  const std::string base = path.string() + ".damaged-" + compact_utc(clock_());
-  for (int attempt = 1; attempt <= 100; ++attempt) {
-    kept = attempt == 1 ? fs::path(base) : fs::path(base + "-" + std::to_string(attempt));
-    Result<bool> moved = files_.rename_no_replace(path, kept);
-    if (!moved) return moved.failure();
-    if (moved.value()) return success();
-  }
-  return Failure{"too many damaged files kept at " + base, ""};
+  Result<fs::path> moved = keep_aside(files_, path, clock_());
+  if (!moved) return moved.failure();
+  kept = moved.value();
+  return success();
 }
 
 Status StateStore::write_backup(const fs::path& state_path, const fs::path& backup_path) {

@@ -16,7 +16,9 @@
 // crash, a kill or a power loss at any moment leaves state.json and .bak
 // each whole: the old or the new document, never a mixture, never empty.
 // A state.json that is a symbolic link is followed: the save replaces the
-// file it names, with the temporary file and backup beside that file.
+// file it names, with the temporary file and backup beside that file, but
+// only when that file is a state document (or missing). A link to anything
+// else fails the load and every save, and the file is left untouched.
 //
 // Not thread-safe: the host runs every call on one serial queue, in the
 // order the page made them.
@@ -34,7 +36,8 @@
 namespace quorvelle {
 
 // A file larger than this is refused on load rather than read into memory
-// (ten thousand tasks take some 7 MB).
+// (ten thousand tasks take some 7 MB), and never written: the writer and
+// the page's imports keep under it, so whatever is saved loads again.
 inline constexpr std::size_t kMaxStateFileBytes = 64u << 20;
 
 // Where the state in use came from, when it was not a good state.json.

@@ -35,6 +35,9 @@ constexpr guint kCloseGraceMs = 2000;
 // the host's action name and target as its parameter.
 constexpr const char* kNotificationAction = "notification-action";
 constexpr const char* kNotificationActionDetailed = "app.notification-action";
+// The web process ending this often means it would only end again.
+constexpr std::size_t kViewLoopCount = 3;
+constexpr gint64 kViewLoopWindowUs = 60 * G_USEC_PER_SEC;
 
 // One page call's answer. It goes back on the main thread, exactly once: a
 // second answer is ignored, and a call dropped unanswered is answered with a
@@ -262,6 +265,8 @@ class GtkShell final : public Shell {
 
     window_ =
         std::make_unique<MainWindow>(config.mainWindow, context, content, automation_allowed());
+    g_signal_connect(window_->web_view(), "web-process-terminated",
+                     G_CALLBACK(on_web_process_terminated), this);
     g_signal_connect(window_->gtk_window(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     g_signal_connect(window_->gtk_window(), "delete-event", G_CALLBACK(on_delete), this);
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_signal, this);
@@ -288,7 +293,7 @@ class GtkShell final : public Shell {
                          Json(std::string(event)).dump() + "," +
                          payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
     return run_on_main([this, script = std::move(script)] {
-      if (!window_) return;
+      if (!window_ || view_given_up_) return;
       webkit_web_view_evaluate_javascript(window_->web_view(), script.c_str(), -1, nullptr, nullptr,
                                           nullptr, nullptr, nullptr);
     });
@@ -358,8 +363,10 @@ class GtkShell final : public Shell {
               g_application_command_line_print(item->first, "%s", item->second.out.c_str());
             if (!item->second.err.empty())
               g_application_command_line_printerr(item->first, "%s", item->second.err.c_str());
-            g_application_command_line_set_exit_status(item->first, item->second.exitCode);
-            g_object_unref(item->first);
+            if (item->second.final) {
+              g_application_command_line_set_exit_status(item->first, item->second.exitCode);
+              g_object_unref(item->first);
+            }
             delete item;
             return G_SOURCE_REMOVE;
           },
@@ -367,6 +374,35 @@ class GtkShell final : public Shell {
     };
     shell->settings_.onCommandLine(std::move(args), std::move(answer));
     return 0;
+  }
+
+  // The page's web process ended (a crash, the kernel's out-of-memory
+  // killer, a kill): the page is loaded again, and loads the tasks from disk
+  // as at start. Three times within a minute is a loop, and the window says
+  // so instead.
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                        gpointer data) {
+    auto* shell = static_cast<GtkShell*>(data);
+    const gint64 now = g_get_monotonic_time();
+    auto& ends = shell->view_ends_;
+    ends.push_back(now);
+    while (!ends.empty() && now - ends.front() > kViewLoopWindowUs) ends.erase(ends.begin());
+    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED             ? "it crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it ran out of memory"
+                                                                           : "it was ended";
+    const bool restart = ends.size() < kViewLoopCount;
+    if (restart) {
+      g_printerr("Quorvelle's view stopped (%s) and was restarted\n", why);
+      shell->window_->reload_page();
+    } else {
+      g_printerr("Quorvelle's view stopped (%s) %zu times within a minute and was not restarted\n",
+                 why, ends.size());
+      shell->view_given_up_ = true;
+      shell->window_->show_stopped_view(
+          "Quorvelle's view keeps stopping, so it was not restarted again. Your tasks are saved: "
+          "close Quorvelle and open it again.");
+    }
+    if (shell->settings_.onViewLost) shell->settings_.onViewLost(restart);
   }
 
   // The window manager's close button, Alt+F4 and the like.
@@ -450,6 +486,9 @@ class GtkShell final : public Shell {
   ShellSettings settings_;
   GApplication* application_ = nullptr;
   bool closing_ = false;
+  // When the web process ended lately; main thread only.
+  std::vector<gint64> view_ends_;
+  bool view_given_up_ = false;
   std::unique_ptr<MainWindow> window_;
   std::atomic<int> exit_code_{0};
 };

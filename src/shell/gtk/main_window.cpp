@@ -114,6 +114,26 @@ void MainWindow::show_and_load() {
   webkit_web_view_load_uri(view_, page_uri_.c_str());
 }
 
+void MainWindow::reload_page() { webkit_web_view_load_uri(view_, page_uri_.c_str()); }
+
+void MainWindow::show_stopped_view(const std::string& text) {
+  GtkWidget* label = gtk_label_new(text.c_str());
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), 40);
+  GtkCssProvider* style = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(
+      style, "label { background: #20232a; color: #f4f4f5; padding: 24px; border-radius: 12px; }",
+      -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(label), GTK_STYLE_PROVIDER(style),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(style);
+  // Kept alive: the shell still holds its pointer.
+  g_object_ref(view_);
+  gtk_container_remove(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_container_add(GTK_CONTAINER(window_), label);
+  gtk_widget_show(label);
+}
+
 std::string MainWindow::label() const { return std::string(config_.label); }
 
 Result<WindowState> MainWindow::state() {

@@ -22,6 +22,11 @@ class MainWindow final : public Window {
   // Centres the window on its monitor, shows and focuses it, loads the page.
   void show_and_load();
 
+  // After the web process ended: the page again, in a new one.
+  void reload_page();
+  // Gives up on the web view: `text` in its place, on a plain background.
+  void show_stopped_view(const std::string& text);
+
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* web_view() const { return view_; }
 
