@@ -1,7 +1,6 @@
 // The page's entry: one store, one root view.
 import { createRoot } from "react-dom/client";
 import { AlertWatcher } from "./engine/alerts";
-import { HistoryRecorder } from "./engine/history";
 import { realHost } from "./engine/host";
 import { TaskStore } from "./engine/store";
 import "./theme/index.css";
@@ -13,12 +12,9 @@ if (!root) throw new Error("Root element not found");
 const store = new TaskStore();
 const alerts = new AlertWatcher(store, realHost);
 alerts.start();
-const history = new HistoryRecorder(store, realHost);
-history.start();
 store.start();
 window.addEventListener("pagehide", () => {
   alerts.stop();
-  history.stop();
   store.teardown();
 });
 createRoot(root).render(<MainView store={store} />);

@@ -1,5 +1,12 @@
 import { describe, expect, it, vi } from "vitest";
-import { type CommandTarget, answerCommand, statusLine, statusObject } from "./commandLine";
+import {
+  type CommandTarget,
+  PROGRESS_LINES,
+  answerCommand,
+  answerOnceSaved,
+  statusLine,
+  statusObject,
+} from "./commandLine";
 import { stateWith, task } from "./testing";
 import type { AppState } from "./types";
 
@@ -17,11 +24,18 @@ const running = stateWith(
   { score: 7 },
 );
 
-function target(state: AppState) {
+function target(state: AppState, save: () => Promise<void> = async () => {}) {
   const calls: string[] = [];
   const t: CommandTarget = {
     state,
-    addTask: vi.fn((title: string, seconds?: number) => calls.push(`add ${title} ${seconds ?? "-"}`)),
+    saveNow: () => {
+      calls.push("save");
+      return save();
+    },
+    addTasks: vi.fn((tasks) => {
+      for (const { title, seconds } of tasks) calls.push(`add ${title} ${seconds ?? "-"}`);
+      return true;
+    }),
     completeActiveTask: () => calls.push("complete"),
     pauseTask: (id) => calls.push(`pause ${id}`),
     resumeTask: (id) => calls.push(`resume ${id}`),
@@ -102,5 +116,47 @@ describe("answerCommand", () => {
       exitCode: 1,
       output: "No valid tasks found.",
     });
+  });
+});
+
+describe("answerOnceSaved", () => {
+  it.each([
+    ["complete", "Completed: Write the report", ["complete", "save"]],
+    ["pause", "Paused: Write the report", ["pause a", "save"]],
+    ["status", "Write the report 24:13", []],
+    ["spotlight", "Spotlight on: Write the report", ["spotlight"]],
+  ])("%s answers after the save that holds its change, when it changed the tasks", async (command, output, calls) => {
+    const { t, calls: made } = target(running);
+    expect(await answerOnceSaved({ id: 1, command }, t)).toEqual({ exitCode: 0, output });
+    expect(made).toEqual(calls);
+  });
+
+  it("a change that couldn't be saved is a failure, never an acknowledgement", async () => {
+    const { t } = target(running, async () => {
+      throw "Failed to save state: Failed to write temp state file: No space left on device";
+    });
+    expect(await answerOnceSaved({ id: 1, command: "add", lines: ["Write"] }, t)).toEqual({
+      exitCode: 1,
+      output:
+        "Quorvelle couldn't save this change: Failed to save state: Failed to write temp state file: No space left on device",
+    });
+  });
+
+  it("an add past the task file's limit adds nothing and fails", async () => {
+    const { t, calls } = target(running);
+    t.addTasks = () => false;
+    expect(await answerOnceSaved({ id: 1, command: "add", lines: ["Write"] }, t)).toEqual({
+      exitCode: 1,
+      output: "These tasks would make your task file larger than it may be, so none were added.",
+    });
+    expect(calls).toEqual([]);
+  });
+
+  it("says a long add is at work before it starts", async () => {
+    const progress: string[] = [];
+    const lines = Array.from({ length: PROGRESS_LINES }, (_, i) => `Task ${i}`);
+    await answerOnceSaved({ id: 1, command: "add", lines }, target(running).t, (text) => progress.push(text));
+    await answerOnceSaved({ id: 2, command: "add", lines: ["One"] }, target(running).t, (text) => progress.push(text));
+    expect(progress).toEqual([`Adding ${PROGRESS_LINES} lines\u2026`]);
   });
 });

@@ -26,6 +26,8 @@ export interface CommandLineAnswer {
 /** What the commands act through: the store's operations and the view's. */
 export interface CommandTarget extends TaskAdder {
   readonly state: AppState;
+  /** Resolves once the state is on disk; rejects with why not. */
+  saveNow(): Promise<void>;
   completeActiveTask(): void;
   pauseTask(taskId: string): void;
   resumeTask(taskId: string): void;
@@ -97,9 +99,45 @@ export function answerCommand(request: CommandLineRequest, target: CommandTarget
   }
 }
 
+/** Commands that change the tasks: acknowledged only once the change is on disk. */
+const CHANGING = new Set(["add", "complete", "pause", "resume"]);
+
+/** An add this long says on the caller's terminal that it is at work. */
+export const PROGRESS_LINES = 1000;
+
+/**
+ * Carries out the command and answers once what it changed is saved: a
+ * save that fails turns the answer into a failure, since nothing that
+ * isn't on disk is acknowledged. `progress` tells the caller about a
+ * long add before it starts.
+ */
+export async function answerOnceSaved(
+  request: CommandLineRequest,
+  target: CommandTarget,
+  progress: (text: string) => void = () => {},
+): Promise<CommandLineAnswer> {
+  const lines = request.lines?.length ?? 0;
+  if (request.command === "add" && lines >= PROGRESS_LINES) progress(`Adding ${lines} lines\u2026`);
+  const answer = answerCommand(request, target);
+  if (answer.exitCode !== 0 || !CHANGING.has(request.command)) return answer;
+  try {
+    await target.saveNow();
+    return answer;
+  } catch (error) {
+    return { exitCode: 1, output: `Quorvelle couldn't save this change: ${String(error)}` };
+  }
+}
+
 /** Sends the answer back; a failure to send is logged, the caller waits out its limit. */
 export function sendAnswer(host: HostBridge, id: number, answer: CommandLineAnswer): void {
   host.invoke("answer_command_line", { id, ...answer }).catch((error: unknown) => {
     console.error("Failed to answer a command line", error);
+  });
+}
+
+/** Tells the caller the command is at work (printed on its standard error). */
+export function sendProgress(host: HostBridge, id: number, output: string): void {
+  host.invoke("command_line_progress", { id, output }).catch((error: unknown) => {
+    console.error("Failed to report a command line's progress", error);
   });
 }

@@ -1,15 +1,13 @@
-import { describe, expect, it, vi } from "vitest";
+import { describe, expect, it } from "vitest";
 import {
-  HISTORY_RETRY_MS,
   type HistoryEvent,
-  HistoryRecorder,
-  type HistorySource,
+  MAX_HISTORY_TITLE_BYTES,
   finishedToday,
   historyEntriesFor,
   historySince,
+  historyTitle,
   summarizeDays,
 } from "./history";
-import type { HostBridge } from "./host";
 import { taskReducer } from "./reducer";
 import { T1, stateWith, task } from "./testing";
 import type { AppState, TaskAction } from "./types";
@@ -231,39 +229,21 @@ describe("the days' figures", () => {
   });
 });
 
-describe("HistoryRecorder", () => {
-  it("sends a burst in one call and keeps what a failed call held", async () => {
-    vi.useFakeTimers();
-    const calls: unknown[][] = [];
-    let failNext = true;
-    const host = {
-      invoke: async (_command: string, args?: Record<string, unknown>) => {
-        calls.push(args!.events as unknown[]);
-        if (failNext) {
-          failNext = false;
-          throw "Failed to write the history: No space left on device";
-        }
-        return null;
-      },
-      listen: () => () => {},
-    } as unknown as HostBridge;
-    let observer: Parameters<HistorySource["observe"]>[0] = () => {};
-    const recorder = new HistoryRecorder({ observe: (o) => ((observer = o), () => {}) }, host);
-    recorder.start();
-    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
-    let state = queue();
-    for (const action of [tick, tick, tick, tick]) {
-      const next = taskReducer(state, action);
-      observer(action, state, next);
-      state = next;
+describe("historyTitle", () => {
+  const bytes = (text: string) => new TextEncoder().encode(text).length;
+  it.each([
+    ["a short title", "x".repeat(20), 20],
+    ["ASCII at the limit", "x".repeat(MAX_HISTORY_TITLE_BYTES), MAX_HISTORY_TITLE_BYTES],
+    ["ASCII past it", "x".repeat(MAX_HISTORY_TITLE_BYTES + 1), MAX_HISTORY_TITLE_BYTES],
+    ["emoji (4 bytes, 2 units) past it", "\u{1F600}".repeat(3000), 9999],
+    ["accents past it", "\u00e9".repeat(6000), 9999],
+  ])("%s", (_name, title, expectedBytes) => {
+    const kept = historyTitle(title);
+    expect(bytes(kept)).toBe(expectedBytes);
+    if (kept !== title) {
+      expect(kept.endsWith("\u2026")).toBe(true);
+      expect(title.startsWith(kept.slice(0, -1))).toBe(true);
+      expect(kept).not.toMatch(/[\uD800-\uDBFF]\u2026$/); // never half a pair
     }
-    await vi.advanceTimersByTimeAsync(0);
-    expect(calls.map((events) => events.length)).toEqual([3]);
-    await vi.advanceTimersByTimeAsync(HISTORY_RETRY_MS);
-    expect(calls.map((events) => events.length)).toEqual([3, 3]);
-    expect(errors).toHaveBeenCalledTimes(1);
-    recorder.stop();
-    errors.mockRestore();
-    vi.useRealTimers();
   });
 });

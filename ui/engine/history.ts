@@ -41,10 +41,31 @@ function usedOf(task: Task): number {
   return Math.max(0, budgetOf(task) - (task.remainingSeconds ?? budgetOf(task)));
 }
 
+/** The longest title the log keeps, in bytes of UTF-8, as the host counts. */
+export const MAX_HISTORY_TITLE_BYTES = 10000;
+
+/** `title` cut at a character to fit the log, ending in "…"; whole when it fits. */
+export function historyTitle(title: string): string {
+  // At most 3 bytes of UTF-8 per UTF-16 unit: most titles need no count.
+  if (title.length * 3 <= MAX_HISTORY_TITLE_BYTES) return title;
+  const encoder = new TextEncoder();
+  if (encoder.encode(title).length <= MAX_HISTORY_TITLE_BYTES) return title;
+  const room = MAX_HISTORY_TITLE_BYTES - 3; // "…" is 3 bytes
+  let bytes = 0;
+  let end = 0;
+  for (const character of title) {
+    const size = encoder.encode(character).length;
+    if (bytes + size > room) break;
+    bytes += size;
+    end += character.length;
+  }
+  return title.slice(0, end) + "\u2026";
+}
+
 function entry(task: Task, kind: HistoryKind, fields: Partial<HistoryEntry>): HistoryEntry {
   return {
     taskId: task.id,
-    title: task.title,
+    title: historyTitle(task.title),
     budgetSeconds: budgetOf(task),
     usedSeconds: usedOf(task),
     kind,
@@ -95,61 +116,23 @@ export function historyEntriesFor(action: TaskAction, before: AppState, after: A
   }
 }
 
-export interface HistorySource {
-  observe(listener: (action: TaskAction, before: AppState, after: AppState) => void): () => void;
+/** The answer of "append_history": entries it left out, each with its reason. */
+interface HistoryWritten {
+  written: number;
+  refused: string[];
 }
 
-/** How long a failed append waits before it is tried again. */
-export const HISTORY_RETRY_MS = 5000;
-
 /**
- * Sends the entries of every change to the host: those of one burst (a
- * catch-up, a multiple delete) in one call, in order. A failed call keeps
- * its entries and is tried again; none is dropped while the page lives.
+ * Writes the entries of a save that has returned. A failure is reported
+ * once and the entries dropped: retrying could only hold back every later
+ * entry, and the tasks themselves are saved.
  */
-export class HistoryRecorder {
-  private waiting: HistoryEntry[] = [];
-  private sending = false;
-  private retry: ReturnType<typeof setTimeout> | undefined;
-  private stopObserving: (() => void) | undefined;
-
-  constructor(
-    private readonly source: HistorySource,
-    private readonly host: HostBridge,
-  ) {}
-
-  start(): void {
-    this.stopObserving = this.source.observe((action, before, after) => {
-      const entries = historyEntriesFor(action, before, after);
-      if (entries.length === 0) return;
-      this.waiting.push(...entries);
-      queueMicrotask(() => this.send());
-    });
-  }
-
-  stop(): void {
-    this.stopObserving?.();
-    clearTimeout(this.retry);
-  }
-
-  private send(): void {
-    if (this.sending || this.waiting.length === 0) return;
-    const events = this.waiting;
-    this.waiting = [];
-    this.sending = true;
-    this.host.invoke("append_history", { events }).then(
-      () => {
-        this.sending = false;
-        this.send();
-      },
-      (error: unknown) => {
-        console.error("Failed to write the history", error);
-        this.waiting = [...events, ...this.waiting];
-        this.sending = false;
-        clearTimeout(this.retry);
-        this.retry = setTimeout(() => this.send(), HISTORY_RETRY_MS);
-      },
-    );
+export async function writeHistory(host: HostBridge, events: readonly HistoryEntry[]): Promise<void> {
+  try {
+    const answer = await host.invoke<HistoryWritten | null>("append_history", { events });
+    if (answer && answer.refused.length > 0) console.error("History entries left out", answer.refused);
+  } catch (error) {
+    console.error("Failed to write the history", error);
   }
 }
 

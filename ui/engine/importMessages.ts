@@ -1,6 +1,8 @@
 // What the toast says after an import.
 import type { ImportResult } from "./importText";
 
+const TOO_LARGE = "These tasks would make your task file larger than it may be, so none were added.";
+
 function countText(verb: string, count: number): string {
   return `Successfully ${verb} ${count} task${count === 1 ? "" : "s"}!`;
 }
@@ -12,6 +14,8 @@ export function typedImportMessage(result: ImportResult): string {
       return countText("added", result.count);
     case "unparsable":
       return "Failed to parse tasks. Please check the format.";
+    case "tooLarge":
+      return TOO_LARGE;
     default:
       return "No valid tasks found.";
   }
@@ -30,5 +34,7 @@ export function fileImportMessage(result: ImportResult): string {
       return "Failed to read file content.";
     case "unparsable":
       return "Failed to parse file. Please check the format.";
+    case "tooLarge":
+      return TOO_LARGE;
   }
 }

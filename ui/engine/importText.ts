@@ -1,15 +1,17 @@
 // Tasks from text: lines typed into the bulk-add dialog, and .txt or .csv
-// files. Each parsed task is added through the store, in order, so a whole
-// import ends in one save. What the user is told is the views' business:
-// these functions say what happened.
+// files. The parsed tasks are added through the store as one change, in
+// order, so a whole import ends in one save, or not at all when the task
+// file would grow past what it may hold. What the user is told is the
+// views' business: these functions say what happened.
 
-/** The one store operation an import needs. */
+/** The one store operation an import needs: false when nothing was added, the file would be too large. */
 export interface TaskAdder {
-  addTask(title: string, seconds?: number): void;
+  addTasks(tasks: readonly ParsedTask[]): boolean;
 }
 
 export type ImportResult =
   | { kind: "added"; count: number }
+  | { kind: "tooLarge" }
   | { kind: "noTasks" }
   | { kind: "unreadable" }
   | { kind: "empty" }
@@ -89,7 +91,7 @@ export function addTasksFromText(store: TaskAdder, text: string): ImportResult {
 
 function addAll(store: TaskAdder, tasks: readonly ParsedTask[]): ImportResult {
   if (tasks.length === 0) return { kind: "noTasks" };
-  for (const task of tasks) store.addTask(task.title, task.seconds);
+  if (!store.addTasks(tasks)) return { kind: "tooLarge" };
   return { kind: "added", count: tasks.length };
 }
 

@@ -7,3 +7,17 @@ export const INT32_MAX = 2147483647;
 export function clampSeconds(seconds: number): number {
   return Math.min(INT32_MAX, Math.max(INT32_MIN, Math.trunc(seconds)));
 }
+
+/** The most the host writes or reads as a state file (64 MiB). */
+export const MAX_STATE_FILE_BYTES = 64 * 1024 * 1024;
+// The host writes its own pretty form; this much room covers the
+// difference from JSON.stringify's and the save's stamp.
+const STATE_FILE_MARGIN_BYTES = 256 * 1024;
+
+/** Whether the host can save `state` and load it again. */
+export function fitsInStateFile(state: unknown): boolean {
+  const text = JSON.stringify(state, null, 2);
+  // Cheap first: every UTF-16 unit is at most 3 bytes of UTF-8.
+  if (text.length * 3 <= MAX_STATE_FILE_BYTES - STATE_FILE_MARGIN_BYTES) return true;
+  return new TextEncoder().encode(text).length <= MAX_STATE_FILE_BYTES - STATE_FILE_MARGIN_BYTES;
+}

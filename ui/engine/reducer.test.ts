@@ -286,3 +286,22 @@ it("never changes its input", () => {
   );
   expect(state).toEqual(copy);
 });
+
+describe("addTasks", () => {
+  it.each([
+    ["an empty queue", stateWith([])],
+    ["a queue with an open task", stateWith([task("a", { status: "in_progress" })])],
+    ["a queue of finished tasks", stateWith([task("a", { status: "completed" })])],
+  ])("gives what adding the tasks one by one gives, on %s", (_name, state) => {
+    const added = [
+      { id: "n1", title: "One", seconds: 90 },
+      { id: "n2", title: "Two" },
+      { id: "n3", title: "Three", seconds: 3e12 },
+    ];
+    const oneByOne = added.reduce(
+      (current, item) => taskReducer(current, { type: "addTask", payload: { ...item, now: T1 } }),
+      state,
+    );
+    expect(taskReducer(state, { type: "addTasks", payload: { tasks: added, now: T1 } })).toEqual(oneByOne);
+  });
+});

@@ -11,7 +11,7 @@
 import { clampSeconds } from "./limits";
 import { findActiveTaskIndex, isOpen, nextStats, normalizeTasks, settleStatuses } from "./state";
 import { secondsLeft } from "./taskTime";
-import type { AppState, Task, TaskAction } from "./types";
+import type { AppState, NewTask, Task, TaskAction } from "./types";
 
 function withoutCompletedAt(task: Task): Task {
   const { completedAt: _dropped, ...rest } = task;
@@ -60,8 +60,8 @@ function tick(state: AppState, now: string): AppState {
   };
 }
 
-function addTask(state: AppState, id: string, title: string, seconds: number | undefined, now: string) {
-  let task: Task = {
+function newTask(id: string, title: string, seconds: number | undefined, now: string): Task {
+  const task: Task = {
     id,
     title,
     createdAt: now,
@@ -73,12 +73,23 @@ function addTask(state: AppState, id: string, title: string, seconds: number | u
     task.timeAssignedSeconds = clampSeconds(seconds);
     task.remainingSeconds = clampSeconds(seconds);
   }
-  // Appending changes no other status; the new task is active only when no
-  // other task is open.
-  if (findActiveTaskIndex(state.tasks) === -1) task = settleStatuses([task])[0]!;
+  return task;
+}
+
+// Appending changes no other status; a new task is active only when no
+// other task is open. A whole import is one append: adding its tasks one
+// by one would copy the queue once per task.
+function addTasks(state: AppState, added: readonly NewTask[], now: string): AppState {
+  const tasks = state.tasks.slice();
+  let open = findActiveTaskIndex(state.tasks) !== -1;
+  for (const { id, title, seconds } of added) {
+    const task = newTask(id, title, seconds, now);
+    tasks.push(open ? task : settleStatuses([task])[0]!);
+    open = true;
+  }
   return {
     ...state,
-    tasks: [...state.tasks, task],
+    tasks,
     meta: { ...state.meta, lastSavedAt: now },
   };
 }
@@ -214,13 +225,9 @@ export function taskReducer(state: AppState, action: TaskAction): AppState {
     case "tick":
       return tick(state, action.now);
     case "addTask":
-      return addTask(
-        state,
-        action.payload.id,
-        action.payload.title,
-        action.payload.seconds,
-        action.payload.now,
-      );
+      return addTasks(state, [action.payload], action.payload.now);
+    case "addTasks":
+      return addTasks(state, action.payload.tasks, action.payload.now);
     case "manualComplete":
       return manualComplete(state, action.now);
     case "addTime":

@@ -15,6 +15,7 @@ class FakeHost implements HostBridge {
   holdSaves = false;
   private held: (() => void)[] = [];
   failPin = false;
+  failHistory = false;
   handlers = new Map<string, (event: HostEvent<unknown>) => void>();
   unsubscribed = false;
 
@@ -37,6 +38,7 @@ class FakeHost implements HostBridge {
       return saved as T;
     }
     if (command === "set_always_on_top" && this.failPin) throw "Failed to set always on top: x";
+    if (command === "append_history" && this.failHistory) throw "Failed to write the history: x";
     return null as T;
   }
 
@@ -213,6 +215,40 @@ describe("autosave", () => {
     expect(host.saves()[0]!.stats.totalCompleted).toBe(1);
   });
 
+  it("a steady stream of changes is saved at least once a second", async () => {
+    await hydrate();
+    for (let i = 0; i < 30; i++) {
+      store.addTask(`t${i}`);
+      await vi.advanceTimersByTimeAsync(100);
+    }
+    // 3 s of changes 100 ms apart: never a 200 ms quiet, yet saved each second.
+    expect(host.saves().length).toBeGreaterThanOrEqual(2);
+    expect(host.saves()[0]!.tasks).toHaveLength(10);
+  });
+
+  it("saveNow sends at once, after the save in flight, and says how its own save went", async () => {
+    await hydrate();
+    host.holdSaves = true;
+    store.addTask("one");
+    await vi.advanceTimersByTimeAsync(200);
+    store.addTask("two");
+    const saved = vi.fn();
+    void store.saveNow().then(saved);
+    expect(host.saves()).toHaveLength(1); // waits for the one in flight
+    host.holdSaves = false;
+    host.release();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(host.saves()).toHaveLength(2);
+    expect(host.saves()[1]!.tasks.map((t) => t.title)).toEqual(["one", "two"]);
+    expect(saved).toHaveBeenCalled();
+
+    host.failSaves = true;
+    store.addTask("three");
+    await expect(store.saveNow()).rejects.toBe("Failed to save state: Failed to create backup");
+    store.teardown();
+    await expect(store.saveNow()).rejects.toBe("the page is closing");
+  });
+
   it("drops a save still waiting at teardown", async () => {
     await hydrate();
     store.addTask("t");
@@ -314,4 +350,57 @@ it("reports a failed timer-tick subscription and keeps working", async () => {
   expect(console.error).toHaveBeenCalledWith("Failed to listen for timer ticks", expect.any(Error));
   store.dispatchTick(START + 1000);
   expect(store.state.tasks[0]!.remainingSeconds).toBe(9);
+});
+
+describe("history", () => {
+  const calls = () => host.calls.map((c) => c.command).filter((c) => c !== "load_state");
+  const struck = () =>
+    stateWith([task("a", { title: "A", timeAssignedSeconds: 1 }), task("b", { timeAssignedSeconds: 60 })]);
+
+  it("is written only after the save that holds its change has returned", async () => {
+    await hydrate(struck());
+    host.holdSaves = true;
+    store.dispatchTick(Date.now() + 1000);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(calls()).toEqual(["save_state"]);
+    host.holdSaves = false;
+    host.release();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(calls()).toEqual(["save_state", "append_history"]);
+    const events = host.calls.at(-1)!.args.events as { kind: string; taskId: string }[];
+    expect(events.map((e) => [e.kind, e.taskId])).toEqual([["ran_out", "a"]]);
+  });
+
+  it("waits for the retry when the save failed, and is dropped with one report when writing it fails", async () => {
+    await hydrate(struck());
+    host.failSaves = true;
+    store.dispatchTick(Date.now() + 1000);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(calls()).toEqual(["save_state"]);
+    host.failSaves = false;
+    host.failHistory = true;
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(calls()).toEqual(["save_state", "save_state", "append_history"]);
+    expect(console.error).toHaveBeenCalledWith("Failed to write the history", "Failed to write the history: x");
+    host.failHistory = false;
+    store.completeActiveTask();
+    await vi.advanceTimersByTimeAsync(200);
+    const last = host.calls.at(-1)!;
+    expect(last.command).toBe("append_history");
+    expect((last.args.events as { kind: string }[]).map((e) => e.kind)).toEqual(["completed"]);
+  });
+});
+
+describe("addTasks", () => {
+  it("appends an import as one change, or refuses it whole when the file would pass its limit", async () => {
+    await hydrate(stateWith([task("a")]));
+    expect(store.addTasks([{ title: "x", seconds: 60 }, { title: "y" }])).toBe(true);
+    expect(store.state.tasks.map((t) => t.title)).toEqual(["Task a", "x", "y"]);
+    const huge = Array.from({ length: 70 }, (_, i) => ({ title: `${i} ${"z".repeat(1_000_000)}` }));
+    expect(store.addTasks(huge)).toBe(false);
+    expect(store.state.tasks).toHaveLength(3);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(host.saves()).toHaveLength(1);
+    expect(host.saves()[0]!.tasks).toHaveLength(3);
+  });
 });

@@ -2,9 +2,17 @@
 // applies every change through taskReducer, and hands saving to Autosave
 // and the countdown's seconds to TickClock. Views read its snapshot and
 // change the state only through its operations.
+//
+// The history entries of a change are written after the save that holds
+// the change has returned, never before: after a crash the log may lack the
+// last change the state file has, but never records one it doesn't have
+// (a task completed twice).
 import { Autosave, changeNeedsSave } from "./autosave";
 import { TickClock } from "./clock";
+import { type HistoryEntry, historyEntriesFor, writeHistory } from "./history";
 import { type HostBridge, realHost } from "./host";
+import type { ParsedTask } from "./importText";
+import { fitsInStateFile } from "./limits";
 import { taskReducer } from "./reducer";
 import { createInitialState } from "./state";
 import { pageTimestamp } from "./time";
@@ -42,6 +50,8 @@ export class TaskStore {
   private readonly clock: TickClock;
   private tornDown = false;
   private stopListening: (() => void) | undefined;
+  // History entries of changes not yet saved.
+  private unsavedHistory: HistoryEntry[] = [];
 
   constructor(
     private readonly host: HostBridge = realHost,
@@ -57,7 +67,7 @@ export class TaskStore {
     };
     this.autosave = new Autosave({
       latest: () => this.snapshot.state,
-      save: (state) => this.host.invoke<AppState>("save_state", { state }),
+      save: (state) => this.saveWithHistory(state),
       saved: (stored) =>
         this.apply({
           type: "syncMeta",
@@ -131,6 +141,11 @@ export class TaskStore {
     return this.autosave.flush();
   }
 
+  /** Saves now; resolves once the state (and its history) is on disk, rejects with why not. */
+  saveNow(): Promise<void> {
+    return this.autosave.saveNow();
+  }
+
   dismissKeptFile(): void {
     if (this.snapshot.keptFile === null) return;
     this.snapshot = { ...this.snapshot, keptFile: null };
@@ -148,6 +163,23 @@ export class TaskStore {
 
   addTask(title: string, seconds?: number): void {
     this.apply({ type: "addTask", payload: { id: this.newId(), title, seconds, now: this.timestamp() } });
+  }
+
+  /**
+   * Appends the tasks as one change; nothing is added, and false returned,
+   * when the task file would then grow past what it may hold.
+   */
+  addTasks(tasks: readonly ParsedTask[]): boolean {
+    const now = this.timestamp();
+    const action: TaskAction = {
+      type: "addTasks",
+      payload: { tasks: tasks.map(({ title, seconds }) => ({ id: this.newId(), title, seconds })), now },
+    };
+    const before = this.snapshot.state;
+    const next = taskReducer(before, action);
+    if (!fitsInStateFile(next)) return false;
+    this.commit(action, before, next);
+    return true;
   }
 
   completeActiveTask(): void {
@@ -223,12 +255,34 @@ export class TaskStore {
     const before = this.snapshot.state;
     const next = taskReducer(before, action);
     if (next === before) return;
+    this.commit(action, before, next);
+  }
+
+  private commit(action: TaskAction, before: AppState, next: AppState): void {
     this.snapshot = { ...this.snapshot, state: next };
     // Nothing is saved before the stored state has arrived: the placeholder
     // must never replace the user's file.
-    if (this.snapshot.hydrated && changeNeedsSave(action, before, next)) this.autosave.request();
-    if (this.snapshot.hydrated) for (const observer of this.observers) observer(action, before, next);
+    if (this.snapshot.hydrated) {
+      this.unsavedHistory.push(...historyEntriesFor(action, before, next));
+      if (changeNeedsSave(action, before, next)) this.autosave.request();
+      for (const observer of this.observers) observer(action, before, next);
+    }
     this.publish();
+  }
+
+  // The entries taken here belong to changes that `state` holds.
+  private async saveWithHistory(state: AppState): Promise<AppState> {
+    const entries = this.unsavedHistory;
+    this.unsavedHistory = [];
+    let stored: AppState;
+    try {
+      stored = await this.host.invoke<AppState>("save_state", { state });
+    } catch (error) {
+      this.unsavedHistory = [...entries, ...this.unsavedHistory];
+      throw error;
+    }
+    if (entries.length > 0) await writeHistory(this.host, entries);
+    return stored;
   }
 
   private publish(): void {

@@ -47,11 +47,19 @@ export interface AppState {
   preferences: Preferences;
 }
 
+/** A task to append: its id, title and budget, if any. */
+export interface NewTask {
+  id: string;
+  title: string;
+  seconds?: number;
+}
+
 export type TaskAction =
   | { type: "hydrate"; payload: AppState }
   | { type: "tick"; now: string }
   | { type: "manualComplete"; now: string }
-  | { type: "addTask"; payload: { id: string; title: string; seconds?: number; now: string } }
+  | { type: "addTask"; payload: NewTask & { now: string } }
+  | { type: "addTasks"; payload: { tasks: NewTask[]; now: string } }
   | { type: "addTime"; payload: { taskId: string; seconds: number; now: string } }
   | {
       type: "updateTask";

@@ -102,7 +102,8 @@ export function MainView({ store }: { store: TaskStore }) {
       get state() {
         return store.state;
       },
-      addTask: (title, seconds) => store.addTask(title, seconds),
+      addTasks: (tasks) => store.addTasks(tasks),
+      saveNow: () => store.saveNow(),
       completeActiveTask: () => store.completeActiveTask(),
       pauseTask: (id) => store.pauseTask(id),
       resumeTask: (id) => store.resumeTask(id),
@@ -132,6 +133,16 @@ export function MainView({ store }: { store: TaskStore }) {
   useDeleteKey(takesInput(dialog), selection.selectedTaskIds.length, deleteSelection);
 
   useEffect(() => () => clearTimeout(dragGuardTimer.current), []);
+
+  // A page loaded again after its web process ended says so, once.
+  useEffect(() => {
+    invoke<string | null>("take_view_notice").then(
+      (notice) => {
+        if (notice) showToast(notice);
+      },
+      (error: unknown) => console.error("Failed to ask about a restarted view", error),
+    );
+  }, [showToast]);
 
   // Handed to memoised children: their identity never changes, so a clock
   // tick re-renders only what shows the time.

@@ -3,8 +3,9 @@ import {
   COMMAND_LINE_EVENT,
   type CommandLineRequest,
   type CommandTarget,
-  answerCommand,
+  answerOnceSaved,
   sendAnswer,
+  sendProgress,
 } from "../../engine/commandLine";
 import { type HostBridge, realHost } from "../../engine/host";
 
@@ -29,11 +30,14 @@ export function useCommandLine(
       stop = host.listen<CommandLineRequest>(COMMAND_LINE_EVENT, ({ payload }) => {
         if (typeof payload?.id !== "number") return;
         const { target: current, loadFailure: failure } = latest.current;
-        const answer =
-          failure !== null
-            ? { exitCode: 1 as const, output: `Quorvelle couldn't load your tasks: ${failure}` }
-            : answerCommand(payload, current);
-        sendAnswer(host, payload.id, answer);
+        const id = payload.id;
+        if (failure !== null) {
+          sendAnswer(host, id, { exitCode: 1, output: `Quorvelle couldn't load your tasks: ${failure}` });
+          return;
+        }
+        void answerOnceSaved(payload, current, (text) => sendProgress(host, id, text)).then((answer) =>
+          sendAnswer(host, id, answer),
+        );
       });
     } catch (error) {
       console.error("Failed to listen for command lines", error);
