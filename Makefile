@@ -40,9 +40,11 @@ test: test-build
 golden: test-build
 	UPDATE_GOLDEN=1 QUORVELLE_E2E_BINARY=$(BUILD_DIR)/quorvelle-e2e scripts/with-desktop.sh node --test e2e/desktop/golden.test.mjs
 
-# SIGKILL at 5,000 random moments of a save, with the counts.
-crashtest: build
+# SIGKILL at 5,000 random moments of a save, with the counts; then the
+# real program killed 100 times among command-line commands.
+crashtest: test-build
 	$(BUILD_DIR)/tests/quorvelle_crash_test 5000
+	QUORVELLE_KILLS=100 QUORVELLE_BINARY=$(BUILD_DIR)/quorvelle scripts/with-desktop.sh node --test e2e/durability/kill.test.mjs
 
 # The state reader under libFuzzer with ASan and UBSan for FUZZ_SECONDS,
 # from the corpus kept in tests/fuzz/corpus (new finds go to build-fuzz/).
