@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
     }
   };
   settings.onViewLost = [&page_command_lines, &view_restarted](bool restarted) {
-    page_command_lines.page_lost();
+    page_command_lines.page_lost(!restarted);
     view_restarted = restarted;
   };
   app = shell::create_shell(std::move(settings));

@@ -118,7 +118,7 @@ TEST_F(PageCommandLinesTest, ProgressIsPrintedAndHoldsOffTheTimeLimitForEveryLin
 TEST_F(PageCommandLinesTest, ALostPageFailsEveryWaitingLineAndTheNextPageTakesNewOnes) {
   lines_.page_ready();
   auto sent_one = submit({{"command", "complete"}});
-  lines_.page_lost();
+  lines_.page_lost(false);
   auto queued = submit({{"command", "status"}});
   const shell::CommandLineAnswer lost = sent_one.get();
   EXPECT_EQ(lost.exitCode, 1);
@@ -128,6 +128,10 @@ TEST_F(PageCommandLinesTest, ALostPageFailsEveryWaitingLineAndTheNextPageTakesNe
   ASSERT_EQ(sent().size(), 2u);
   ASSERT_TRUE(lines_.answer({{"id", 2}, {"exitCode", 0}, {"output", "ok"}}));
   EXPECT_EQ(queued.get().out, "ok\n");
+
+  lines_.page_lost(true);  // no page will come again: refused at once
+  EXPECT_EQ(submit({{"command", "status"}}).get().err,
+            "Quorvelle's view has stopped: close Quorvelle and open it again\n");
 }
 
 TEST(PrintableText, EscapeSequencesAndControlsAreTakenOut) {

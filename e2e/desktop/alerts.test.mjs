@@ -31,7 +31,7 @@ afterEach(async () => {
 const read = (file) => JSON.parse(readFileSync(file, "utf8"));
 const settingsFile = () => path.join(home, ".config/quorvelle/settings.json");
 
-test("a task running out shows one notification and plays one sound; +5 min reopens it for a point", async (t) => {
+test("a task running out shows one notification and plays one sound; +5 min reopens it for a point, once", async (t) => {
   const session = await privateSession(t, { notifications: true, sound: true });
   let stateFile;
   ({ home, stateFile } = prepareHome(
@@ -64,6 +64,13 @@ test("a task running out shows one notification and plays one sound; +5 min reop
   // Still one notification, one sound: pressing a button raises no new alert.
   assert.equal(session.notifications().length, 1);
   assert.equal(session.streamsPlayed(), 1);
+
+  // Pressed again (a replay of the action): no more time, no point taken.
+  session.press(shown, "+5 min");
+  await eventually(() => app.output().includes('Ignoring "+5 min": that alert is no longer on show'), 5000);
+  const after = read(stateFile);
+  assert.equal(after.score, 0);
+  assert.equal(after.tasks[0].timeAssignedSeconds, 900);
 });
 
 test("a catch-up that strikes three tasks gives one alert, and the panel's switch turns alerts off", async (t) => {

@@ -8,7 +8,14 @@ import { spawn } from "node:child_process";
 import { readFileSync, rmSync } from "node:fs";
 import { test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { eventually, lockHolder, prepareHome, privateSession, shippedBinary, stateWith } from "../desktop/harness.mjs";
+import {
+  eventually,
+  lockHolder,
+  prepareHome,
+  privateSession,
+  shippedBinary,
+  stateWith,
+} from "../desktop/harness.mjs";
 
 const kills = Number(process.env.QUORVELLE_KILLS ?? 4);
 
@@ -30,81 +37,92 @@ function alive(pid) {
   }
 }
 
-test(`every acknowledged command survives ${kills} kills of the program`, { timeout: 60000 + kills * 20000 }, async (t) => {
-  const session = await privateSession(t);
-  const { home, directory, stateFile } = prepareHome(stateWith([]));
-  t.after(() => rmSync(home, { recursive: true, force: true }));
-  const env = { ...process.env, HOME: home, XDG_DATA_HOME: "", ...session.env };
-  const added = [];
-  const completed = [];
-  let sent = 0;
-  let holder = null;
-  t.after(() => holder && alive(holder) && process.kill(holder, "SIGKILL"));
+test(
+  `every acknowledged command survives ${kills} kills of the program`,
+  { timeout: 60000 + kills * 20000 },
+  async (t) => {
+    const session = await privateSession(t);
+    const { home, directory, stateFile } = prepareHome(stateWith([]));
+    t.after(() => rmSync(home, { recursive: true, force: true }));
+    const env = { ...process.env, HOME: home, XDG_DATA_HOME: "", ...session.env };
+    const added = [];
+    const completed = [];
+    let sent = 0;
+    let holder = null;
+    t.after(() => holder && alive(holder) && process.kill(holder, "SIGKILL"));
 
-  for (let round = 0; round < kills; round++) {
-    // The first add of a round starts the program.
-    let killed = false;
-    let killer;
-    for (let n = 0; !killed; n++) {
-      const complete = n % 3 === 2;
-      const title = `Task ${round}.${n}`;
-      const command = quorvelle(env, complete ? ["complete"] : ["add", `${title} [30:00]`]);
-      sent++;
-      if (n === 1) {
-        holder = lockHolder(directory);
-        // Somewhere in the next few seconds, whatever it is doing.
-        killer = sleep(Math.random() * 4000).then(() => {
-          process.kill(holder, "SIGKILL");
-          killed = true;
-        });
+    for (let round = 0; round < kills; round++) {
+      // The first add of a round starts the program.
+      let killed = false;
+      let killer;
+      for (let n = 0; !killed; n++) {
+        const complete = n % 3 === 2;
+        const title = `Task ${round}.${n}`;
+        const command = quorvelle(env, complete ? ["complete"] : ["add", `${title} [30:00]`]);
+        sent++;
+        if (n === 1) {
+          holder = lockHolder(directory);
+          // Somewhere in the next few seconds, whatever it is doing.
+          killer = sleep(Math.random() * 4000).then(() => {
+            process.kill(holder, "SIGKILL");
+            killed = true;
+          });
+        }
+        const { code, out } = await command;
+        if (code !== 0) continue;
+        if (complete) completed.push(out.replace(/^Completed: /, "").trim());
+        else added.push(title);
       }
-      const { code, out } = await command;
-      if (code !== 0) continue;
-      if (complete) completed.push(out.replace(/^Completed: /, "").trim());
-      else added.push(title);
+      await killer;
+      await eventually(() => !alive(holder), 5000);
     }
-    await killer;
-    await eventually(() => !alive(holder), 5000);
-  }
 
-  // An add that came just after the last kill started a copy again: it goes too.
-  const last = lockHolder(directory);
-  if (last) {
-    process.kill(last, "SIGKILL");
-    await eventually(() => !alive(last), 5000);
-  }
-  const state = JSON.parse(readFileSync(stateFile, "utf8"));
-  const titles = new Set(state.tasks.map((task) => task.title));
-  const missing = added.filter((title) => !titles.has(title));
-  assert.deepEqual(missing, [], "acknowledged adds lost");
-  const done = new Set(state.tasks.filter((task) => task.status === "completed").map((task) => task.title));
-  assert.deepEqual(
-    completed.filter((title) => !done.has(title)),
-    [],
-    "acknowledged completions lost",
-  );
+    // An add that came just after the last kill started a copy again: it goes too.
+    const last = lockHolder(directory);
+    if (last) {
+      process.kill(last, "SIGKILL");
+      await eventually(() => !alive(last), 5000);
+    }
+    const state = JSON.parse(readFileSync(stateFile, "utf8"));
+    const titles = new Set(state.tasks.map((task) => task.title));
+    const missing = added.filter((title) => !titles.has(title));
+    assert.deepEqual(missing, [], "acknowledged adds lost");
+    const done = new Set(state.tasks.filter((task) => task.status === "completed").map((task) => task.title));
+    assert.deepEqual(
+      completed.filter((title) => !done.has(title)),
+      [],
+      "acknowledged completions lost",
+    );
 
-  let history = [];
-  try {
-    history = readFileSync(`${directory}/history.jsonl`, "utf8").split("\n").filter(Boolean).map((line) => JSON.parse(line));
-  } catch {}
-  const completions = history.filter((event) => event.kind === "completed");
-  const perTask = new Map();
-  for (const event of completions) perTask.set(event.taskId, (perTask.get(event.taskId) ?? 0) + 1);
-  assert.deepEqual([...perTask].filter(([, count]) => count > 1), [], "a task completed twice in History");
-  const doneIds = new Set(state.tasks.filter((task) => task.status === "completed").map((task) => task.id));
-  assert.deepEqual(
-    completions.filter((event) => !doneIds.has(event.taskId)).map((event) => event.title),
-    [],
-    "History records a completion the state doesn't have",
-  );
-  const recorded = new Set(completions.map((event) => event.title));
-  assert.deepEqual(
-    completed.filter((title) => !recorded.has(title)),
-    [],
-    "acknowledged completions missing from History",
-  );
-  console.log(
-    `kill test: ${kills} kills, ${sent} commands sent, ${added.length} adds and ${completed.length} completions acknowledged, all ${added.length + completed.length} in the file and History`,
-  );
-});
+    let history = [];
+    try {
+      history = readFileSync(`${directory}/history.jsonl`, "utf8")
+        .split("\n")
+        .filter(Boolean)
+        .map((line) => JSON.parse(line));
+    } catch {}
+    const completions = history.filter((event) => event.kind === "completed");
+    const perTask = new Map();
+    for (const event of completions) perTask.set(event.taskId, (perTask.get(event.taskId) ?? 0) + 1);
+    assert.deepEqual(
+      [...perTask].filter(([, count]) => count > 1),
+      [],
+      "a task completed twice in History",
+    );
+    const doneIds = new Set(state.tasks.filter((task) => task.status === "completed").map((task) => task.id));
+    assert.deepEqual(
+      completions.filter((event) => !doneIds.has(event.taskId)).map((event) => event.title),
+      [],
+      "History records a completion the state doesn't have",
+    );
+    const recorded = new Set(completions.map((event) => event.title));
+    assert.deepEqual(
+      completed.filter((title) => !recorded.has(title)),
+      [],
+      "acknowledged completions missing from History",
+    );
+    console.log(
+      `kill test: ${kills} kills, ${sent} commands sent, ${added.length} adds and ${completed.length} completions acknowledged, all ${added.length + completed.length} in the file and History`,
+    );
+  },
+);

@@ -50,6 +50,13 @@ int send_to_running_copy(const CommandLine& command, shell::Shell& app,
   // Read before any copy is started: a script piping lines in expects them
   // taken whatever happens next.
   const std::vector<std::string> args = forwarded_arguments(command, environment);
+  std::size_t bytes = 0;
+  for (const std::string& arg : args) bytes += arg.size();
+  if (bytes > kMaxForwardedBytes) {
+    log_error("quorvelle: more than " + std::to_string(kMaxForwardedBytes >> 20) +
+              " MiB of lines at once; add them in parts");
+    return 1;
+  }
   CopyState state = running_copy(environment.lockFile);
   if (state == CopyState::kNone) {
     if (command.verb != Verb::kAdd) {

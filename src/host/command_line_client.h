@@ -11,6 +11,11 @@
 
 namespace quorvelle {
 
+// The most a command line carries to the running copy: one message on the
+// session bus, well under the bus's own limit (which would end this
+// process without a word).
+inline constexpr std::size_t kMaxForwardedBytes = 16u << 20;
+
 struct ClientEnvironment {
   // The data directory's lock file: held while a copy runs.
   std::filesystem::path lockFile;

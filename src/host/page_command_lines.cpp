@@ -35,6 +35,11 @@ void PageCommandLines::submit(Json request, Answer answer) {
   bool send_now = false;
   {
     std::lock_guard lock(mutex_);
+    if (gone_) {
+      answer(shell::CommandLineAnswer{
+          1, "", "Quorvelle's view has stopped: close Quorvelle and open it again\n"});
+      return;
+    }
     id = next_id_++;
     request["id"] = id;
     auto pending = std::make_unique<Pending>(Pending{std::move(answer), asio::steady_timer(timers_)});
@@ -101,11 +106,12 @@ Status PageCommandLines::progress(const Json& args) {
   return success();
 }
 
-void PageCommandLines::page_lost() {
+void PageCommandLines::page_lost(bool for_good) {
   std::map<std::uint64_t, std::unique_ptr<Pending>> lost;
   {
     std::lock_guard lock(mutex_);
     ready_ = false;
+    gone_ = for_good;
     working_.reset();
     lost.swap(pending_);
     waiting_.clear();

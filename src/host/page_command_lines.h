@@ -53,8 +53,8 @@ class PageCommandLines {
   Status progress(const Json& args);
 
   // The page is gone: whatever waits on it fails, and later ones wait for
-  // the next page_ready.
-  void page_lost();
+  // the next page_ready, or, when it is gone for good, fail at once.
+  void page_lost(bool for_good);
 
  private:
   struct Pending;
@@ -66,6 +66,7 @@ class PageCommandLines {
   std::chrono::milliseconds limit_;
   std::mutex mutex_;
   bool ready_ = false;
+  bool gone_ = false;
   // A command line the page reported progress on and hasn't answered yet.
   std::optional<std::uint64_t> working_;
   std::uint64_t next_id_ = 1;
