@@ -101,8 +101,16 @@ MainWindow::MainWindow(const WindowConfig& config, WebKitWebContext* context,
   page_uri_ = std::string(kPageOrigin) + "/" + std::string(config.page);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), &page_uri_);
   attach_resize_border(window_, GTK_WIDGET(view_));
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+}
+
+gboolean MainWindow::on_configure(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  // Still settling after the see-through painting ended: wait longer.
+  if (self->direct_painting_timer_ != 0) self->restart_direct_painting_timer();
+  return FALSE;
 }
 
 void MainWindow::show_and_load() {
@@ -265,12 +273,38 @@ Status MainWindow::set_visible(bool visible) {
 // Painted directly, WebKitGTK 2.50 lays each update over the old pixels, so
 // an area the page turns transparent keeps what was there. Composited, it
 // shows the desktop; the switch takes effect on the next frame.
+// Leaving accelerated compositing while the view is being resized crashes
+// WebKitGTK's web process (seen with 2.4x under a compositor: the spotlight
+// closing, the window shrinking back). So painting goes back to direct only
+// once the window's size has held still for a while; entering is safe and
+// happens at once.
+constexpr guint kDirectPaintingQuietMs = 1000;
+
 Status MainWindow::set_see_through(bool enabled) {
   return run_on_main([this, enabled] {
-    webkit_settings_set_hardware_acceleration_policy(
-        webkit_web_view_get_settings(view_), enabled ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
-                                                     : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    if (enabled) {
+      if (direct_painting_timer_ != 0) g_source_remove(direct_painting_timer_);
+      direct_painting_timer_ = 0;
+      webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+      return;
+    }
+    restart_direct_painting_timer();
   });
+}
+
+void MainWindow::restart_direct_painting_timer() {
+  if (direct_painting_timer_ != 0) g_source_remove(direct_painting_timer_);
+  direct_painting_timer_ = g_timeout_add(
+      kDirectPaintingQuietMs,
+      [](gpointer data) -> gboolean {
+        auto* self = static_cast<MainWindow*>(data);
+        self->direct_painting_timer_ = 0;
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(self->view_),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 Status MainWindow::close() {

@@ -57,6 +57,8 @@ class MainWindow final : public Window {
   void center_now();
   WindowState state_now() const;
   void apply_min_size(int width, int height);
+  void restart_direct_painting_timer();
+  static gboolean on_configure(GtkWidget* widget, GdkEvent* event, gpointer data);
 
   WindowConfig config_;
   std::string page_uri_;
@@ -64,6 +66,8 @@ class MainWindow final : public Window {
   int min_height_ = 0;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  // Pending return to direct painting, or 0.
+  guint direct_painting_timer_ = 0;
 };
 
 // The record of a GDK monitor: name, physical size and position, scale.
