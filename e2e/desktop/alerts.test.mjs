@@ -3,6 +3,7 @@
 // on a private session bus; its "+5 min" button; one alert for a catch-up;
 // the settings panel; the window opening where it was closed.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterEach, test } from "node:test";
@@ -48,7 +49,9 @@ test("a task running out shows one notification and plays one sound; +5 min reop
   );
   assert.equal(shown.summary, "Time's up: Write the report");
   assert.equal(shown.body, "Next: Read mail");
-  assert.equal(shown.hints["desktop-entry"], "org.quorvelle.Quorvelle");
+  // The application id: the desktop entry's own name for the usual data
+  // directory, with a suffix for a test's (see "The command line").
+  assert.match(shown.hints["desktop-entry"], /^org\.quorvelle\.Quorvelle(\.D[0-9a-f]{16})?$/);
   assert.ok(shown.actions.includes("+5 min") && shown.actions.includes("Show"), shown.actions);
   await eventually(() => session.streamsPlayed() === 1, 5000);
   await eventually(() => read(stateFile).score === 1, 5000);
@@ -65,8 +68,27 @@ test("a task running out shows one notification and plays one sound; +5 min reop
   assert.equal(session.notifications().length, 1);
   assert.equal(session.streamsPlayed(), 1);
 
-  // Pressed again (a replay of the action): no more time, no point taken.
-  session.press(shown, "+5 min");
+  // The action sent again straight to the program, as any process on the
+  // bus could (the notification service itself forgets it once pressed):
+  // no more time, no point taken.
+  const id = shown.hints["desktop-entry"];
+  execFileSync(
+    "gdbus",
+    [
+      "call",
+      "--session",
+      "--dest",
+      id,
+      "--object-path",
+      "/" + id.replaceAll(".", "/"),
+      "--method",
+      "org.gtk.Actions.Activate",
+      "notification-action",
+      "[<('add-time', 'a')>]",
+      "{}",
+    ],
+    { env: { ...process.env, ...session.env } },
+  );
   await eventually(() => app.output().includes('Ignoring "+5 min": that alert is no longer on show'), 5000);
   const after = read(stateFile);
   assert.equal(after.score, 0);

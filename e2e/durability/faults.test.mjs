@@ -186,6 +186,35 @@ test("a damaged settings file is kept aside before the first change is written",
   assert.equal(JSON.parse(readFileSync(path.join(config, "settings.json"), "utf8")).playSound, false);
 });
 
+test("an event the host refuses is left out once, and the events after it are written", async (t) => {
+  const session = await privateSession(t);
+  const { home } = newHome(stateWith([]));
+  const app = await startProgram({ home, env: session.env });
+  cleanups.push(() => app.stop());
+  const event = (taskId, fields = {}) => ({
+    taskId,
+    title: "Write",
+    budgetSeconds: 600,
+    usedSeconds: 600,
+    kind: "ran_out",
+    addedSeconds: 0,
+    scoreChange: 1,
+    ...fields,
+  });
+  const answered = await app.invoke("append_history", {
+    events: [event("bad", { kind: "won" }), event("good", { title: "\u00e9".repeat(6000) })],
+  });
+  assert.deepEqual(answered.ok?.written, 1, answered.error);
+  assert.equal((await app.invoke("append_history", { events: [event("next")] })).ok.written, 1);
+  const loaded = (await app.invoke("load_history", {})).ok;
+  assert.deepEqual(
+    loaded.events.map((e) => e.taskId),
+    ["good", "next"],
+  );
+  assert.ok(loaded.events[0].title.endsWith("\u2026"));
+  await eventually(() => /History events left out: events\[0\]\.kind/.test(app.output()));
+});
+
 test("a killed web process is restarted with the tasks, until it loops", async (t) => {
   const session = await privateSession(t);
   const { home } = newHome(stateWith([task("a", "Write the report", { status: "in_progress" })]));
