@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { ALERT_ACTION_EVENT, AlertWatcher, alertBetween } from "./alerts";
+import { ALERT_ACTION_EVENT, AlertWatcher, alertAfter } from "./alerts";
 import type { HostBridge, HostEvent } from "./host";
-import { taskReducer } from "./reducer";
+import { applyAction, taskReducer } from "./reducer";
 import { TaskStore } from "./store";
 import { T1, stateWith, task } from "./testing";
 import type { AppState, TaskAction } from "./types";
@@ -22,7 +22,7 @@ const queue = () =>
     task("d", { title: "Rest", timeAssignedSeconds: 600, remainingSeconds: 600 }),
   ]);
 
-describe("alertBetween", () => {
+describe("alertAfter", () => {
   const headsUpQueue = stateWith([
     task("a", { title: "Write", status: "in_progress", timeAssignedSeconds: 120, remainingSeconds: 61 }),
     task("b", { title: "Read" }),
@@ -64,18 +64,31 @@ describe("alertBetween", () => {
       null,
     ],
   ] as const)("%s", (_, before, actions, expected) => {
-    expect(alertBetween(before, after(before, ...actions))).toEqual(expected);
+    let state: AppState = before;
+    const struck = [];
+    for (const action of actions) {
+      const applied = applyAction(state, action);
+      struck.push(...applied.outcome.struck);
+      state = applied.state;
+    }
+    expect(alertAfter(before, state, struck)).toEqual(expected);
   });
 });
 
 class FakeHost implements HostBridge {
   alerts: Record<string, unknown>[] = [];
+  histories: unknown[][] = [];
+  saves = 0;
   handlers = new Map<string, (event: HostEvent<unknown>) => void>();
   constructor(private readonly loaded: AppState) {}
   async invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
     if (command === "load_state") return structuredClone(this.loaded) as T;
     if (command === "show_alert") this.alerts.push(args);
-    if (command === "save_state") return structuredClone(args.state) as T;
+    if (command === "append_history") this.histories.push(args.events as unknown[]);
+    if (command === "save_state") {
+      this.saves++;
+      return structuredClone(args.state) as T;
+    }
     return null as T;
   }
   listen<T>(event: string, handler: (event: HostEvent<T>) => void): () => void {
@@ -109,6 +122,10 @@ describe("AlertWatcher", () => {
     expect(host.alerts).toEqual([]);
     await advance(10); // the machine slept
     expect(host.alerts).toEqual([{ kind: "time-up", taskId: "c", title: "Call", count: 3, next: "Rest" }]);
+    // The same three strikes, told once by the reducer, make one save and one history burst.
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    expect(host.saves).toBe(1);
+    expect(host.histories.map((events) => events.length)).toEqual([3]);
     watcher.stop();
     store.teardown();
   });

@@ -4,7 +4,8 @@
 // after the machine slept strikes several tasks in one burst of ticks; they
 // make one alert.
 import type { HostBridge } from "./host";
-import { findActiveTaskIndex, isOpen, newlyStruck } from "./state";
+import { findActiveTaskIndex, isOpen } from "./state";
+import type { AppliedChange, ChangeObserver } from "./store";
 import type { AppState, Task } from "./types";
 
 export const ALERT_ACTION_EVENT = "alert-action";
@@ -27,25 +28,22 @@ function activeTask(state: AppState): Task | undefined {
 }
 
 /**
- * The alert due between two states, or null. Tasks struck in between make a
+ * The alert due after a burst of changes that led from `before` to `after`
+ * and in which the clock struck `struck`, or null: struck tasks make a
  * "time-up"; else the active task's countdown reaching its last minute
  * makes a "heads-up".
  */
-export function alertBetween(before: AppState, after: AppState): AlertRequest | null {
+export function alertAfter(before: AppState, after: AppState, struck: readonly Task[]): AlertRequest | null {
   const next = activeTask(after);
-  // A strike always counts a completion: only then are the tasks looked through.
-  if (after.stats.totalCompleted !== before.stats.totalCompleted || after.score > before.score) {
-    const struck = newlyStruck(before, after);
-    const last = struck[struck.length - 1];
-    if (last !== undefined) {
-      return {
-        kind: "time-up",
-        taskId: last.id,
-        title: last.title,
-        count: struck.length,
-        next: next?.title ?? null,
-      };
-    }
+  const last = struck[struck.length - 1];
+  if (last !== undefined) {
+    return {
+      kind: "time-up",
+      taskId: last.id,
+      title: last.title,
+      count: struck.length,
+      next: next?.title ?? null,
+    };
   }
   const earlier = activeTask(before);
   if (
@@ -66,22 +64,18 @@ export function alertBetween(before: AppState, after: AppState): AlertRequest | 
 }
 
 export interface AlertSource {
-  readonly state: AppState;
-  readonly hydrated: boolean;
-  subscribe(listener: () => void): () => void;
+  observe(observer: ChangeObserver): () => void;
   addTime(taskId: string, seconds: number): void;
 }
 
 /**
- * Watches the store: after each burst of changes (they come synchronously,
- * so one microtask later the burst is over) it compares the state with the
- * one it saw last and sends the alert due, if any. The notification's "+5
- * min" comes back as an "alert-action" event and goes through the ordinary
- * add-time rule.
+ * Watches the store's changes: a burst of them (they come synchronously, so
+ * one microtask later the burst is over) makes at most one alert, from the
+ * strikes the changes report. The notification's "+5 min" comes back as an
+ * "alert-action" event and goes through the ordinary add-time rule.
  */
 export class AlertWatcher {
-  private seen: AppState | null = null;
-  private scheduled = false;
+  private burst: { before: AppState; after: AppState; struck: Task[] } | null = null;
   private readonly stops: (() => void)[] = [];
 
   constructor(
@@ -90,7 +84,7 @@ export class AlertWatcher {
   ) {}
 
   start(): void {
-    this.stops.push(this.store.subscribe(() => this.schedule()));
+    this.stops.push(this.store.observe((change) => this.record(change)));
     try {
       this.stops.push(
         this.host.listen<{ action?: unknown; taskId?: unknown; seconds?: unknown }>(
@@ -117,23 +111,21 @@ export class AlertWatcher {
     for (const stop of this.stops.splice(0)) stop();
   }
 
-  private schedule(): void {
-    if (this.scheduled) return;
-    this.scheduled = true;
-    queueMicrotask(() => {
-      this.scheduled = false;
-      this.check();
-    });
+  private record({ outcome, before, after }: AppliedChange): void {
+    if (this.burst) {
+      this.burst.after = after;
+      this.burst.struck.push(...outcome.struck);
+      return;
+    }
+    this.burst = { before, after, struck: [...outcome.struck] };
+    queueMicrotask(() => this.send());
   }
 
-  private check(): void {
-    if (!this.store.hydrated) return;
-    const current = this.store.state;
-    const before = this.seen;
-    this.seen = current;
-    // What was struck before the stored state arrived is old news.
-    if (before === null || before === current) return;
-    const alert = alertBetween(before, current);
+  private send(): void {
+    const burst = this.burst;
+    this.burst = null;
+    if (!burst) return;
+    const alert = alertAfter(burst.before, burst.after, burst.struck);
     if (alert === null) return;
     this.host.invoke("show_alert", { ...alert }).catch((error: unknown) => {
       console.error("Failed to show an alert", error);

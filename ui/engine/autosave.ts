@@ -10,6 +10,7 @@
 // meanwhile the failure is reported, and cleared by the next success.
 // `saveNow` is for what must be on disk before it is acknowledged (a
 // command line's change): it sends at once and tells how that save went.
+import type { ChangeOutcome } from "./outcome";
 import type { AppState, TaskAction, TaskActionType } from "./types";
 
 export const SAVE_DELAY_MS = 200;
@@ -26,14 +27,9 @@ export function isSavingAction(type: string): boolean {
   return !NON_SAVING.has(type as TaskActionType);
 }
 
-/** Whether applying `action` to `before`, which gave `after`, must be saved. */
-export function changeNeedsSave(action: TaskAction, before: AppState, after: AppState): boolean {
-  if (isSavingAction(action.type)) return true;
-  return (
-    action.type === "tick" &&
-    (before.stats.totalCompleted !== after.stats.totalCompleted ||
-      before.stats.todayCompleted !== after.stats.todayCompleted)
-  );
+/** Whether `action`, which did `outcome`, must be saved. */
+export function changeNeedsSave(action: TaskAction, outcome: ChangeOutcome): boolean {
+  return isSavingAction(action.type) || outcome.struck.length > 0;
 }
 
 export interface AutosaveTarget {

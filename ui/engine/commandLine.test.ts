@@ -125,11 +125,14 @@ describe("answerOnceSaved", () => {
     ["pause", "Paused: Write the report", ["pause a", "save"]],
     ["status", "Write the report 24:13", []],
     ["spotlight", "Spotlight on: Write the report", ["spotlight"]],
-  ])("%s answers after the save that holds its change, when it changed the tasks", async (command, output, calls) => {
-    const { t, calls: made } = target(running);
-    expect(await answerOnceSaved({ id: 1, command }, t)).toEqual({ exitCode: 0, output });
-    expect(made).toEqual(calls);
-  });
+  ])(
+    "%s answers after the save that holds its change, when it changed the tasks",
+    async (command, output, calls) => {
+      const { t, calls: made } = target(running);
+      expect(await answerOnceSaved({ id: 1, command }, t)).toEqual({ exitCode: 0, output });
+      expect(made).toEqual(calls);
+    },
+  );
 
   it("a change that couldn't be saved is a failure, never an acknowledgement", async () => {
     const { t } = target(running, async () => {
@@ -156,7 +159,9 @@ describe("answerOnceSaved", () => {
     const progress: string[] = [];
     const lines = Array.from({ length: PROGRESS_LINES }, (_, i) => `Task ${i}`);
     await answerOnceSaved({ id: 1, command: "add", lines }, target(running).t, (text) => progress.push(text));
-    await answerOnceSaved({ id: 2, command: "add", lines: ["One"] }, target(running).t, (text) => progress.push(text));
+    await answerOnceSaved({ id: 2, command: "add", lines: ["One"] }, target(running).t, (text) =>
+      progress.push(text),
+    );
     expect(progress).toEqual([`Adding ${PROGRESS_LINES} lines\u2026`]);
   });
 });

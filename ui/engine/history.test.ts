@@ -8,7 +8,7 @@ import {
   historyTitle,
   summarizeDays,
 } from "./history";
-import { taskReducer } from "./reducer";
+import { applyAction } from "./reducer";
 import { T1, stateWith, task } from "./testing";
 import type { AppState, TaskAction } from "./types";
 
@@ -18,9 +18,9 @@ import type { AppState, TaskAction } from "./types";
 function entriesOf(state: AppState, ...actions: TaskAction[]) {
   const entries = [];
   for (const action of actions) {
-    const next = taskReducer(state, action);
-    entries.push(...historyEntriesFor(action, state, next));
-    state = next;
+    const applied = applyAction(state, action);
+    entries.push(...historyEntriesFor(applied.outcome));
+    state = applied.state;
   }
   return entries;
 }

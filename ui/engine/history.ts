@@ -3,8 +3,8 @@
 // change meant; the host stamps and appends it. Figures per day are drawn
 // from the log in the user's local time.
 import type { HostBridge } from "./host";
-import { newlyStruck } from "./state";
-import type { AppState, Task, TaskAction } from "./types";
+import type { ChangeOutcome } from "./outcome";
+import type { Task } from "./types";
 
 export type HistoryKind = "completed" | "ran_out" | "time_added" | "deleted";
 
@@ -75,45 +75,26 @@ function entry(task: Task, kind: HistoryKind, fields: Partial<HistoryEntry>): Hi
   };
 }
 
-/** The history entries one applied action makes: none for most. */
-export function historyEntriesFor(action: TaskAction, before: AppState, after: AppState): HistoryEntry[] {
-  switch (action.type) {
-    case "tick": {
-      if (after.score === before.score) return []; // only a strike scores on a tick
-      return newlyStruck(before, after).map((t) =>
-        entry(t, "ran_out", { usedSeconds: budgetOf(t), scoreChange: 1 }),
-      );
-    }
-    case "manualComplete": {
-      const done = before.tasks.find(
-        (t, i) =>
-          t.status !== "completed" && after.tasks[i]?.id === t.id && after.tasks[i]?.status === "completed",
-      );
-      return done ? [entry(done, "completed", { scoreChange: after.score - before.score })] : [];
-    }
-    case "addTime":
-    case "updateTask": {
-      const id = action.payload.taskId;
-      const old = before.tasks.find((t) => t.id === id);
-      const changed = after.tasks.find((t) => t.id === id);
-      if (!old || !changed) return [];
-      const added = budgetOf(changed) - budgetOf(old);
-      if (added <= 0) return [];
-      return [
-        entry(changed, "time_added", {
-          usedSeconds: usedOf(old),
-          addedSeconds: added,
-          scoreChange: after.score - before.score,
-        }),
-      ];
-    }
-    case "deleteTask": {
-      const gone = before.tasks.find((t) => t.id === action.payload.taskId);
-      return gone && !after.tasks.some((t) => t.id === gone.id) ? [entry(gone, "deleted", {})] : [];
-    }
-    default:
-      return [];
+/** The history entries of what one applied action did: none for most. */
+export function historyEntriesFor(outcome: ChangeOutcome): HistoryEntry[] {
+  const entries = outcome.struck.map((t) =>
+    entry(t, "ran_out", { usedSeconds: budgetOf(t), scoreChange: 1 }),
+  );
+  if (outcome.completed) {
+    entries.push(entry(outcome.completed, "completed", { scoreChange: outcome.scoreChange }));
   }
+  if (outcome.added) {
+    const { before, after, seconds } = outcome.added;
+    entries.push(
+      entry(after, "time_added", {
+        usedSeconds: usedOf(before),
+        addedSeconds: seconds,
+        scoreChange: outcome.scoreChange,
+      }),
+    );
+  }
+  if (outcome.deleted) entries.push(entry(outcome.deleted, "deleted", {}));
+  return entries;
 }
 
 /** The answer of "append_history": entries it left out, each with its reason. */

@@ -11,6 +11,7 @@
 import { clampSeconds } from "./limits";
 import { findActiveTaskIndex, isOpen, nextStats, normalizeTasks, settleStatuses } from "./state";
 import { secondsLeft } from "./taskTime";
+import { type AppliedAction, NOTHING_HAPPENED } from "./outcome";
 import type { AppState, NewTask, Task, TaskAction } from "./types";
 
 function withoutCompletedAt(task: Task): Task {
@@ -26,20 +27,20 @@ function withoutTime(task: Task): Task {
 // Runs once a second and in bursts of hundreds after a sleep, so it touches
 // only the tasks it changes: the active one and, when that is struck, the
 // next open one. Every other status is already settled.
-function tick(state: AppState, now: string): AppState {
+function tick(state: AppState, now: string): AppliedAction {
   const active = findActiveTaskIndex(state.tasks);
-  if (active === -1) return state;
+  if (active === -1) return unchanged(state);
   const task = state.tasks[active]!;
   if (typeof task.remainingSeconds !== "number" || task.remainingSeconds <= 0 || task.isPaused) {
-    return { ...state };
+    return { state: { ...state }, outcome: NOTHING_HAPPENED };
   }
   const tasks = state.tasks.slice();
   const left = task.remainingSeconds - 1;
   if (left > 0) {
     tasks[active] = { ...task, remainingSeconds: left, updatedAt: now, status: "in_progress" };
-    return { ...state, tasks };
+    return { state: { ...state, tasks }, outcome: NOTHING_HAPPENED };
   }
-  tasks[active] = {
+  const struck: Task = {
     ...task,
     remainingSeconds: 0,
     status: "struck",
@@ -50,13 +51,17 @@ function tick(state: AppState, now: string): AppState {
       { type: "auto_complete", amountSeconds: task.timeAssignedSeconds ?? 0, at: now },
     ],
   };
+  tasks[active] = struck;
   const next = tasks.findIndex((candidate, index) => index > active && isOpen(candidate));
   if (next !== -1) tasks[next] = settleStatuses([tasks[next]!])[0]!;
   return {
-    ...state,
-    tasks,
-    stats: nextStats(state, now),
-    score: state.score + 1,
+    state: {
+      ...state,
+      tasks,
+      stats: nextStats(state, now),
+      score: state.score + 1,
+    },
+    outcome: { ...NOTHING_HAPPENED, struck: [struck], scoreChange: 1 },
   };
 }
 
@@ -218,12 +223,72 @@ function setPaused(state: AppState, taskId: string, paused: boolean, now: string
   };
 }
 
+/** The state an action leads to: `applyAction(state, action).state`. */
 export function taskReducer(state: AppState, action: TaskAction): AppState {
+  return applyAction(state, action).state;
+}
+
+/**
+ * Applies `action` and says what it did: the tasks the clock struck, the
+ * task completed by hand, the time added, the task deleted, and the score's
+ * change. Every observer of changes (history, alerts, saving, the spoken
+ * announcement) reads these facts here rather than working them out again.
+ */
+export function applyAction(state: AppState, action: TaskAction): AppliedAction {
+  switch (action.type) {
+    case "tick":
+      return tick(state, action.now);
+    case "manualComplete": {
+      const active = findActiveTaskIndex(state.tasks);
+      const next = changeState(state, action);
+      if (next === state) return unchanged(state);
+      return {
+        state: next,
+        outcome: {
+          ...NOTHING_HAPPENED,
+          completed: state.tasks[active]!,
+          scoreChange: next.score - state.score,
+        },
+      };
+    }
+    case "addTime":
+    case "updateTask": {
+      const next = changeState(state, action);
+      const id = action.payload.taskId;
+      const before = state.tasks.find((task) => task.id === id);
+      const after = next.tasks.find((task) => task.id === id);
+      const seconds = (after?.timeAssignedSeconds ?? 0) - (before?.timeAssignedSeconds ?? 0);
+      if (!before || !after || seconds <= 0) return { state: next, outcome: NOTHING_HAPPENED };
+      return {
+        state: next,
+        outcome: {
+          ...NOTHING_HAPPENED,
+          added: { before, after, seconds },
+          scoreChange: next.score - state.score,
+        },
+      };
+    }
+    case "deleteTask": {
+      const next = changeState(state, action);
+      const gone = state.tasks.find((task) => task.id === action.payload.taskId);
+      const deleted = gone && !next.tasks.some((task) => task.id === gone.id) ? gone : null;
+      return { state: next, outcome: { ...NOTHING_HAPPENED, deleted } };
+    }
+    default:
+      return { state: changeState(state, action), outcome: NOTHING_HAPPENED };
+  }
+}
+
+function unchanged(state: AppState): AppliedAction {
+  return { state, outcome: NOTHING_HAPPENED };
+}
+
+function changeState(state: AppState, action: TaskAction): AppState {
   switch (action.type) {
     case "hydrate":
       return { ...action.payload, tasks: normalizeTasks(action.payload.tasks) }; // copies, fills defaults
     case "tick":
-      return tick(state, action.now);
+      return tick(state, action.now).state;
     case "addTask":
       return addTasks(state, [action.payload], action.payload.now);
     case "addTasks":

@@ -17,12 +17,6 @@ export function isOpen(task: Pick<Task, "status">): boolean {
   return task.status !== "completed" && task.status !== "struck";
 }
 
-/** The tasks `after` has struck that `before` hadn't, in queue order. */
-export function newlyStruck(before: AppState, after: AppState): Task[] {
-  const wasStruck = new Set(before.tasks.filter((t) => t.status === "struck").map((t) => t.id));
-  return after.tasks.filter((t) => t.status === "struck" && !wasStruck.has(t.id));
-}
-
 /** The index of the first open task, or -1. */
 export function findActiveTaskIndex(tasks: readonly Task[]): number {
   return tasks.findIndex(isOpen);

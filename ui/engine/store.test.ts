@@ -381,7 +381,10 @@ describe("history", () => {
     host.failHistory = true;
     await vi.advanceTimersByTimeAsync(5000);
     expect(calls()).toEqual(["save_state", "save_state", "append_history"]);
-    expect(console.error).toHaveBeenCalledWith("Failed to write the history", "Failed to write the history: x");
+    expect(console.error).toHaveBeenCalledWith(
+      "Failed to write the history",
+      "Failed to write the history: x",
+    );
     host.failHistory = false;
     store.completeActiveTask();
     await vi.advanceTimersByTimeAsync(200);

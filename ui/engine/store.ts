@@ -13,7 +13,8 @@ import { type HistoryEntry, historyEntriesFor, writeHistory } from "./history";
 import { type HostBridge, realHost } from "./host";
 import type { ParsedTask } from "./importText";
 import { fitsInStateFile } from "./limits";
-import { taskReducer } from "./reducer";
+import type { ChangeOutcome } from "./outcome";
+import { applyAction, taskReducer } from "./reducer";
 import { createInitialState } from "./state";
 import { pageTimestamp } from "./time";
 import type { AppState, TaskAction } from "./types";
@@ -21,6 +22,16 @@ import type { AppState, TaskAction } from "./types";
 export type { HostBridge } from "./host";
 
 export const STATE_FILE_KEPT_EVENT = "state-file-kept";
+
+/** One change applied to the loaded state: the action, what it did, the states around it. */
+export interface AppliedChange {
+  action: TaskAction;
+  outcome: ChangeOutcome;
+  before: AppState;
+  after: AppState;
+}
+
+export type ChangeObserver = (change: AppliedChange) => void;
 
 /** A damaged state file the host moved aside instead of overwriting it. */
 export interface KeptFile {
@@ -45,7 +56,7 @@ export interface StoreSnapshot {
 export class TaskStore {
   private snapshot: StoreSnapshot;
   private readonly listeners = new Set<() => void>();
-  private readonly observers = new Set<(action: TaskAction, before: AppState, after: AppState) => void>();
+  private readonly observers = new Set<ChangeObserver>();
   private readonly autosave: Autosave;
   private readonly clock: TickClock;
   private tornDown = false;
@@ -99,10 +110,10 @@ export class TaskStore {
   getSnapshot = (): StoreSnapshot => this.snapshot;
 
   /**
-   * Calls `observer` with every action that changed the loaded state, and
-   * the states before and after it (never for the loading itself).
+   * Calls `observer` with every change applied to the loaded state (never
+   * for the loading itself).
    */
-  observe(observer: (action: TaskAction, before: AppState, after: AppState) => void): () => void {
+  observe(observer: ChangeObserver): () => void {
     this.observers.add(observer);
     return () => this.observers.delete(observer);
   }
@@ -176,9 +187,9 @@ export class TaskStore {
       payload: { tasks: tasks.map(({ title, seconds }) => ({ id: this.newId(), title, seconds })), now },
     };
     const before = this.snapshot.state;
-    const next = taskReducer(before, action);
-    if (!fitsInStateFile(next)) return false;
-    this.commit(action, before, next);
+    const applied = applyAction(before, action);
+    if (!fitsInStateFile(applied.state)) return false;
+    this.commit({ action, outcome: applied.outcome, before, after: applied.state });
     return true;
   }
 
@@ -253,19 +264,20 @@ export class TaskStore {
 
   private apply(action: TaskAction): void {
     const before = this.snapshot.state;
-    const next = taskReducer(before, action);
-    if (next === before) return;
-    this.commit(action, before, next);
+    const applied = applyAction(before, action);
+    if (applied.state === before) return;
+    this.commit({ action, outcome: applied.outcome, before, after: applied.state });
   }
 
-  private commit(action: TaskAction, before: AppState, next: AppState): void {
-    this.snapshot = { ...this.snapshot, state: next };
+  private commit(change: AppliedChange): void {
+    const { action, outcome } = change;
+    this.snapshot = { ...this.snapshot, state: change.after };
     // Nothing is saved before the stored state has arrived: the placeholder
     // must never replace the user's file.
     if (this.snapshot.hydrated) {
-      this.unsavedHistory.push(...historyEntriesFor(action, before, next));
-      if (changeNeedsSave(action, before, next)) this.autosave.request();
-      for (const observer of this.observers) observer(action, before, next);
+      this.unsavedHistory.push(...historyEntriesFor(outcome));
+      if (changeNeedsSave(action, outcome)) this.autosave.request();
+      for (const observer of this.observers) observer(change);
     }
     this.publish();
   }

@@ -86,7 +86,7 @@ export function MainView({ store }: { store: TaskStore }) {
   const activeTaskId = view.activeTask?.id;
   const visibleTasks = useSameItems(view.visibleTasks);
   const { timeNotSetOpen, snooze } = useTimeNotSetReminder(hydrated, state.tasks, view.activeTask);
-  const timeUp = useTimeUpAnnouncement(hydrated ? state.tasks : null, state.stats.totalCompleted);
+  const timeUp = useTimeUpAnnouncement(store);
   const spotlight = useSpotlight(
     {
       hydrated,

@@ -1,33 +1,35 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
+import { timeUpText } from "../../engine/outcome";
+import type { ChangeObserver } from "../../engine/store";
 import type { Task } from "../../engine/types";
+
+export interface ChangeSource {
+  observe(observer: ChangeObserver): () => void;
+}
 
 /**
  * "Time's up: Write the report" when the clock strikes a task, for a live
  * region: the moment a task runs out is announced, not only drawn. Several
- * struck by one catch-up burst are announced together.
- *
- * The tasks are looked through only when a completion was counted, never on
- * an ordinary tick: what was struck after the latest strike seen is new.
+ * struck by one catch-up burst (changes applied together, so over by the
+ * next microtask) are announced together, as the alert says it.
  */
-export function useTimeUpAnnouncement(tasks: readonly Task[] | null, completions: number): string {
+export function useTimeUpAnnouncement(store: ChangeSource): string {
   const [announcement, setAnnouncement] = useState("");
-  const latestSeen = useRef<string | null>(null);
-  const current = useRef(tasks);
-  current.current = tasks;
-  const loaded = tasks !== null;
   useEffect(() => {
-    const all = current.current;
-    if (all === null) return; // not loaded yet
-    const struck = all.filter((task) => task.status === "struck" && task.completedAt !== undefined);
-    const before = latestSeen.current;
-    latestSeen.current = struck.reduce(
-      (latest, task) => (task.completedAt! > latest ? task.completedAt! : latest),
-      before ?? "",
-    );
-    if (before === null) return; // what was struck before the state arrived is old news
-    const newly = struck.filter((task) => task.completedAt! > before);
-    if (newly.length === 1) setAnnouncement(`Time's up: ${newly[0]!.title}`);
-    if (newly.length > 1) setAnnouncement(`${newly.length} tasks ran out of time`);
-  }, [loaded, completions]);
+    let burst: Task[] | null = null;
+    return store.observe(({ outcome }) => {
+      if (outcome.struck.length === 0) return;
+      if (burst) {
+        burst.push(...outcome.struck);
+        return;
+      }
+      const struck = [...outcome.struck];
+      burst = struck;
+      queueMicrotask(() => {
+        burst = null;
+        setAnnouncement(timeUpText(struck));
+      });
+    });
+  }, [store]);
   return announcement;
 }

@@ -1,0 +1,33 @@
+// What one applied action did, as the reducer saw it while doing it.
+import type { AppState, Task } from "./types";
+
+export interface ChangeOutcome {
+  /** Tasks the clock struck, as they are after the strike. */
+  struck: readonly Task[];
+  /** The task completed by hand, as it was before. */
+  completed: Task | null;
+  /** Time added to a task (Add Time, or a larger budget in the editor). */
+  added: { before: Task; after: Task; seconds: number } | null;
+  /** The task deleted, as it was. */
+  deleted: Task | null;
+  scoreChange: number;
+}
+
+export interface AppliedAction {
+  state: AppState;
+  outcome: ChangeOutcome;
+}
+
+export const NOTHING_HAPPENED: ChangeOutcome = Object.freeze({
+  struck: [],
+  completed: null,
+  added: null,
+  deleted: null,
+  scoreChange: 0,
+});
+
+/** What the announcement and the alert say when the clock struck `struck` in one burst. */
+export function timeUpText(struck: readonly Task[]): string {
+  if (struck.length === 1) return `Time's up: ${struck[0]!.title}`;
+  return `${struck.length} tasks ran out while you were away`;
+}
