@@ -9,6 +9,7 @@
 
 #include "history/history_csv.h"
 #include "history/history_log.h"
+#include "state/timestamp.h"
 
 namespace quorvelle {
 namespace {
@@ -23,17 +24,17 @@ class HistoryFile {
     directory_ = ::mkdtemp(pattern.data());
     std::ofstream out(directory_ / "history.jsonl");
     for (int i = lines; i > 0; --i) {
-      HistoryEvent event{history_time(now_ - i * 20min), "0b4c7a2e-1f3d-4e5a-9b6c-" +
+      HistoryEvent event{utc_millis_text(now_ - i * 20min), "0b4c7a2e-1f3d-4e5a-9b6c-" +
                          std::to_string(100000000000 + i), "Task number " + std::to_string(i) +
-                         " — write the weekly report", 1500, 1380, i % 3 == 0 ? HistoryKind::kRanOut
-                         : HistoryKind::kCompleted, 300, i % 3 == 0 ? 1 : 2};
+                         " — write the weekly report", 1500, 1380, i % 3 == 0 ? HistoryEventKind::kRanOut
+                         : HistoryEventKind::kCompleted, 300, i % 3 == 0 ? 1 : 2};
       out << history_line(event);
     }
   }
   ~HistoryFile() { std::filesystem::remove_all(directory_); }
 
   HistoryLog log() const { return HistoryLog(posix_file_system(), directory_); }
-  std::string week_ago() const { return history_time(now_ - 7 * 24h); }
+  std::string week_ago() const { return utc_millis_text(now_ - 7 * 24h); }
 
  private:
   std::chrono::system_clock::time_point now_ = std::chrono::system_clock::now();

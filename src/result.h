@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -38,5 +39,15 @@ struct Ok {};
 using Status = Result<Ok>;
 
 inline Status success() { return Ok{}; }
+
+// `failure` as a caller shows it, under `prefix`, with its cause folded in:
+// "Failed to save state: " + {"Failed to write temp state file", "No space
+// left on device"} gives "Failed to save state: Failed to write temp state
+// file: No space left on device".
+inline Failure prefixed(std::string_view prefix, const Failure& failure) {
+  std::string text = std::string(prefix) + failure.text;
+  if (!failure.cause.empty()) text += ": " + failure.cause;
+  return Failure{std::move(text), ""};
+}
 
 }  // namespace quorvelle

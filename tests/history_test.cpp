@@ -59,14 +59,14 @@ TEST_F(HistoryLogTest, EventsAreAppendedStampedAndReadBack) {
   Result<HistoryRead> all = log_->read();
   ASSERT_TRUE(all) << all.failure().text;
   ASSERT_EQ(all.value().events.size(), 3u);
-  EXPECT_EQ(all.value().events[1].kind, HistoryKind::kRanOut);
+  EXPECT_EQ(all.value().events[1].kind, HistoryEventKind::kRanOut);
   EXPECT_EQ(all.value().events[1].usedSeconds, 1320);
   EXPECT_EQ(all.value().events[2].at, "2026-12-18T06:50:00.123Z");
   EXPECT_EQ(all.value().events[2].title, "Ünïcode, \"quoted\"");
 
   Result<HistoryRead> recent = log_->read("2026-12-18T00:00:00.000Z");
   ASSERT_EQ(recent.value().events.size(), 1u);
-  EXPECT_EQ(recent.value().events[0].kind, HistoryKind::kDeleted);
+  EXPECT_EQ(recent.value().events[0].kind, HistoryEventKind::kDeleted);
 }
 
 TEST_F(HistoryLogTest, DamagedLinesAreSkippedWithALineEachAndTheRestIsRead) {

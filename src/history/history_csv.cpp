@@ -31,12 +31,12 @@ std::string minutes(std::int64_t seconds) {
   return text;
 }
 
-std::string_view outcome(HistoryKind kind) {
+std::string_view outcome(HistoryEventKind kind) {
   switch (kind) {
-    case HistoryKind::kCompleted: return "completed";
-    case HistoryKind::kRanOut: return "ran out";
-    case HistoryKind::kTimeAdded: return "time added";
-    case HistoryKind::kDeleted: return "deleted";
+    case HistoryEventKind::kCompleted: return "completed";
+    case HistoryEventKind::kRanOut: return "ran out";
+    case HistoryEventKind::kTimeAdded: return "time added";
+    case HistoryEventKind::kDeleted: return "deleted";
   }
   return "";
 }

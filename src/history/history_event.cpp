@@ -8,11 +8,11 @@ namespace {
 
 constexpr std::size_t kMaxText = kMaxHistoryTextBytes;
 
-constexpr std::array<std::pair<HistoryKind, std::string_view>, 4> kKinds{{
-    {HistoryKind::kCompleted, "completed"},
-    {HistoryKind::kRanOut, "ran_out"},
-    {HistoryKind::kTimeAdded, "time_added"},
-    {HistoryKind::kDeleted, "deleted"},
+constexpr std::array<std::pair<HistoryEventKind, std::string_view>, 4> kKinds{{
+    {HistoryEventKind::kCompleted, "completed"},
+    {HistoryEventKind::kRanOut, "ran_out"},
+    {HistoryEventKind::kTimeAdded, "time_added"},
+    {HistoryEventKind::kDeleted, "deleted"},
 }};
 
 // A year of seconds is beyond any budget the page allows.
@@ -111,7 +111,7 @@ bool is_history_time(std::string_view at) {
 
 }  // namespace
 
-std::string_view history_kind_name(HistoryKind kind) {
+std::string_view history_kind_name(HistoryEventKind kind) {
   for (const auto& [value, name] : kKinds)
     if (value == kind) return name;
   return "";

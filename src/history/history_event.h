@@ -11,7 +11,7 @@
 
 namespace quorvelle {
 
-enum class HistoryKind { kCompleted, kRanOut, kTimeAdded, kDeleted };
+enum class HistoryEventKind { kCompleted, kRanOut, kTimeAdded, kDeleted };
 
 struct HistoryEvent {
   // When the host wrote it: UTC, "2026-12-17T06:50:00.123Z" (one width, so
@@ -22,14 +22,14 @@ struct HistoryEvent {
   // The task's time budget at that moment, and how much of it was used.
   std::int64_t budgetSeconds = 0;
   std::int64_t usedSeconds = 0;
-  HistoryKind kind = HistoryKind::kCompleted;
+  HistoryEventKind kind = HistoryEventKind::kCompleted;
   // Time added: this time's amount; completed, ran out or deleted: all the
   // time ever added to the task (its first estimate is the budget less it).
   std::int64_t addedSeconds = 0;
   int scoreChange = 0;
 };
 
-std::string_view history_kind_name(HistoryKind kind);
+std::string_view history_kind_name(HistoryEventKind kind);
 
 // The longest title or task id an event keeps, in bytes of UTF-8.
 inline constexpr std::size_t kMaxHistoryTextBytes = 10000;

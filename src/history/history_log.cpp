@@ -1,27 +1,9 @@
 #include "history/history_log.h"
 
-#include <ctime>
-
 #include "log.h"
+#include "state/timestamp.h"
 
 namespace quorvelle {
-
-std::string history_time(std::chrono::system_clock::time_point time) {
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
-  std::time_t seconds = static_cast<std::time_t>(millis / 1000);
-  long fraction = static_cast<long>(millis % 1000);
-  if (fraction < 0) {
-    fraction += 1000;
-    seconds -= 1;
-  }
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char text[96];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, fraction);
-  return text;
-}
 
 HistoryLog::HistoryLog(FileSystem& files, std::filesystem::path directory, Clock clock)
     : files_(files), directory_(std::move(directory)), clock_(std::move(clock)) {}
@@ -29,7 +11,7 @@ HistoryLog::HistoryLog(FileSystem& files, std::filesystem::path directory, Clock
 Status HistoryLog::append(std::vector<HistoryEvent> events) {
   if (events.empty()) return success();
   std::lock_guard lock(mutex_);
-  const std::string at = history_time(clock_());
+  const std::string at = utc_millis_text(clock_());
   std::string lines;
   for (HistoryEvent& event : events) {
     event.at = at;

@@ -51,7 +51,4 @@ class HistoryLog {
   std::mutex mutex_;
 };
 
-// "2026-12-17T06:50:00.123Z".
-std::string history_time(std::chrono::system_clock::time_point time);
-
 }  // namespace quorvelle

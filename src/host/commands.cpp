@@ -57,14 +57,6 @@ Result<std::string> state_result(const AppState& state) {
   return text;
 }
 
-// The page is shown the failure with its cause: "Failed to write temp state
-// file: No space left on device".
-Failure prefixed(const char* prefix, const Failure& failure) {
-  std::string text = prefix + failure.text;
-  if (!failure.cause.empty()) text += ": " + failure.cause;
-  return Failure{std::move(text), ""};
-}
-
 Result<std::string> load_state(CommandContext& context, const std::string&, shell::Window&) {
   if (!context.store) return prefixed("Failed to load state: ", context.store.failure());
   Result<AppState> state = context.store.value()->load_state_from_disk();

@@ -10,15 +10,11 @@ namespace {
 constexpr double kFocusWidth = 340;
 constexpr double kFocusHeight = 240;
 
-Failure prefixed(const char* prefix, const Status& status) {
-  return Failure{prefix + status.failure().text, ""};
-}
-
 }  // namespace
 
 Status apply_window_constraints(shell::Window& window) {
   if (Status removed = window.remove_max_size(); !removed) {
-    return prefixed("Failed to remove max size constraint: ", removed);
+    return prefixed("Failed to remove max size constraint: ", removed.failure());
   }
   log_info("Window constraints removed - window can be resized freely");
   return success();
@@ -26,14 +22,14 @@ Status apply_window_constraints(shell::Window& window) {
 
 Status set_always_on_top(shell::Window& window, bool enabled) {
   if (Status pinned = window.set_always_on_top(enabled); !pinned) {
-    return prefixed("Failed to set always on top: ", pinned);
+    return prefixed("Failed to set always on top: ", pinned.failure());
   }
   return apply_window_constraints(window);
 }
 
 Status shrink_to_corner(shell::Window& window) {
   if (Status sized = window.set_size(kFocusWidth, kFocusHeight); !sized) {
-    return prefixed("Failed to set window size: ", sized);
+    return prefixed("Failed to set window size: ", sized.failure());
   }
   Result<std::optional<shell::Monitor>> monitor = window.current_monitor();
   if (!monitor) {
@@ -44,7 +40,7 @@ Status shrink_to_corner(shell::Window& window) {
     // the right edge measured from the desktop origin.
     const double x = static_cast<double>(found->width) / found->scaleFactor - kFocusWidth;
     if (Status moved = window.set_position(x, 0); !moved) {
-      return prefixed("Failed to set window position: ", moved);
+      return prefixed("Failed to set window position: ", moved.failure());
     }
   }
   return success();
@@ -53,7 +49,7 @@ Status shrink_to_corner(shell::Window& window) {
 Status enable_focus_mode(shell::Window& window) {
   if (Status card = shrink_to_corner(window); !card) return card;
   if (Status pinned = window.set_always_on_top(true); !pinned) {
-    return prefixed("Failed to set always on top: ", pinned);
+    return prefixed("Failed to set always on top: ", pinned.failure());
   }
   log_info("Focus mode enabled");
   return success();
@@ -61,21 +57,21 @@ Status enable_focus_mode(shell::Window& window) {
 
 Status set_see_through(shell::Window& window, bool enabled) {
   if (Status set = window.set_see_through(enabled); !set) {
-    return prefixed("Failed to change how the window is painted: ", set);
+    return prefixed("Failed to change how the window is painted: ", set.failure());
   }
   return success();
 }
 
 Status disable_focus_mode(shell::Window& window) {
   if (Status unpinned = window.set_always_on_top(false); !unpinned) {
-    return prefixed("Failed to disable always on top: ", unpinned);
+    return prefixed("Failed to disable always on top: ", unpinned.failure());
   }
   // The card was smaller than the window may otherwise be made.
   if (Status restored = window.restore_min_size(); !restored) {
-    return prefixed("Failed to restore minimum size: ", restored);
+    return prefixed("Failed to restore minimum size: ", restored.failure());
   }
   if (Status centred = window.center(); !centred) {
-    return prefixed("Failed to center window: ", centred);
+    return prefixed("Failed to center window: ", centred.failure());
   }
   if (Status constrained = apply_window_constraints(window); !constrained) {
     return constrained;

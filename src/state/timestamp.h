@@ -15,4 +15,11 @@ std::string host_timestamp(std::chrono::system_clock::time_point time);
 // Whole milliseconds since the Unix epoch, rounded down.
 std::int64_t unix_millis(std::chrono::system_clock::time_point time);
 
+// UTC to the millisecond, one width, so that the texts sort as the times
+// do: "2026-12-17T06:50:00.123Z" (the history log's times).
+std::string utc_millis_text(std::chrono::system_clock::time_point time);
+
+// UTC to the second, safe in any file name: "20261217T031500Z".
+std::string compact_utc_text(std::chrono::system_clock::time_point time);
+
 }  // namespace quorvelle

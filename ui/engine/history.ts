@@ -6,7 +6,7 @@ import type { HostBridge } from "./host";
 import type { ChangeOutcome } from "./outcome";
 import type { Task } from "./types";
 
-export type HistoryKind = "completed" | "ran_out" | "time_added" | "deleted";
+export type HistoryEventKind = "completed" | "ran_out" | "time_added" | "deleted";
 
 /** What the page sends; the host adds the time. */
 export interface HistoryEntry {
@@ -15,7 +15,7 @@ export interface HistoryEntry {
   /** The task's budget at that moment, and how much of it was used. */
   budgetSeconds: number;
   usedSeconds: number;
-  kind: HistoryKind;
+  kind: HistoryEventKind;
   /** Time added: this time's amount. Otherwise all the time ever added to the task. */
   addedSeconds: number;
   scoreChange: number;
@@ -62,7 +62,7 @@ export function historyTitle(title: string): string {
   return title.slice(0, end) + "\u2026";
 }
 
-function entry(task: Task, kind: HistoryKind, fields: Partial<HistoryEntry>): HistoryEntry {
+function entry(task: Task, kind: HistoryEventKind, fields: Partial<HistoryEntry>): HistoryEntry {
   return {
     taskId: task.id,
     title: historyTitle(task.title),

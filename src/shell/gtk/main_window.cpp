@@ -79,7 +79,8 @@ MainWindow::MainWindow(const WindowConfig& config, WebKitWebContext* context,
     : config_(config) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, std::string(config.title).c_str());
-  gtk_window_set_icon_name(window_, "quorvelle");  // from the installed icon theme
+  // The application id, set as the program name: the installed icons bear it.
+  gtk_window_set_icon_name(window_, g_get_prgname());
   gtk_window_set_default_size(window_, config.width, config.height);
   gtk_window_set_decorated(window_, config.decorations);
   gtk_window_set_resizable(window_, TRUE);
