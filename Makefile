@@ -3,7 +3,7 @@
 BUILD_DIR := build
 CMAKE_CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps test-deps page build test-build run test golden crashtest fuzz bench package clean
+.PHONY: all deps test-deps page build test-build run test format golden crashtest fuzz bench package clean
 
 all: build
 
@@ -34,6 +34,12 @@ run: build
 
 test: test-build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j2
+
+# Rewrites every C++ and page file as its formatter would (`make test`
+# checks that nothing is left to rewrite).
+format: node_modules/.package-lock.json
+	find src tests bench -name '*.cpp' -o -name '*.h' -o -name '*.c' | xargs clang-format -i
+	npm run format --silent
 
 # Writes the golden screenshots anew (e2e/desktop/golden/), for a change of
 # look that is meant: look at them before committing.

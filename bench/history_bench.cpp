@@ -24,10 +24,14 @@ class HistoryFile {
     directory_ = ::mkdtemp(pattern.data());
     std::ofstream out(directory_ / "history.jsonl");
     for (int i = lines; i > 0; --i) {
-      HistoryEvent event{utc_millis_text(now_ - i * 20min), "0b4c7a2e-1f3d-4e5a-9b6c-" +
-                         std::to_string(100000000000 + i), "Task number " + std::to_string(i) +
-                         " — write the weekly report", 1500, 1380, i % 3 == 0 ? HistoryEventKind::kRanOut
-                         : HistoryEventKind::kCompleted, 300, i % 3 == 0 ? 1 : 2};
+      HistoryEvent event{utc_millis_text(now_ - i * 20min),
+                         "0b4c7a2e-1f3d-4e5a-9b6c-" + std::to_string(100000000000 + i),
+                         "Task number " + std::to_string(i) + " — write the weekly report",
+                         1500,
+                         1380,
+                         i % 3 == 0 ? HistoryEventKind::kRanOut : HistoryEventKind::kCompleted,
+                         300,
+                         i % 3 == 0 ? 1 : 2};
       out << history_line(event);
     }
   }
@@ -48,7 +52,8 @@ void BM_HistoryViewRead(benchmark::State& bench) {
   for (auto _ : bench) {
     Result<HistoryRead> read = log.read(file.week_ago());
     Json events = Json::array();
-    for (const HistoryEvent& event : read.value().events) events.push_back(history_event_json(event));
+    for (const HistoryEvent& event : read.value().events)
+      events.push_back(history_event_json(event));
     benchmark::DoNotOptimize(events.dump());
   }
 }

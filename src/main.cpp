@@ -130,22 +130,21 @@ int main(int argc, char** argv) {
   PageCommandLines page_command_lines(async_pool().get_executor(), [emit](const Json& request) {
     emit(kCommandLineEvent, request);
   });
-  CommandContext commands{
-      async_pool().get_executor(),
-      asio::make_strand(async_pool().get_executor()),
-      store ? Result<StateStore*>(&*store) : directory.failure(),
-      emit,
-      settings_store ? &*settings_store : nullptr,
-      [&app](const shell::Notification& notification) {
-        return app->show_notification(notification);
-      },
-      [&app](std::string_view event_id, std::string_view description) {
-        return app->play_sound(event_id, description);
-      },
-      &page_command_lines,
-      history ? &*history : nullptr,
-      &add_time_offer,
-      &view_restarted};
+  CommandContext commands{async_pool().get_executor(),
+                          asio::make_strand(async_pool().get_executor()),
+                          store ? Result<StateStore*>(&*store) : directory.failure(),
+                          emit,
+                          settings_store ? &*settings_store : nullptr,
+                          [&app](const shell::Notification& notification) {
+                            return app->show_notification(notification);
+                          },
+                          [&app](std::string_view event_id, std::string_view description) {
+                            return app->play_sound(event_id, description);
+                          },
+                          &page_command_lines,
+                          history ? &*history : nullptr,
+                          &add_time_offer,
+                          &view_restarted};
 
   settings.onCall = [&commands, &app](shell::CallKind kind, const std::string& name,
                                       std::string args_json, shell::Window& window,
@@ -157,20 +156,18 @@ int main(int argc, char** argv) {
     reply(run_window_operation(window, name, args_json, [&app](int code) { app->quit(code); }));
   };
   const Settings at_start = settings_store ? settings_store->current() : Settings{};
-  settings.onStartup = [placement = at_start.openWhereLastClosed ? at_start.lastPlacement
-                                                                 : std::nullopt](
-                           shell::Shell& shell) {
-    run_startup_hook(shell, async_pool().get_executor(), placement);
-  };
+  settings.onStartup =
+      [placement = at_start.openWhereLastClosed ? at_start.lastPlacement : std::nullopt](
+          shell::Shell& shell) { run_startup_hook(shell, async_pool().get_executor(), placement); };
   settings.onNotificationAction = [&app, &add_time_offer, emit](const std::string& action,
-                                                               const std::string& target) {
+                                                                const std::string& target) {
     if (action == kAddTimeAction) {
       if (!add_time_offer.take(target)) {
         log_info("Ignoring \"+5 min\": that alert is no longer on show");
         return;
       }
-      emit(kAlertActionEvent, Json{{"action", action}, {"taskId", target},
-                                   {"seconds", kAlertAddSeconds}});
+      emit(kAlertActionEvent,
+           Json{{"action", action}, {"taskId", target}, {"seconds", kAlertAddSeconds}});
     } else if (action == kShowAction) {
       if (shell::Window* window = app->find_window("main")) (void)window->present();
     }

@@ -6,7 +6,10 @@ namespace quorvelle {
 namespace {
 
 Json request(Json changes = Json::object()) {
-  Json args{{"kind", "time-up"}, {"taskId", "t1"}, {"title", "Write the report"}, {"count", 1},
+  Json args{{"kind", "time-up"},
+            {"taskId", "t1"},
+            {"title", "Write the report"},
+            {"count", 1},
             {"next", "Read mail"}};
   for (const auto& [key, value] : changes.items()) args[key] = value;
   return args;
@@ -34,10 +37,17 @@ TEST(Alerts, WhatTheNotificationSays) {
   };
   const Case cases[] = {
       {Json::object(), "Time's up: Write the report", "Next: Read mail", {"+5 min", "Show"}, true},
-      {{{"next", nullptr}}, "Time's up: Write the report", "All tasks are done", {"+5 min", "Show"}, true},
+      {{{"next", nullptr}},
+       "Time's up: Write the report",
+       "All tasks are done",
+       {"+5 min", "Show"},
+       true},
       {{{"count", 3}}, "3 tasks ran out while you were away", "Next: Read mail", {"Show"}, true},
-      {{{"kind", "heads-up"}}, "One minute left: Write the report", "Next: Read mail",
-       {"+5 min", "Show"}, false},
+      {{{"kind", "heads-up"}},
+       "One minute left: Write the report",
+       "Next: Read mail",
+       {"+5 min", "Show"},
+       false},
   };
   for (const Case& c : cases) {
     const shell::Notification shown = notification_for(c.changes);

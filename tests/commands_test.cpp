@@ -224,8 +224,8 @@ class AlertAndSettingsCommands : public Dispatcher {
 };
 
 TEST_F(AlertAndSettingsCommands, AnAlertShowsAndSoundsAsTheSavedSettingsSay) {
-  const Json time_up{{"kind", "time-up"}, {"taskId", "a"}, {"title", "Write"}, {"count", 1},
-                     {"next", nullptr}};
+  const Json time_up{
+      {"kind", "time-up"}, {"taskId", "a"}, {"title", "Write"}, {"count", 1}, {"next", nullptr}};
   EXPECT_EQ(call("show_alert", time_up).value(), R"({"shown":true,"sounded":true})");
   EXPECT_EQ(shown_, std::vector<std::string>{"Time's up: Write"});
   EXPECT_EQ(sounds_, std::vector<std::string>{"complete"});
@@ -237,7 +237,8 @@ TEST_F(AlertAndSettingsCommands, AnAlertShowsAndSoundsAsTheSavedSettingsSay) {
   EXPECT_EQ(call("show_alert", time_up).value(), R"({"shown":false,"sounded":true})");
   EXPECT_EQ(shown_.size(), 1u);
   // Saved for the next run, too.
-  EXPECT_FALSE(SettingsStore(posix_file_system(), settings_->path()).current().alertWhenTimeRunsOut);
+  EXPECT_FALSE(
+      SettingsStore(posix_file_system(), settings_->path()).current().alertWhenTimeRunsOut);
 }
 
 TEST_F(AlertAndSettingsCommands, MalformedAlertsAndSettingsAreRefusedAndChangeNothing) {
@@ -247,8 +248,9 @@ TEST_F(AlertAndSettingsCommands, MalformedAlertsAndSettingsAreRefusedAndChangeNo
             "invalid argument `alert` for command `show_alert`: taskId: missing required key");
   Result<std::string> saved = call("save_settings", Json{{"settings", {{"playSound", false}}}});
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.failure().text,
-            "invalid argument `settings` for command `save_settings`: alertWhenTimeRunsOut: missing");
+  EXPECT_EQ(
+      saved.failure().text,
+      "invalid argument `settings` for command `save_settings`: alertWhenTimeRunsOut: missing");
   EXPECT_TRUE(shown_.empty());
   EXPECT_TRUE(settings_->current().playSound);
   EXPECT_FALSE(fs::exists(settings_->path()));
@@ -271,11 +273,12 @@ class HistoryCommands : public Dispatcher {
 };
 
 TEST_F(HistoryCommands, AppendedEventsAreLoadedAndExportedWhereTheUserChose) {
-  const Json event{{"taskId", "a"},       {"title", "Write"}, {"budgetSeconds", 600},
-                   {"usedSeconds", 540},  {"kind", "completed"}, {"addedSeconds", 0},
+  const Json event{{"taskId", "a"},      {"title", "Write"},    {"budgetSeconds", 600},
+                   {"usedSeconds", 540}, {"kind", "completed"}, {"addedSeconds", 0},
                    {"scoreChange", 2}};
   ASSERT_TRUE(call("append_history", Json{{"events", {event, event}}}));
-  const Json loaded = Json::parse(call("load_history", Json{{"since", "2000-01-01T00:00:00.000Z"}}).value());
+  const Json loaded =
+      Json::parse(call("load_history", Json{{"since", "2000-01-01T00:00:00.000Z"}}).value());
   EXPECT_EQ(loaded["events"].size(), 2u);
   EXPECT_EQ(loaded["skipped"], 0);
   EXPECT_EQ(loaded["events"][0]["title"], "Write");

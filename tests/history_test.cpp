@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 Json page_event(Json changes = Json::object()) {
-  Json event{{"taskId", "a"},     {"title", "Write the report"}, {"budgetSeconds", 1500},
-             {"usedSeconds", 1320}, {"kind", "completed"},       {"addedSeconds", 300},
+  Json event{{"taskId", "a"},       {"title", "Write the report"}, {"budgetSeconds", 1500},
+             {"usedSeconds", 1320}, {"kind", "completed"},         {"addedSeconds", 300},
              {"scoreChange", 2}};
   for (const auto& [key, value] : changes.items()) event[key] = value;
   return event;
@@ -53,7 +53,8 @@ class HistoryLogTest : public testing::TempDirTest {
 TEST_F(HistoryLogTest, EventsAreAppendedStampedAndReadBack) {
   ASSERT_TRUE(log_->append(events_of({page_event(), page_event({{"kind", "ran_out"}})})));
   now_ += 24h;
-  ASSERT_TRUE(log_->append(events_of({page_event({{"kind", "deleted"}, {"title", "Ünïcode, \"quoted\""}})})));
+  ASSERT_TRUE(log_->append(
+      events_of({page_event({{"kind", "deleted"}, {"title", "Ünïcode, \"quoted\""}})})));
   EXPECT_TRUE(read(log_->path()).starts_with(R"({"at":"2026-12-17T06:50:00.123Z","taskId":"a")"));
 
   Result<HistoryRead> all = log_->read();
@@ -87,7 +88,8 @@ TEST_F(HistoryLogTest, DamagedLinesAreSkippedWithALineEachAndTheRestIsRead) {
   EXPECT_EQ(read.value().skipped, 3u);
   ASSERT_EQ(read.value().events.size(), 2u);
   EXPECT_EQ(read.value().events[1].taskId, "after");
-  EXPECT_NE(err.find("Skipping line 2 of " + log_->path().string() + ": "), std::string::npos) << err;
+  EXPECT_NE(err.find("Skipping line 2 of " + log_->path().string() + ": "), std::string::npos)
+      << err;
   EXPECT_NE(err.find("Skipping line 5 of"), std::string::npos) << err;
   EXPECT_NE(err.find("at: not a time"), std::string::npos) << err;
 }
@@ -122,9 +124,8 @@ TEST(HistoryEvents, MalformedEventsAreLeftOutNamingTheFieldAndTheRestTaken) {
       {Json("completed"), "events[1].expected an object"},
   };
   for (const auto& [event, reason] : cases) {
-    PageHistoryEvents read =
-        read_page_history_events({page_event({{"taskId", "before"}}), event,
-                                  page_event({{"taskId", "after"}})});
+    PageHistoryEvents read = read_page_history_events(
+        {page_event({{"taskId", "before"}}), event, page_event({{"taskId", "after"}})});
     ASSERT_EQ(read.refused.size(), 1u) << reason;
     EXPECT_EQ(read.refused[0], reason);
     ASSERT_EQ(read.events.size(), 2u) << reason;
@@ -144,10 +145,11 @@ TEST(HistoryEvents, ALongTitleIsShortenedAtACharacterNeverRefused) {
   const std::string& kept = read.events.at(0).title;
   EXPECT_LE(kept.size(), kMaxHistoryTextBytes);
   EXPECT_TRUE(kept.ends_with("\u00e9\u2026")) << kept.substr(kept.size() - 8);
-  EXPECT_EQ(read_page_history_events(Json::array({page_event({{"title", std::string(10000, 'x')}})}))
-                .events.at(0)
-                .title.size(),
-            10000u);
+  EXPECT_EQ(
+      read_page_history_events(Json::array({page_event({{"title", std::string(10000, 'x')}})}))
+          .events.at(0)
+          .title.size(),
+      10000u);
 }
 
 TEST_F(HistoryLogTest, ALineCutShortIsEndedBeforeTheNextEvent) {
@@ -209,7 +211,8 @@ TEST(HistoryCsv, OneRowPerEventInLocalTime) {
   setenv("TZ", "Europe/Berlin", 1);
   tzset();
   std::vector<HistoryEvent> events = events_of(
-      {page_event({{"title", "=cmd|' /C calc'!A0"}, {"budgetSeconds", 1500}, {"usedSeconds", 1530}}),
+      {page_event(
+           {{"title", "=cmd|' /C calc'!A0"}, {"budgetSeconds", 1500}, {"usedSeconds", 1530}}),
        page_event({{"kind", "time_added"}, {"scoreChange", -1}, {"usedSeconds", 90}})});
   events[0].at = "2026-12-17T23:30:00.000Z";  // after midnight in Berlin
   events[1].at = "2026-12-17T06:50:00.123Z";

@@ -140,7 +140,9 @@ TEST(PrintableText, EscapeSequencesAndControlsAreTakenOut) {
       {"Title \x1b]0;pwned\x07 here", "Title  here"},
       {"Title \x1b]8;;http://x\x1b\\link", "Title link"},
       {"bell\x07 back\b null\x7f", "bell back null"},
-      {"C1 \xc2\x9b" "2J csi", "C1 2J csi"},
+      {"C1 \xc2\x9b"
+       "2J csi",
+       "C1 2J csi"},
       {"Line one\nLine\ttwo \u00e9\u2026", "Line one\nLine\ttwo \u00e9\u2026"},
       {"dangling \x1b[", "dangling "},
   };
@@ -157,9 +159,12 @@ TEST_F(PageCommandLinesTest, AForwardedLineIsRefusedSentToThePageOrShowsTheWindo
   int shown = 0;
   std::vector<shell::CommandLineAnswer> answers;
   const auto answer = [&answers](shell::CommandLineAnswer a) { answers.push_back(a); };
-  answer_forwarded_command_line({"dance"}, lines_, [&shown] { ++shown; }, answer);
-  answer_forwarded_command_line({}, lines_, [&shown] { ++shown; }, answer);
-  answer_forwarded_command_line({"status", "--json"}, lines_, [&shown] { ++shown; }, answer);
+  answer_forwarded_command_line(
+      {"dance"}, lines_, [&shown] { ++shown; }, answer);
+  answer_forwarded_command_line(
+      {}, lines_, [&shown] { ++shown; }, answer);
+  answer_forwarded_command_line(
+      {"status", "--json"}, lines_, [&shown] { ++shown; }, answer);
   lines_.page_ready();
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_EQ(answers[0].exitCode, 2);

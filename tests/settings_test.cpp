@@ -53,8 +53,10 @@ TEST(SettingsFile, WrongShapesAreRefusedNamingTheKey) {
   const std::pair<const char*, const char*> cases[] = {
       {"[]", "expected a JSON object"},
       {R"({"playSound": "yes"})", "playSound: expected a boolean"},
-      {R"({"window": {"x": 1, "y": 2, "width": 0, "height": 5}})", "window: the size must be positive"},
-      {R"({"window": {"x": 1.5, "y": 2, "width": 3, "height": 5}})", "window.x: expected a whole number"},
+      {R"({"window": {"x": 1, "y": 2, "width": 0, "height": 5}})",
+       "window: the size must be positive"},
+      {R"({"window": {"x": 1.5, "y": 2, "width": 3, "height": 5}})",
+       "window.x: expected a whole number"},
       {R"({"window": {"x": 1, "y": 2, "width": 3}})", "window.height: missing"},
       {R"({"window": {"x": 1, "y": 99999999, "width": 3, "height": 5}})", "window.y: out of range"},
   };
@@ -122,7 +124,8 @@ TEST_F(SettingsStoreTest, ADamagedFileIsKeptAsideBeforeTheFirstWrite) {
   const fs::path kept = path().string() + ".damaged-20261217T030000Z";
   EXPECT_EQ(read(kept), "{\"playSound\": fal");
   EXPECT_TRUE(parse_settings(read(path())).value().playSound);
-  EXPECT_EQ(std::distance(fs::directory_iterator(path().parent_path()), fs::directory_iterator{}), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(path().parent_path()), fs::directory_iterator{}),
+            2);
 }
 
 TEST_F(SettingsStoreTest, AChangeIsWrittenWholeKeepingUnknownKeys) {

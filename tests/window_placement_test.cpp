@@ -47,12 +47,12 @@ TEST(WindowPlacementTest, ItFitsOnlyWhollyOnAConnectedMonitor) {
   };
   const std::pair<WindowPlacement, bool> cases[] = {
       {{100, 100, 400, 600}, true},
-      {{1520, 480, 400, 600}, true},     // touching the left monitor's corner
-      {{1700, 100, 400, 600}, false},    // across the edge
-      {{-50, 100, 400, 600}, false},     // partly off the desktop
-      {{5000, 100, 400, 600}, false},    // a monitor no longer connected
-      {{2000, 100, 400, 600}, true},     // on the scaled one, in logical units
-      {{2000, 200, 400, 600}, false},    // below its 720 logical lines
+      {{1520, 480, 400, 600}, true},   // touching the left monitor's corner
+      {{1700, 100, 400, 600}, false},  // across the edge
+      {{-50, 100, 400, 600}, false},   // partly off the desktop
+      {{5000, 100, 400, 600}, false},  // a monitor no longer connected
+      {{2000, 100, 400, 600}, true},   // on the scaled one, in logical units
+      {{2000, 200, 400, 600}, false},  // below its 720 logical lines
   };
   for (const auto& [placement, fits] : cases) {
     EXPECT_EQ(placement_fits(placement, monitors), fits) << placement.x << "," << placement.y;

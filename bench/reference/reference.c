@@ -12,7 +12,8 @@
 #include <string.h>
 #include <webkit2/webkit2.h>
 
-static const char kEmptyPage[] = "<!doctype html><html><head><title>ref</title></head><body></body></html>";
+static const char kEmptyPage[] =
+    "<!doctype html><html><head><title>ref</title></head><body></body></html>";
 static const char kClockPage[] =
     "<!doctype html><html><head><title>ref</title></head><body><span id=clock></span><script>"
     "const clock = document.getElementById('clock');"
@@ -44,14 +45,15 @@ int main(int argc, char** argv) {
   }
   if (composited) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   WebKitWebContext* context = webkit_web_context_new();
-  webkit_web_context_register_uri_scheme(context, "ref", serve, (gpointer)(clock ? kClockPage : kEmptyPage),
-                                         NULL);
+  webkit_web_context_register_uri_scheme(context, "ref", serve,
+                                         (gpointer)(clock ? kClockPage : kEmptyPage), NULL);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 400, 600);
   GtkWidget* view = webkit_web_view_new_with_context(context);
   webkit_settings_set_hardware_acceleration_policy(
       webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
-      composited ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+      composited ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                 : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), NULL);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);

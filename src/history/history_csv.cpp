@@ -33,10 +33,14 @@ std::string minutes(std::int64_t seconds) {
 
 std::string_view outcome(HistoryEventKind kind) {
   switch (kind) {
-    case HistoryEventKind::kCompleted: return "completed";
-    case HistoryEventKind::kRanOut: return "ran out";
-    case HistoryEventKind::kTimeAdded: return "time added";
-    case HistoryEventKind::kDeleted: return "deleted";
+    case HistoryEventKind::kCompleted:
+      return "completed";
+    case HistoryEventKind::kRanOut:
+      return "ran out";
+    case HistoryEventKind::kTimeAdded:
+      return "time added";
+    case HistoryEventKind::kDeleted:
+      return "deleted";
   }
   return "";
 }

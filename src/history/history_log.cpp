@@ -36,8 +36,8 @@ Result<HistoryRead> HistoryLog::read(std::string_view since) {
     ++read.skipped;
     log_error("Skipping line " + std::to_string(number) + " of " + path().string() + ": " + why);
   };
-  Status visited = files_.read_lines(
-      path(), kMaxHistoryLineBytes, [&](std::optional<std::string_view> line) {
+  Status visited =
+      files_.read_lines(path(), kMaxHistoryLineBytes, [&](std::optional<std::string_view> line) {
         ++number;
         if (!line) return skip("longer than " + std::to_string(kMaxHistoryLineBytes) + " bytes");
         if (line->empty()) return;

@@ -17,14 +17,22 @@ constexpr std::array<std::pair<std::string_view, Verb>, 5> kPlainVerbs{{
 
 std::string_view page_command_name(Verb verb) {
   switch (verb) {
-    case Verb::kAdd: return "add";
-    case Verb::kComplete: return "complete";
-    case Verb::kPause: return "pause";
-    case Verb::kResume: return "resume";
-    case Verb::kSpotlight: return "spotlight";
-    case Verb::kFocus: return "focus";
-    case Verb::kStatus: return "status";
-    default: return "";
+    case Verb::kAdd:
+      return "add";
+    case Verb::kComplete:
+      return "complete";
+    case Verb::kPause:
+      return "pause";
+    case Verb::kResume:
+      return "resume";
+    case Verb::kSpotlight:
+      return "spotlight";
+    case Verb::kFocus:
+      return "focus";
+    case Verb::kStatus:
+      return "status";
+    default:
+      return "";
   }
 }
 
@@ -43,16 +51,19 @@ Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
     return CommandLine{Verb::kVersion, {}, false, false};
   }
   if (first == "add") {
-    if (rest.empty()) return Failure{"add needs at least one line, or - to read standard input", ""};
+    if (rest.empty())
+      return Failure{"add needs at least one line, or - to read standard input", ""};
     return CommandLine{Verb::kAdd, rest, false, false};
   }
   if (first == "history") {
-    if (rest.size() == 1 && rest.front() == "--csv") return CommandLine{Verb::kHistory, {}, false, true};
+    if (rest.size() == 1 && rest.front() == "--csv")
+      return CommandLine{Verb::kHistory, {}, false, true};
     return Failure{"history takes --csv", ""};
   }
   if (first == "status") {
     if (rest.empty()) return CommandLine{Verb::kStatus, {}, false, false};
-    if (rest.size() == 1 && rest.front() == "--json") return CommandLine{Verb::kStatus, {}, true, false};
+    if (rest.size() == 1 && rest.front() == "--json")
+      return CommandLine{Verb::kStatus, {}, true, false};
     return Failure{"status takes only --json", ""};
   }
   for (const auto& [name, verb] : kPlainVerbs) {

@@ -16,8 +16,19 @@
 
 namespace quorvelle {
 
-enum class Verb { kStart, kAdd, kComplete, kPause, kResume, kSpotlight, kFocus, kStatus, kHistory,
-                  kHelp, kVersion };
+enum class Verb {
+  kStart,
+  kAdd,
+  kComplete,
+  kPause,
+  kResume,
+  kSpotlight,
+  kFocus,
+  kStatus,
+  kHistory,
+  kHelp,
+  kVersion
+};
 
 struct CommandLine {
   Verb verb = Verb::kStart;

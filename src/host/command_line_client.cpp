@@ -69,10 +69,10 @@ int send_to_running_copy(const CommandLine& command, shell::Shell& app,
     }
   }
   // A copy that holds the lock may be a moment from registering on the bus.
-  const std::chrono::milliseconds limit =
-      state == CopyState::kNone      ? environment.startLimit
-      : state == CopyState::kRunning ? std::chrono::milliseconds(2000)
-                                     : std::chrono::milliseconds(0);
+  const std::chrono::milliseconds limit = state == CopyState::kNone ? environment.startLimit
+                                          : state == CopyState::kRunning
+                                              ? std::chrono::milliseconds(2000)
+                                              : std::chrono::milliseconds(0);
   if (!wait_until_reachable(app, limit)) {
     if (state == CopyState::kUnknown) {
       log_error("Quorvelle is not running");

@@ -12,8 +12,8 @@
 #include "host/alerts.h"
 #include "host/window_commands.h"
 #include "log.h"
-#include "state/durable_write.h"
 #include "state/app_state.h"
+#include "state/durable_write.h"
 #include "state/strict_json.h"
 
 namespace quorvelle {
@@ -214,11 +214,12 @@ Result<std::string> append_history(CommandContext& context, const std::string& a
   PageHistoryEvents read = read_page_history_events(*events);
   if (!read.refused.empty()) {
     log_error("History events left out: " + read.refused.front() +
-              (read.refused.size() > 1 ? " (and " + std::to_string(read.refused.size() - 1) +
-                                             " more)"
-                                       : ""));
+              (read.refused.size() > 1
+                   ? " (and " + std::to_string(read.refused.size() - 1) + " more)"
+                   : ""));
   }
-  if (context.history == nullptr) return Failure{"Failed to write the history: no data directory", ""};
+  if (context.history == nullptr)
+    return Failure{"Failed to write the history: no data directory", ""};
   const std::size_t written = read.events.size();
   if (Status appended = context.history->append(std::move(read.events)); !appended)
     return prefixed("", appended.failure());
@@ -228,15 +229,15 @@ Result<std::string> append_history(CommandContext& context, const std::string& a
 
 // The events since a time ("2026-12-10T23:00:00.000Z"; all without it):
 // {events: [...], skipped: damaged lines}.
-Result<std::string> load_history(CommandContext& context, const std::string& args,
-                                 shell::Window&) {
+Result<std::string> load_history(CommandContext& context, const std::string& args, shell::Window&) {
   const Json object = arguments_object(args, "since");
   std::string since;
   if (const auto found = object.find("since"); found != object.end()) {
     if (!found->is_string()) throw ArgumentError{"since", "expected a string"};
     since = found->get<std::string>();
   }
-  if (context.history == nullptr) return Failure{"Failed to read the history: no data directory", ""};
+  if (context.history == nullptr)
+    return Failure{"Failed to read the history: no data directory", ""};
   Result<HistoryRead> read = context.history->read(since);
   if (!read) return prefixed("", read.failure());
   Json events = Json::array();
@@ -249,7 +250,8 @@ Result<std::string> load_history(CommandContext& context, const std::string& arg
 // the path written, or null when the user cancelled.
 Result<std::string> export_history_csv(CommandContext& context, const std::string&,
                                        shell::Window& window) {
-  if (context.history == nullptr) return Failure{"Failed to read the history: no data directory", ""};
+  if (context.history == nullptr)
+    return Failure{"Failed to read the history: no data directory", ""};
   Result<HistoryRead> read = context.history->read();
   if (!read) return prefixed("", read.failure());
   Result<std::optional<std::string>> chosen =

@@ -42,7 +42,8 @@ void PageCommandLines::submit(Json request, Answer answer) {
     }
     id = next_id_++;
     request["id"] = id;
-    auto pending = std::make_unique<Pending>(Pending{std::move(answer), asio::steady_timer(timers_)});
+    auto pending =
+        std::make_unique<Pending>(Pending{std::move(answer), asio::steady_timer(timers_)});
     pending->timer.expires_after(limit_);
     pending->timer.async_wait([this, id](const std::error_code& error) {
       if (!error) expire(id);

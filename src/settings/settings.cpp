@@ -41,9 +41,10 @@ Result<int> coordinate(const Json& object, const char* key) {
 Result<WindowPlacement> parse_placement(const Json& value) {
   if (!value.is_object()) return Failure{"window: expected an object", ""};
   WindowPlacement placement;
-  for (auto [key, field] : {std::pair{"x", &WindowPlacement::x}, std::pair{"y", &WindowPlacement::y},
-                            std::pair{"width", &WindowPlacement::width},
-                            std::pair{"height", &WindowPlacement::height}}) {
+  for (auto [key, field] :
+       {std::pair{"x", &WindowPlacement::x}, std::pair{"y", &WindowPlacement::y},
+        std::pair{"width", &WindowPlacement::width},
+        std::pair{"height", &WindowPlacement::height}}) {
     Result<int> read = coordinate(value, key);
     if (!read) return read.failure();
     placement.*field = read.value();

@@ -104,8 +104,8 @@ class Window {
   // Asks the user, in the desktop's own save dialog over this window, where
   // to save a file: its path, or nullopt when the user cancelled. Waits for
   // the answer; never call it on the main thread.
-  virtual Result<std::optional<std::string>> choose_file_to_save(const std::string& title,
-                                                                 const std::string& suggested_name) = 0;
+  virtual Result<std::optional<std::string>> choose_file_to_save(
+      const std::string& title, const std::string& suggested_name) = 0;
 };
 
 // Answers one page call: with a result as JSON text, or with a failure text
@@ -165,8 +165,8 @@ struct CommandLineAnswer {
 // arguments, the program name left out). Runs on the main thread and must
 // return at once; `answer` may be called later, from any thread: any number
 // of times with progress, then once with the final answer.
-using CommandLineHandler = std::function<void(
-    std::vector<std::string> args, std::function<void(CommandLineAnswer)> answer)>;
+using CommandLineHandler = std::function<void(std::vector<std::string> args,
+                                              std::function<void(CommandLineAnswer)> answer)>;
 
 // Runs on the main thread when the event loop has ended, while the window
 // still exists and can be asked where it is.

@@ -204,9 +204,9 @@ Status StateStore::write_backup(const fs::path& state_path, const fs::path& back
   Result<std::string> current = files_.read_file(state_path, kMaxStateFileBytes);
   if (!current) return current.failure();
   const fs::path temp_backup = with_suffix(backup_path, ".tmp");
-  if (Status written = write_whole_file(files_, temp_backup, current.value()); !written) return written;
+  if (Status written = write_whole_file(files_, temp_backup, current.value()); !written)
+    return written;
   return files_.rename(temp_backup, backup_path);
 }
-
 
 }  // namespace quorvelle

@@ -164,10 +164,10 @@ class GtkShell final : public Shell {
     if (!running_copy_reachable()) return Failure{"no running copy can be reached", ""};
     // A launcher never becomes the running copy itself, even if that copy
     // ends just now.
-    GApplication* launcher = g_application_new(
-        settings_.applicationId.c_str(),
-        static_cast<GApplicationFlags>(G_APPLICATION_IS_LAUNCHER |
-                                       G_APPLICATION_HANDLES_COMMAND_LINE));
+    GApplication* launcher =
+        g_application_new(settings_.applicationId.c_str(),
+                          static_cast<GApplicationFlags>(G_APPLICATION_IS_LAUNCHER |
+                                                         G_APPLICATION_HANDLES_COMMAND_LINE));
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("quorvelle"));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -204,8 +204,8 @@ class GtkShell final : public Shell {
   }
 
   Status play_sound(std::string_view event_id, std::string_view description) override {
-    Status posted = run_on_main(
-        [this, event = std::string(event_id), description = std::string(description)] {
+    Status posted =
+        run_on_main([this, event = std::string(event_id), description = std::string(description)] {
           if (Status played = play_theme_sound(settings_.desktopId, event, description); !played) {
             g_printerr("%s: %s\n", played.failure().text.c_str(), played.failure().cause.c_str());
           }
@@ -221,7 +221,8 @@ class GtkShell final : public Shell {
     }
     // The desktop matches the window to its entry and icon by this name,
     // the window class's both halves.
-    const char* desktop_id = settings_.desktopId.empty() ? "quorvelle" : settings_.desktopId.c_str();
+    const char* desktop_id =
+        settings_.desktopId.empty() ? "quorvelle" : settings_.desktopId.c_str();
     g_set_prgname(desktop_id);
     gdk_set_program_class(desktop_id);
     g_set_application_name(std::string(config.identity.productName).c_str());
@@ -229,8 +230,7 @@ class GtkShell final : public Shell {
     if (GApplication* application = register_application()) {
       g_signal_connect(application, "activate", G_CALLBACK(on_activate), this);
       g_signal_connect(application, "command-line", G_CALLBACK(on_command_line), this);
-      GSimpleAction* action =
-          g_simple_action_new(kNotificationAction, G_VARIANT_TYPE("(ss)"));
+      GSimpleAction* action = g_simple_action_new(kNotificationAction, G_VARIANT_TYPE("(ss)"));
       g_signal_connect(action, "activate", G_CALLBACK(on_notification_action), this);
       g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action));
       g_object_unref(action);
@@ -312,8 +312,8 @@ class GtkShell final : public Shell {
         !g_application_id_is_valid(settings_.applicationId.c_str())) {
       return nullptr;
     }
-    GApplication* application = g_application_new(settings_.applicationId.c_str(),
-                                                  G_APPLICATION_HANDLES_COMMAND_LINE);
+    GApplication* application =
+        g_application_new(settings_.applicationId.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
     if (!g_application_register(application, nullptr, nullptr) ||
         g_application_get_dbus_connection(application) == nullptr) {
       g_object_unref(application);
@@ -333,7 +333,8 @@ class GtkShell final : public Shell {
     const gchar* action = nullptr;
     const gchar* target = nullptr;
     g_variant_get(parameter, "(&s&s)", &action, &target);
-    if (shell->settings_.onNotificationAction) shell->settings_.onNotificationAction(action, target);
+    if (shell->settings_.onNotificationAction)
+      shell->settings_.onNotificationAction(action, target);
   }
 
   // A command line another process forwarded. The caller waits until the
@@ -353,12 +354,12 @@ class GtkShell final : public Shell {
     // Sent from an idle callback, never inside this handler: the handler's
     // return value would overwrite the exit status set here.
     auto answer = [invocation](CommandLineAnswer result) {
-      auto* held = new std::pair<GApplicationCommandLine*, CommandLineAnswer>(invocation,
-                                                                              std::move(result));
+      auto* held =
+          new std::pair<GApplicationCommandLine*, CommandLineAnswer>(invocation, std::move(result));
       g_idle_add(
           [](gpointer pending) -> gboolean {
-            auto* item = static_cast<std::pair<GApplicationCommandLine*, CommandLineAnswer>*>(
-                pending);
+            auto* item =
+                static_cast<std::pair<GApplicationCommandLine*, CommandLineAnswer>*>(pending);
             if (!item->second.out.empty())
               g_application_command_line_print(item->first, "%s", item->second.out.c_str());
             if (!item->second.err.empty())
@@ -387,7 +388,7 @@ class GtkShell final : public Shell {
     auto& ends = shell->view_ends_;
     ends.push_back(now);
     while (!ends.empty() && now - ends.front() > kViewLoopWindowUs) ends.erase(ends.begin());
-    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED             ? "it crashed"
+    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "it crashed"
                       : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it ran out of memory"
                                                                            : "it was ended";
     const bool restart = ends.size() < kViewLoopCount;

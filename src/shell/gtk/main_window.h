@@ -49,8 +49,8 @@ class MainWindow final : public Window {
   Status close() override;
   Status begin_move_drag() override;
   Status present() override;
-  Result<std::optional<std::string>> choose_file_to_save(const std::string& title,
-                                                         const std::string& suggested_name) override;
+  Result<std::optional<std::string>> choose_file_to_save(
+      const std::string& title, const std::string& suggested_name) override;
 
  private:
   // Main thread only.
