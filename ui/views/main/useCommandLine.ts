@@ -25,7 +25,7 @@ export function useCommandLine(
   const listening = ready || loadFailure !== null;
   useEffect(() => {
     if (!listening) return;
-    let stop = () => {};
+    let stop: () => void;
     try {
       stop = host.listen<CommandLineRequest>(COMMAND_LINE_EVENT, ({ payload }) => {
         if (typeof payload?.id !== "number") return;
