@@ -3,7 +3,7 @@
 BUILD_DIR := build
 CMAKE_CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps test-deps page build test-build run test format golden crashtest fuzz bench package clean
+.PHONY: all deps test-deps page build test-build core-test run test format golden crashtest fuzz bench package clean
 
 all: build
 
@@ -22,11 +22,21 @@ node_modules/.package-lock.json: package-lock.json
 page: node_modules/.package-lock.json
 	npm run build --silent
 
+# The program alone: no test libraries needed.
 build: deps page
-	$(CMAKE_CONFIGURE)
+	$(CMAKE_CONFIGURE) -DBUILD_TESTING=OFF
 	cmake --build $(BUILD_DIR)
 
-test-build: test-deps build
+test-build: test-deps page
+	$(CMAKE_CONFIGURE) -DBUILD_TESTING=ON
+	cmake --build $(BUILD_DIR)
+
+# The GTK-free core with its tests: no GTK, WebKit, Node or built page.
+core-test:
+	@scripts/install-deps.sh core
+	cmake -S . -B build-core -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVELLE_WITH_SHELL=OFF
+	cmake --build build-core
+	ctest --test-dir build-core --output-on-failure -j2
 
 # Without a display, on a virtual one (see scripts/run.sh).
 run: build
@@ -64,7 +74,7 @@ fuzz:
 
 # Host store, page engine, then the program against a bare web view window
 # under Xvfb (about twelve minutes: five runs with a minute at rest each).
-bench: build test-deps
+bench: test-build
 	$(BUILD_DIR)/bench/quorvelle_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	npm run bench --silent
 	scripts/with-desktop.sh python3 bench/desktop_bench.py
@@ -74,4 +84,4 @@ package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) build-core build-fuzz

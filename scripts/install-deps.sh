@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
-# Usage: scripts/install-deps.sh [build|test|fuzz]
+# Usage: scripts/install-deps.sh [core|build|test|fuzz]
 set -euo pipefail
 
+# The GTK-free core with its tests and benchmarks.
+core_packages=(g++ cmake ninja-build make nlohmann-json3-dev libasio-dev
+  libgtest-dev libgmock-dev libbenchmark-dev)
+# The program.
 build_packages=(
   g++ cmake ninja-build pkg-config make dpkg-dev
   nlohmann-json3-dev libasio-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin libcanberra-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
 )
 # The tests: a virtual display, a window manager, the X tools that read the
 # window back, the WebDriver for the web view, Chromium for the page, and a
@@ -16,25 +19,27 @@ build_packages=(
 # golden screenshots a compositor, a desktop background and ImageMagick; for
 # the alert tests a stand-in notification service (Python's GObject
 # bindings), gdbus, and a silent PulseAudio server with its tools and
-# libcanberra's backend for it; the desktop entry's and metainfo's checkers.
+# libcanberra's backend for it; the desktop entry's and metainfo's checkers,
+# clang-format for the formatting check and lintian for the package's.
 test_packages=(xvfb xauth openbox x11-utils webkit2gtk-driver chromium fonts-noto-color-emoji
   fonts-dejavu-core dbus-daemon procps xdotool picom feh imagemagick
   python3-gi gir1.2-glib-2.0 libglib2.0-bin pulseaudio pulseaudio-utils libcanberra-pulse
-  desktop-file-utils appstream clang-format)
+  desktop-file-utils appstream clang-format lintian)
 
 # The reader's fuzzer: clang with its libFuzzer and sanitizer runtimes.
 fuzz_packages=(clang libclang-rt-14-dev)
 
 case "${1:-build}" in
+  core) wanted=("${core_packages[@]}") ;;
   build) wanted=("${build_packages[@]}") ;;
-  test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${core_packages[@]}" "${test_packages[@]}") ;;
   fuzz) wanted=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
-  *) echo "usage: $0 [build|test|fuzz]" >&2; exit 2 ;;
+  *) echo "usage: $0 [core|build|test|fuzz]" >&2; exit 2 ;;
 esac
 
 # Node.js 20 comes with this kind of machine; Debian 12's own is too old for
 # the page's tools, so it is not installed from here.
-if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+if [[ "${1:-build}" != core ]] && { ! command -v node >/dev/null || ! command -v npm >/dev/null; }; then
   echo "Node.js 20 and npm are needed to build the page, and neither was found" >&2
   exit 1
 fi
