@@ -11,6 +11,9 @@ namespace {
 using testing::fixture;
 using testing::minimal_document;
 
+// tests/fixtures/full_state.json holds every field of the document; the
+// page's tests load and write it too (ui/engine/stateDocument.test.ts), so
+// the two sides can't drift apart unnoticed.
 TEST(AppStateJson, FullDocumentRoundTripsByteForByte) {
   const std::string text = fixture("full_state.json");
   Result<AppState> state = parse_app_state(text);
@@ -23,7 +26,10 @@ TEST(AppStateJson, FullDocumentRoundTripsByteForByte) {
   const Task& untimed = state.value().tasks[1];
   EXPECT_FALSE(untimed.timeAssignedSeconds || untimed.remainingSeconds || untimed.isPaused ||
                untimed.completedAt);
-  EXPECT_EQ(state.value().tasks[2].status, "paused");  // free text, kept as is
+  Result<AppState> free_text = parse_app_state(std::string(text).replace(
+      text.find("\"status\": \"pending\""), 19, "\"status\": \"paused\" "));
+  ASSERT_TRUE(free_text) << free_text.failure().text;
+  EXPECT_EQ(free_text.value().tasks[1].status, "paused");  // free text, kept as is
 
   Result<std::string> written = serialize_app_state(state.value());
   ASSERT_TRUE(written);
