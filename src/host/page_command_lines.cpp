@@ -31,26 +31,29 @@ PageCommandLines::~PageCommandLines() {
 }
 
 void PageCommandLines::submit(Json request, Answer answer) {
-  std::uint64_t id = 0;
   bool send_now = false;
+  bool taken = false;
   {
     std::lock_guard lock(mutex_);
-    if (gone_) {
-      answer(shell::CommandLineAnswer{
-          1, "", "Quorvelle's view has stopped: close Quorvelle and open it again\n"});
-      return;
+    if (!gone_) {
+      taken = true;
+      const std::uint64_t id = next_id_++;
+      request["id"] = id;
+      auto pending =
+          std::make_unique<Pending>(Pending{std::move(answer), asio::steady_timer(timers_)});
+      pending->timer.expires_after(limit_);
+      pending->timer.async_wait([this, id](const std::error_code& error) {
+        if (!error) expire(id);
+      });
+      pending_.emplace(id, std::move(pending));
+      send_now = ready_;
+      if (!send_now) waiting_.push_back(request);
     }
-    id = next_id_++;
-    request["id"] = id;
-    auto pending =
-        std::make_unique<Pending>(Pending{std::move(answer), asio::steady_timer(timers_)});
-    pending->timer.expires_after(limit_);
-    pending->timer.async_wait([this, id](const std::error_code& error) {
-      if (!error) expire(id);
-    });
-    pending_.emplace(id, std::move(pending));
-    send_now = ready_;
-    if (!send_now) waiting_.push_back(request);
+  }
+  if (!taken) {  // no page will come again
+    answer(shell::CommandLineAnswer{
+        1, "", "Quorvelle's view has stopped: close Quorvelle and open it again\n"});
+    return;
   }
   if (send_now) send_(request);
 }

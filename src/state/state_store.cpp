@@ -145,18 +145,17 @@ Result<SaveReport> StateStore::save_state_to_disk(const AppState& state) {
     return Failure{"Failed to serialize state", too_large_text()};
   }
 
+  // Nothing is written beside a link's target that isn't a state document.
+  Result<FileInfo> info = files_.stat(state_path);
+  if (state_path != path.value() && info && info.value().exists) {
+    Result<std::string> target = read_document(files_, state_path);
+    if (!target || !parse_app_state(target.value())) return foreign_link_refusal(state_path);
+  }
+
   if (Status written = write_whole_file(files_, temp_path, text.value()); !written) {
     return wrapped("Failed to write temp state file", written.failure());
   }
 
-  Result<FileInfo> info = files_.stat(state_path);
-  if (state_path != path.value() && info && info.value().exists) {
-    Result<std::string> target = read_document(files_, state_path);
-    if (!target || !parse_app_state(target.value())) {
-      (void)files_.remove(temp_path);
-      return foreign_link_refusal(state_path);
-    }
-  }
   if (info && info.value().exists) {
     if (recovery_ != Recovery::kNone) {
       if (Status kept = keep_damaged_files(state_path, backup_path, report); !kept) {
