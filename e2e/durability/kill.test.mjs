@@ -28,10 +28,10 @@ function quorvelle(env, args) {
   });
 }
 
+// A killed copy that nobody has reaped yet (a zombie) has ended all the same.
 function alive(pid) {
   try {
-    process.kill(pid, 0);
-    return true;
+    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
   } catch {
     return false;
   }
