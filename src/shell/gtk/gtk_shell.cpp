@@ -384,6 +384,7 @@ class GtkShell final : public Shell {
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                         gpointer data) {
     auto* shell = static_cast<GtkShell*>(data);
+    if (shell->closing_) return;  // the program is ending anyway
     const gint64 now = g_get_monotonic_time();
     auto& ends = shell->view_ends_;
     ends.push_back(now);
