@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app_config.h"
+#include "bridge_names.h"
 #include "history/history_log.h"
 #include "host/alerts.h"
 #include "host/application_id.h"
@@ -38,8 +39,6 @@ namespace {
 
 using namespace quorvelle;
 namespace fs = std::filesystem;
-
-constexpr const char* kAlertActionEvent = "alert-action";
 
 // The lock on the data directory: nullopt when another copy holds it, a
 // failure when it can't be had at all (a directory of that name, a lock

@@ -1,13 +1,18 @@
 // The page's entry: one store, one root view.
 import { createRoot } from "react-dom/client";
 import { AlertWatcher } from "./engine/alerts";
+import { installBridge } from "./engine/bridge";
 import { realHost } from "./engine/host";
 import { TaskStore } from "./engine/store";
 import "./theme/index.css";
+import { installDragRegions } from "./views/chrome/dragRegions";
 import { MainView } from "./views/main/MainView";
 
 const root = document.getElementById("root");
 if (!root) throw new Error("Root element not found");
+
+// Before anything calls the host; the drag regions only where a real window is.
+if (installBridge()) installDragRegions((operation) => window.__QUORVELLE__!.window(operation));
 
 const store = new TaskStore();
 const alerts = new AlertWatcher(store, realHost);

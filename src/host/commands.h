@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "bridge_names.h"
 #include "history/history_log.h"
 #include "host/alerts.h"
 #include "host/page_command_lines.h"
@@ -46,8 +47,6 @@ struct CommandContext {
 
 inline constexpr std::string_view kViewRestartedNotice =
     "Quorvelle's view stopped and was restarted; your tasks were loaded again from disk";
-
-inline constexpr std::string_view kStateFileKeptEvent = "state-file-kept";
 
 // Answers an unknown name at once with "command NAME not found". A known
 // name runs as a task of its own (state-file commands on the context's

@@ -20,13 +20,12 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge_names.h"
 #include "result.h"
 #include "shell/shell.h"
 #include "state/strict_json.h"
 
 namespace quorvelle {
-
-inline constexpr std::string_view kCommandLineEvent = "command-line";
 
 class PageCommandLines {
  public:

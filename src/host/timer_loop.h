@@ -4,11 +4,10 @@
 #include <asio/any_io_executor.hpp>
 #include <chrono>
 
+#include "bridge_names.h"
 #include "shell/shell.h"
 
 namespace quorvelle {
-
-inline constexpr std::string_view kTimerTickEvent = "timer-tick";
 
 // Starts, detached on `executor`, an endless fixed-rate schedule: the first
 // tick at once, then one every `period` counted from the first, overdue ticks

@@ -2,6 +2,7 @@
 // host forwards from another process: each is carried out through the same
 // operations the buttons use, and answered with an exit code and a text
 // that the calling process prints.
+import names from "../../src/bridge_names.json";
 import type { HostBridge } from "./host";
 import { typedImportMessage } from "./importMessages";
 import { addTasksFromText, type TaskAdder } from "./importText";
@@ -9,7 +10,7 @@ import { findActiveTaskIndex, isOpen } from "./state";
 import { clockText, secondsLeft } from "./taskTime";
 import type { AppState } from "./types";
 
-export const COMMAND_LINE_EVENT = "command-line";
+export const COMMAND_LINE_EVENT = names.events.commandLine;
 
 export interface CommandLineRequest {
   id: number;

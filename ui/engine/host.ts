@@ -1,5 +1,6 @@
-// The page's side of the host bridge. The host injects `__QUORVELLE__` before
-// any page script runs; this module gives it types and one place to live.
+// The page's side of the host bridge: `__QUORVELLE__` (installed by
+// bridge.ts over the host's channel, or a test's fake host) with types and
+// one place to live.
 
 /** An event pushed by the host, such as "timer-tick" with its payload. */
 export interface HostEvent<T> {
@@ -25,7 +26,7 @@ export interface LogicalPosition {
   y: number;
 }
 
-interface InjectedBridge {
+export interface InjectedBridge {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   window(operation: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: (event: HostEvent<unknown>) => void): () => void;

@@ -7,6 +7,7 @@
 // the change has returned, never before: after a crash the log may lack the
 // last change the state file has, but never records one it doesn't have
 // (a task completed twice).
+import names from "../../src/bridge_names.json";
 import { Autosave, changeNeedsSave } from "./autosave";
 import { TickClock } from "./clock";
 import { type HistoryEntry, historyEntriesFor, writeHistory } from "./history";
@@ -21,7 +22,7 @@ import type { AppState, TaskAction } from "./types";
 
 export type { HostBridge } from "./host";
 
-export const STATE_FILE_KEPT_EVENT = "state-file-kept";
+export const STATE_FILE_KEPT_EVENT = names.events.stateFileKept;
 
 /** One change applied to the loaded state: the action, what it did, the states around it. */
 export interface AppliedChange {

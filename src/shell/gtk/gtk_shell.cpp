@@ -14,7 +14,7 @@
 
 #include "automation.h"
 #include "background_start.h"
-#include "bridge_script.h"
+#include "bridge_names.h"
 #include "main_thread.h"
 #include "main_window.h"
 #include "page_scheme.h"
@@ -25,10 +25,6 @@ namespace quorvelle::shell {
 namespace gtk {
 namespace {
 
-// The page's one message channel to the host.
-constexpr const char* kChannel = "quorvelle";
-// Sent to the page when the window is closed from outside.
-constexpr const char* kCloseRequestedEvent = "close-requested";
 // How long the page has to save before the program ends anyway.
 constexpr guint kCloseGraceMs = 2000;
 // The application action that every notification button activates, with
@@ -250,17 +246,13 @@ class GtkShell final : public Shell {
     register_page_scheme(context);
     if (automation_allowed()) enable_automation(context);
 
+    // The page's one message channel; its end of the bridge is the page's
+    // own code (ui/engine/bridge.ts), and only the built-in page may call.
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    // No allow list: WebKit's URL patterns don't match custom schemes, and
-    // navigation never leaves the built-in page anyway.
-    WebKitUserScript* script =
-        webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannel,
+    const std::string channel(kBridgeChannel);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, channel.c_str(),
                                                                            nullptr);
-    g_signal_connect(content, "script-message-with-reply-received::quorvelle",
+    g_signal_connect(content, ("script-message-with-reply-received::" + channel).c_str(),
                      G_CALLBACK(on_page_call), this);
 
     window_ =

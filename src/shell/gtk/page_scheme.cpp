@@ -12,7 +12,8 @@ extern "C" GResource* quorvelle_page_get_resource(void);
 namespace quorvelle::shell::gtk {
 namespace {
 
-constexpr const char* kResourceRoot = "/com/quorvelle/app/page";
+// Where the build put the page's files (CMakeLists.txt).
+constexpr const char* kResourceRoot = QUORVELLE_PAGE_RESOURCES;
 
 // Only the program's own files run; inline styles stay allowed because the
 // view layer sets element styles.

@@ -1,11 +1,12 @@
 // The window around the page: the transparent body that lets the desktop
 // show through, the real maximised state, and the title bar's buttons.
 import { useEffect, useState } from "react";
+import names from "../../../src/bridge_names.json";
 import { currentWindow, exitProcess, listen } from "../../engine/host";
 import { useStableCallback } from "../shared/useStableCallback";
 
 /** The host's word that the window is being closed from outside (the window manager, a logout). */
-export const CLOSE_REQUESTED_EVENT = "close-requested";
+export const CLOSE_REQUESTED_EVENT = names.events.closeRequested;
 
 /** `beforeClose` runs first when the window is closed (the last save). */
 export function useWindowChrome(beforeClose: () => Promise<void>) {
