@@ -5,7 +5,7 @@ import { installBridge } from "./engine/bridge";
 import { realHost } from "./engine/host";
 import { TaskStore } from "./engine/store";
 import "./theme/index.css";
-import { installDragRegions } from "./views/chrome/dragRegions";
+import { installDragRegions } from "./views/chrome/dragRegion";
 import { MainView } from "./views/main/MainView";
 
 const root = document.getElementById("root");

@@ -1,7 +1,6 @@
 // The command line against the running test build: what it prints, what it
 // changes, and its exit codes; `add` starting the program when none runs.
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
 import { readFileSync, rmSync } from "node:fs";
 import { afterEach, test } from "node:test";
 import {
@@ -9,7 +8,7 @@ import {
   lockHolder,
   prepareHome,
   privateSession,
-  shippedBinary,
+  runShipped,
   startProgram,
   task,
   stateWith,
@@ -28,13 +27,7 @@ const read = (file) => JSON.parse(readFileSync(file, "utf8"));
 
 /** Runs the shipped program with `args` as a user's shell would. */
 function quorvelle(env, args, input = "") {
-  const run = spawnSync(shippedBinary, args, {
-    env: { ...process.env, HOME: home, XDG_DATA_HOME: "", ...env },
-    input,
-    encoding: "utf8",
-    timeout: 40000,
-  });
-  return { code: run.status, out: run.stdout, err: run.stderr };
+  return runShipped({ ...process.env, HOME: home, XDG_DATA_HOME: "", ...env }, args, input);
 }
 
 test("help, version and bad usage need no running copy", () => {

@@ -1,6 +1,6 @@
 // Drives the test build of the real program through WebKitWebDriver, and
 // reads the window back from the X server, as a user's desktop would see it.
-import { spawn, execFileSync } from "node:child_process";
+import { spawn, spawnSync, execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -306,6 +306,12 @@ export async function privateSession(t, { notifications = false, sound = false }
       return (soundEvents.match(/'new' on sink-input/g) ?? []).length;
     },
   };
+}
+
+/** Runs the shipped program with `args` and `env` as a user's shell would; its code and output. */
+export function runShipped(env, args, input = "") {
+  const run = spawnSync(shippedBinary, args, { env, input, encoding: "utf8", timeout: 60000 });
+  return { code: run.status, out: run.stdout, err: run.stderr };
 }
 
 /** The process holding the data directory's lock (the running copy), or null. */

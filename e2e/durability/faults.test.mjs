@@ -3,7 +3,7 @@
 // to someone's notes, an import past the state file's limit, titles with
 // escape sequences, a damaged settings file, and its web process killed.
 import assert from "node:assert/strict";
-import { execFileSync, spawn, spawnSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterEach, test } from "node:test";
@@ -12,6 +12,7 @@ import {
   lockHolder,
   prepareHome,
   privateSession,
+  runShipped,
   shippedBinary,
   startProgram,
   stateWith,
@@ -27,11 +28,6 @@ function envFor(home, session, extra = {}) {
   return { ...process.env, HOME: home, XDG_DATA_HOME: "", XDG_CONFIG_HOME: "", ...session.env, ...extra };
 }
 
-function quorvelle(env, args, input = "") {
-  const run = spawnSync(shippedBinary, args, { env, input, encoding: "utf8", timeout: 60000 });
-  return { code: run.status, out: run.stdout, err: run.stderr };
-}
-
 /** The shipped program started as from a launcher; resolves once it answers `status`. */
 async function launch(env) {
   const program = spawn(shippedBinary, [], { env, stdio: ["ignore", "ignore", "pipe"] });
@@ -42,7 +38,7 @@ async function launch(env) {
     program.kill("SIGTERM");
     await ended;
   });
-  await eventually(() => quorvelle(env, ["status"]).err !== "Quorvelle is not running\n", 20000);
+  await eventually(() => runShipped(env, ["status"]).err !== "Quorvelle is not running\n", 20000);
   return { pid: program.pid, stderr: () => err, ended };
 }
 
@@ -63,10 +59,10 @@ test("a lock that can't be taken leaves the tasks untouched, and a second launch
     /Can't lock the data directory .*: Is a directory; your tasks are left untouched/.test(first.stderr()),
   );
 
-  const refused = quorvelle(env, ["add", "Must not land"]);
+  const refused = runShipped(env, ["add", "Must not land"]);
   assert.equal(refused.code, 1);
   assert.match(refused.err, /^Quorvelle couldn't load your tasks: .*can't lock its data directory/);
-  const second = quorvelle(env, []);
+  const second = runShipped(env, []);
   assert.equal(second.code, 0);
   assert.match(second.out, /already running: its window was brought to the front/);
   assert.deepEqual(readFileSync(stateFile), before);
@@ -80,7 +76,7 @@ test("copies with different data directories never meet on the bus", async (t) =
   await launch(envFor(a.home, session));
   const before = readFileSync(a.stateFile);
 
-  const added = quorvelle(envFor(b.home, session), ["add", "Lands in B"]);
+  const added = runShipped(envFor(b.home, session), ["add", "Lands in B"]);
   assert.equal(added.code, 0, added.err);
   const holder = lockHolder(b.directory);
   cleanups.push(() => holder && process.kill(holder, "SIGTERM"));
@@ -90,7 +86,7 @@ test("copies with different data directories never meet on the bus", async (t) =
     ["Task of B", "Lands in B"],
   );
   assert.deepEqual(readFileSync(a.stateFile), before);
-  assert.equal(quorvelle(envFor(a.home, session), ["status"]).out, "Task of A\n");
+  assert.equal(runShipped(envFor(a.home, session), ["status"]).out, "Task of A\n");
 });
 
 test("a state file that links to something else is left untouched and said so", async (t) => {
@@ -102,7 +98,7 @@ test("a state file that links to something else is left untouched and said so", 
   symlinkSync(notes, stateFile);
   const env = envFor(home, session);
   await launch(env);
-  const refused = quorvelle(env, ["add", "Anything"]);
+  const refused = runShipped(env, ["add", "Anything"]);
   assert.equal(refused.code, 1);
   assert.equal(
     refused.err,
@@ -123,20 +119,20 @@ test("an add past the state file's limit is refused whole, with its real answer"
   await launch(env);
   const part = (n) => Array.from({ length: 15 }, (_, i) => `${n}.${i} ${"x".repeat(1 << 20)}`).join("\n");
   // The command line carries 16 MiB at most: four parts fill the file to 60 MiB.
-  for (let n = 0; n < 4; n++) assert.equal(quorvelle(env, ["add", "-"], part(n)).code, 0);
-  const refused = quorvelle(env, ["add", "-"], part(4));
+  for (let n = 0; n < 4; n++) assert.equal(runShipped(env, ["add", "-"], part(n)).code, 0);
+  const refused = runShipped(env, ["add", "-"], part(4));
   assert.deepEqual(refused, {
     code: 1,
     out: "",
     err: "These tasks would make your task file larger than it may be, so none were added.\n",
   });
-  const tooMuch = quorvelle(env, ["add", "-"], "x".repeat(17 << 20));
+  const tooMuch = runShipped(env, ["add", "-"], "x".repeat(17 << 20));
   assert.deepEqual(tooMuch, {
     code: 1,
     out: "",
     err: "quorvelle: more than 16 MiB of lines at once; add them in parts\n",
   });
-  assert.equal(quorvelle(env, ["add", "After"]).code, 0);
+  assert.equal(runShipped(env, ["add", "After"]).code, 0);
   const titles = JSON.parse(readFileSync(stateFile, "utf8")).tasks.map((t) => t.title);
   assert.equal(titles.length, 62);
   assert.equal(titles.at(-1), "After");
@@ -156,7 +152,7 @@ test("status prints titles in the user's encoding without their escape sequences
   );
   const env = envFor(home, session, { LC_ALL: "C.UTF-8", LANG: "C.UTF-8" });
   await launch(env);
-  assert.deepEqual(quorvelle(env, ["status"]), {
+  assert.deepEqual(runShipped(env, ["status"]), {
     code: 0,
     out: "Caf\u00e9 \u2615 red 25:00 (paused)\n",
     err: "",
@@ -233,11 +229,11 @@ test("a killed web process is restarted with the tasks, until it loops", async (
       10000,
     );
     // The page answers again, with the tasks loaded from disk.
-    await eventually(() => quorvelle(env, ["status"]).out === "Write the report\n", 20000);
+    await eventually(() => runShipped(env, ["status"]).out === "Write the report\n", 20000);
   }
   process.kill(webProcess(), "SIGKILL");
   await eventually(() => /3 times within a minute and was not restarted/.test(program.stderr()), 10000);
-  assert.deepEqual(quorvelle(env, ["status"]), {
+  assert.deepEqual(runShipped(env, ["status"]), {
     code: 1,
     out: "",
     err: "Quorvelle's view has stopped: close Quorvelle and open it again\n",

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "result.h"
+#include "shared_limits.h"
 #include "state/strict_json.h"
 
 namespace quorvelle {
@@ -30,9 +31,6 @@ struct HistoryEvent {
 };
 
 std::string_view history_kind_name(HistoryEventKind kind);
-
-// The longest title or task id an event keeps, in bytes of UTF-8.
-inline constexpr std::size_t kMaxHistoryTextBytes = 10000;
 
 // The page's events, sent with a save: each must have every key but "at",
 // of the right type and within range, and nothing else. Those that do are

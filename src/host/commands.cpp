@@ -177,13 +177,21 @@ Result<std::string> command_line_ready(CommandContext& context, const std::strin
   return std::string("null");
 }
 
+// The page's word on a forwarded command line, {id, ...}, handed to
+// `step` (the answer, or progress on a long one); `key` names it in a refusal.
+Result<std::string> to_command_line(CommandContext& context, const std::string& args,
+                                    const char* key,
+                                    Status (PageCommandLines::*step)(const Json& args)) {
+  const Json object = arguments_object(args, "id");
+  if (context.commandLines == nullptr) return Failure{"no command line waits for an answer", ""};
+  if (Status taken = (context.commandLines->*step)(object); !taken)
+    throw ArgumentError{key, taken.failure().text};
+  return std::string("null");
+}
+
 Result<std::string> answer_command_line(CommandContext& context, const std::string& args,
                                         shell::Window&) {
-  const Json answer = arguments_object(args, "id");
-  if (context.commandLines == nullptr) return Failure{"no command line waits for an answer", ""};
-  if (Status answered = context.commandLines->answer(answer); !answered)
-    throw ArgumentError{"answer", answered.failure().text};
-  return std::string("null");
+  return to_command_line(context, args, "answer", &PageCommandLines::answer);
 }
 
 // The events of a save that has returned. Those the page got wrong are
@@ -199,11 +207,7 @@ Result<std::string> take_view_notice(CommandContext& context, const std::string&
 
 Result<std::string> command_line_progress(CommandContext& context, const std::string& args,
                                           shell::Window&) {
-  const Json progress = arguments_object(args, "id");
-  if (context.commandLines == nullptr) return Failure{"no command line waits for an answer", ""};
-  if (Status shown = context.commandLines->progress(progress); !shown)
-    throw ArgumentError{"progress", shown.failure().text};
-  return std::string("null");
+  return to_command_line(context, args, "progress", &PageCommandLines::progress);
 }
 
 Result<std::string> append_history(CommandContext& context, const std::string& args,

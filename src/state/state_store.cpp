@@ -146,10 +146,13 @@ Result<SaveReport> StateStore::save_state_to_disk(const AppState& state) {
   }
 
   // Nothing is written beside a link's target that isn't a state document.
+  // The target read here is what the backup keeps.
   Result<FileInfo> info = files_.stat(state_path);
+  std::optional<std::string> current;
   if (state_path != path.value() && info && info.value().exists) {
     Result<std::string> target = read_document(files_, state_path);
     if (!target || !parse_app_state(target.value())) return foreign_link_refusal(state_path);
+    current = std::move(target.value());
   }
 
   if (Status written = write_whole_file(files_, temp_path, text.value()); !written) {
@@ -161,7 +164,7 @@ Result<SaveReport> StateStore::save_state_to_disk(const AppState& state) {
       if (Status kept = keep_damaged_files(state_path, backup_path, report); !kept) {
         return wrapped("Failed to keep the damaged state file", kept.failure());
       }
-    } else if (Status backed_up = write_backup(state_path, backup_path); !backed_up) {
+    } else if (Status backed_up = write_backup(state_path, backup_path, current); !backed_up) {
       return wrapped("Failed to create backup", backed_up.failure());
     }
   }
@@ -199,8 +202,10 @@ Status StateStore::move_aside(const fs::path& path, fs::path& kept) {
   return success();
 }
 
-Status StateStore::write_backup(const fs::path& state_path, const fs::path& backup_path) {
-  Result<std::string> current = files_.read_file(state_path, kMaxStateFileBytes);
+Status StateStore::write_backup(const fs::path& state_path, const fs::path& backup_path,
+                                const std::optional<std::string>& already_read) {
+  Result<std::string> current = already_read ? Result<std::string>(*already_read)
+                                             : files_.read_file(state_path, kMaxStateFileBytes);
   if (!current) return current.failure();
   const fs::path temp_backup = with_suffix(backup_path, ".tmp");
   if (Status written = write_whole_file(files_, temp_backup, current.value()); !written)

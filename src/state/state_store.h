@@ -30,15 +30,11 @@
 #include <optional>
 
 #include "result.h"
+#include "shared_limits.h"
 #include "state/app_state.h"
 #include "state/file_system.h"
 
 namespace quorvelle {
-
-// A file larger than this is refused on load rather than read into memory
-// (ten thousand tasks take some 7 MB), and never written: the writer and
-// the page's imports keep under it, so whatever is saved loads again.
-inline constexpr std::size_t kMaxStateFileBytes = 64u << 20;
 
 // Where the state in use came from, when it was not a good state.json.
 enum class Recovery { kNone, kFromBackup, kStartedEmpty };
@@ -88,8 +84,10 @@ class StateStore {
   Result<AppState> load();
   Status keep_damaged_files(const std::filesystem::path& state_path,
                             const std::filesystem::path& backup_path, SaveReport& report);
+  // `already_read`: the current state.json's bytes, when the caller has them.
   Status write_backup(const std::filesystem::path& state_path,
-                      const std::filesystem::path& backup_path);
+                      const std::filesystem::path& backup_path,
+                      const std::optional<std::string>& already_read);
   Status move_aside(const std::filesystem::path& path, std::filesystem::path& kept);
 
   FileSystem& files_;

@@ -1,3 +1,5 @@
+import shared from "../../src/limits.json";
+
 // The host stores times as signed 32-bit integers and refuses any document
 // with a larger one, which would stop every later save. Every time the
 // engine stores is therefore clamped into that range.
@@ -9,7 +11,7 @@ export function clampSeconds(seconds: number): number {
 }
 
 /** The most the host writes or reads as a state file (64 MiB). */
-export const MAX_STATE_FILE_BYTES = 64 * 1024 * 1024;
+export const MAX_STATE_FILE_BYTES = shared.stateFileBytes;
 // The host writes its own pretty form; this much room covers the
 // difference from JSON.stringify's and the save's stamp.
 const STATE_FILE_MARGIN_BYTES = 256 * 1024;
