@@ -90,7 +90,9 @@ Result<HistoryEvent> page_event(const Json& item) {
       for (std::string_view page_key : kPageKeys) known = known || key == page_key;
       if (!known) return Failure{key + ": not a history key", ""};
     }
-    if (const auto title = item.find("title"); title != item.end() && title->is_string()) {
+    if (const auto title = item.find("title");
+        title != item.end() && title->is_string() &&
+        title->get_ref<const std::string&>().size() > kMaxText) {
       Json shortened = item;
       shortened["title"] = shortened_title(title->get<std::string>());
       return event_fields(shortened);

@@ -80,11 +80,7 @@ export class Autosave {
     if (this.stopped) return Promise.reject("the page is closing");
     this.pending = true;
     const saved = new Promise<void>((resolve, reject) => this.waiting.push({ resolve, reject }));
-    if (!this.inFlight) {
-      clearTimeout(this.timer);
-      this.timer = undefined;
-      this.send();
-    }
+    if (!this.inFlight) this.sendNow();
     return saved;
   }
 
@@ -139,11 +135,7 @@ export class Autosave {
         this.target.saved(stored);
         this.target.failed(null);
         this.settle((waiter) => waiter.resolve());
-        if (this.pending && (!this.timer || this.waiting.length > 0)) {
-          clearTimeout(this.timer);
-          this.timer = undefined;
-          this.send();
-        }
+        if (this.pending && (!this.timer || this.waiting.length > 0)) this.sendNow();
       },
       (error: unknown) => {
         this.inFlight = undefined;
@@ -154,15 +146,17 @@ export class Autosave {
         this.pending = true;
         this.target.failed(failure);
         this.settle((waiter) => waiter.reject(failure));
-        if (this.waiting.length > 0) {
-          clearTimeout(this.timer);
-          this.timer = undefined;
-          this.send();
-        } else if (!this.timer) {
-          this.arm(SAVE_RETRY_MS);
-        }
+        if (this.waiting.length > 0) this.sendNow();
+        else if (!this.timer) this.arm(SAVE_RETRY_MS);
       },
     );
+  }
+
+  // A save asked for now goes ahead of the timer's.
+  private sendNow(): void {
+    clearTimeout(this.timer);
+    this.timer = undefined;
+    this.send();
   }
 
   private settle(each: (waiter: Waiter) => void): void {
