@@ -198,28 +198,24 @@ int main(int argc, char** argv) {
     page_command_lines.page_lost(!restarted);
     view_restarted = restarted;
   };
-  app = shell::create_shell(std::move(settings));
-
-  // Without the lock, a copy that can be reached is the one to show.
-  if (!lock && !another_copy_holds_lock && app->raise_running_copy()) {
-    log_info("Quorvelle is already running: its window was brought to the front");
-    return 0;
-  }
-  if (another_copy_holds_lock) {
-    if (app->raise_running_copy()) {
-      log_info("Quorvelle is already running: its window was brought to the front");
-      return 0;
-    }
+  // A copy that holds the lock but can't be reached on the session bus
+  // (none there, or another one) can't be shown from here.
+  settings.mayStartHere = [another_copy_holds_lock, &directory]() -> std::optional<int> {
+    if (!another_copy_holds_lock) return std::nullopt;
     log_error("Quorvelle is already running on " + directory.value().string() +
               " and can't be reached to show its window; close that copy first");
     return 1;
-  }
+  };
+  app = shell::create_shell(std::move(settings));
 
-  Result<int> ran = app->run(config);
+  Result<shell::RunEnd> ran = app->run(config);
   if (!ran) {
     log_error("error while running the Quorvelle application: " + ran.failure().text);
     return 1;
   }
+  if (ran.value().handedToRunningCopy && ran.value().exitCode == 0) {
+    log_info("Quorvelle is already running: its window was brought to the front");
+  }
   std::fflush(stdout);
-  return ran.value();
+  return ran.value().exitCode;
 }

@@ -108,8 +108,7 @@ TEST_F(Dispatcher, BadArgumentsNameCommandAndKeyAndRunNoBody) {
       {"set_always_on_top", Json{{"enabled", "true"}},
        "invalid argument `enabled` for command `set_always_on_top`: expected a boolean"},
       {"set_always_on_top", Json::array(),
-       "invalid argument `enabled` for command `set_always_on_top`: the arguments are not a "
-       "JSON object"},
+       "invalid arguments for command `set_always_on_top`: not a JSON object"},
   };
   for (const Case& c : cases) {
     Result<std::string> result = call(c.name, c.args);

@@ -86,8 +86,7 @@ class FakeWindow : public shell::Window {
 
 class FakeShell : public shell::Shell {
  public:
-  Result<int> run(const AppConfig&) override { return 0; }
-  bool raise_running_copy() override { return false; }
+  Result<shell::RunEnd> run(const AppConfig&) override { return shell::RunEnd{}; }
   shell::Window* find_window(std::string_view label) override {
     return has_main && label == "main" ? &window : nullptr;
   }
@@ -104,7 +103,7 @@ class FakeShell : public shell::Shell {
     return success();
   }
   void quit(int exit_code) override { quit_code = exit_code; }
-  bool running_copy_reachable() override { return false; }
+  bool wait_for_running_copy(std::chrono::milliseconds) override { return false; }
   Result<int> forward_command_line(const std::vector<std::string>&) override {
     return Failure{"no copy running", ""};
   }

@@ -6,6 +6,8 @@
 #include <future>
 #include <thread>
 
+#include "host/command_line.h"
+
 namespace quorvelle {
 namespace {
 
@@ -159,21 +161,28 @@ TEST_F(PageCommandLinesTest, AForwardedLineIsRefusedSentToThePageOrShowsTheWindo
   int shown = 0;
   std::vector<shell::CommandLineAnswer> answers;
   const auto answer = [&answers](shell::CommandLineAnswer a) { answers.push_back(a); };
-  answer_forwarded_command_line(
-      {"dance"}, lines_, [&shown] { ++shown; }, answer);
-  answer_forwarded_command_line(
-      {}, lines_, [&shown] { ++shown; }, answer);
-  answer_forwarded_command_line(
-      {"status", "--json"}, lines_, [&shown] { ++shown; }, answer);
+  const auto forward = [&](std::vector<std::string> args) {
+    answer_forwarded_command_line(
+        args, lines_, [&shown] { ++shown; }, answer);
+  };
+  forward({"status", "--json"});  // arguments, not a request
+  forward({R"({"command":"dance"})"});
+  forward({R"({"command":"add","lines":[]})"});
+  forward({R"({"command":"pause","lines":["x"]})"});
+  forward({});
+  forward({page_request(parse_command_line({"status", "--json"}).value()).dump()});
   lines_.page_ready();
-  ASSERT_EQ(answers.size(), 2u);
-  EXPECT_EQ(answers[0].exitCode, 2);
-  EXPECT_TRUE(answers[0].err.starts_with("quorvelle: unknown command: dance\n\nUsage:"));
-  EXPECT_EQ(answers[1].exitCode, 0);
+  ASSERT_EQ(answers.size(), 5u);
+  EXPECT_EQ(answers[0].err, "quorvelle: expected one request\n");
+  EXPECT_EQ(answers[1].err, "quorvelle: unknown command: dance\n");
+  EXPECT_EQ(answers[2].err, "quorvelle: unexpected `lines` for add\n");
+  EXPECT_EQ(answers[3].err, "quorvelle: unexpected `lines` for pause\n");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(answers[i].exitCode, 2);
+  EXPECT_EQ(answers[4].exitCode, 0);
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(sent(), std::vector<Json>({{{"command", "status"}, {"json", true}, {"id", 1}}}));
   ASSERT_TRUE(lines_.answer({{"id", 1}, {"exitCode", 0}, {"output", "{}"}}));
-  EXPECT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers.size(), 6u);
 }
 
 }  // namespace

@@ -118,20 +118,25 @@ TEST_F(WindowOperations, BadArgumentsAreRefusedAndNothingChanges) {
     const char* text;
   };
   for (const Case& c : std::vector<Case>{
-           {"set_size", "[]", "window.set_size: the arguments are not a JSON object"},
-           {"set_size", "{", "window.set_size: the arguments are not a JSON object"},
+           {"set_size", "[]", "window.set_size: invalid arguments: not a JSON object"},
+           {"set_size", "{",
+            "window.set_size: invalid arguments: not valid JSON: parse error at line 1, column 2: "
+            "syntax error while parsing object key - unexpected end of input; expected string "
+            "literal"},
            {"set_size", R"({"width":"400","height":600})",
-            "window.set_size: expected a finite number `width`"},
+            "window.set_size: invalid argument `width`: expected a finite number"},
            {"set_size", R"({"width":0,"height":600})",
-            "window.set_size: `width` must be from 1 to 16384"},
+            "window.set_size: invalid argument `width`: must be from 1 to 16384"},
            {"set_size", R"({"width":400,"height":20000})",
-            "window.set_size: `height` must be from 1 to 16384"},
+            "window.set_size: invalid argument `height`: must be from 1 to 16384"},
            {"set_size", R"({"width":3e9,"height":600})",
-            "window.set_size: `width` must be from 1 to 16384"},
-           {"set_position", R"({"x":1})", "window.set_position: expected a finite number `y`"},
+            "window.set_size: invalid argument `width`: must be from 1 to 16384"},
+           {"set_position", R"({"x":1})",
+            "window.set_position: invalid argument `y`: missing required key"},
            {"set_always_on_top", R"({"enabled":1})",
-            "window.set_always_on_top: expected a boolean `enabled`"},
-           {"exit", R"({"code":"0"})", "window.exit: expected an integer `code`"},
+            "window.set_always_on_top: invalid argument `enabled`: expected a boolean"},
+           {"exit", R"({"code":"0"})",
+            "window.exit: invalid argument `code`: expected a whole number"},
        }) {
     Result<std::string> result = run(c.operation, c.args);
     ASSERT_FALSE(result) << c.args;

@@ -128,7 +128,7 @@ test("unknown commands, refused window operations and malformed calls are answer
     error: "JSON.stringify cannot serialize BigInt.",
   });
   assert.deepEqual(await app.operate("set_size", { width: 20000, height: 600 }), {
-    error: "window.set_size: `width` must be from 1 to 16384",
+    error: "window.set_size: invalid argument `width`: must be from 1 to 16384",
   });
 });
 

@@ -1,5 +1,6 @@
 #include "host/command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -107,6 +108,38 @@ Json page_request(const CommandLine& command) {
   if (command.verb == Verb::kAdd) request["lines"] = command.lines;
   if (command.verb == Verb::kStatus) request["json"] = command.json;
   return request;
+}
+
+Result<Json> read_page_request(std::string_view text) {
+  Result<Json> parsed = parse_strict_json(text);
+  if (!parsed) return Failure{"the request is not valid JSON", parsed.failure().text};
+  const Json& request = parsed.value();
+  const auto command = request.is_object() ? request.find("command") : request.end();
+  if (!request.is_object() || command == request.end() || !command->is_string()) {
+    return Failure{"the request names no command", ""};
+  }
+  const std::string name = command->get<std::string>();
+  Verb verb = Verb::kStart;
+  for (Verb candidate : {Verb::kAdd, Verb::kComplete, Verb::kPause, Verb::kResume, Verb::kSpotlight,
+                         Verb::kFocus, Verb::kStatus}) {
+    if (page_command_name(candidate) == name) verb = candidate;
+  }
+  if (verb == Verb::kStart) return Failure{"unknown command: " + name, ""};
+  CommandLine read{verb, {}, false, false};
+  for (const auto& [key, value] : request.items()) {
+    if (key == "command") continue;
+    if (key == "lines" && verb == Verb::kAdd && value.is_array() && !value.empty() &&
+        std::all_of(value.begin(), value.end(),
+                    [](const Json& line) { return line.is_string(); })) {
+      read.lines = value.get<std::vector<std::string>>();
+    } else if (key == "json" && verb == Verb::kStatus && value.is_boolean()) {
+      read.json = value.get<bool>();
+    } else {
+      return Failure{"unexpected `" + key + "` for " + name, ""};
+    }
+  }
+  if (verb == Verb::kAdd && read.lines.empty()) return Failure{"add needs at least one line", ""};
+  return page_request(read);
 }
 
 std::vector<std::string> expand_standard_input(const std::vector<std::string>& lines,

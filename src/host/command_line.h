@@ -51,7 +51,12 @@ std::string usage_text();
 bool is_page_command(Verb verb);
 
 // The request the page receives for a page command: {command, lines?, json?}.
+// It is also what the calling process hands the running copy.
 Json page_request(const CommandLine& command);
+
+// A request that another process handed over, as JSON text, checked to be
+// one that page_request makes.
+Result<Json> read_page_request(std::string_view text);
 
 // `lines` with every "-" replaced by the lines of `input` (a trailing line
 // break ends the last line; a CR before it is dropped).

@@ -1,7 +1,6 @@
 #include "host/command_line_client.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "log.h"
 #include "state/instance_lock.h"
@@ -18,29 +17,15 @@ CopyState running_copy(const std::filesystem::path& lock_file) {
   return lock.value().has_value() ? CopyState::kNone : CopyState::kRunning;
 }
 
-bool wait_until_reachable(shell::Shell& app, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (app.running_copy_reachable()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-}
-
-std::vector<std::string> forwarded_arguments(const CommandLine& command,
+// The one argument the running copy receives: the page's request, with
+// standard input's lines in place of "-".
+std::vector<std::string> forwarded_arguments(CommandLine command,
                                              const ClientEnvironment& environment) {
-  const Json request = page_request(command);
-  std::vector<std::string> args{request["command"].get<std::string>()};
-  if (command.verb == Verb::kAdd) {
-    const bool reads_input =
-        std::find(command.lines.begin(), command.lines.end(), "-") != command.lines.end();
-    const std::vector<std::string> lines =
-        reads_input ? expand_standard_input(command.lines, environment.readStandardInput())
-                    : command.lines;
-    args.insert(args.end(), lines.begin(), lines.end());
+  if (command.verb == Verb::kAdd &&
+      std::find(command.lines.begin(), command.lines.end(), "-") != command.lines.end()) {
+    command.lines = expand_standard_input(command.lines, environment.readStandardInput());
   }
-  if (command.verb == Verb::kStatus && command.json) args.emplace_back("--json");
-  return args;
+  return {page_request(command).dump(-1, ' ', false, Json::error_handler_t::replace)};
 }
 
 }  // namespace
@@ -73,7 +58,7 @@ int send_to_running_copy(const CommandLine& command, shell::Shell& app,
                                           : state == CopyState::kRunning
                                               ? std::chrono::milliseconds(2000)
                                               : std::chrono::milliseconds(0);
-  if (!wait_until_reachable(app, limit)) {
+  if (!app.wait_for_running_copy(limit)) {
     if (state == CopyState::kUnknown) {
       log_error("Quorvelle is not running");
       return 1;

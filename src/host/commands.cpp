@@ -10,6 +10,7 @@
 
 #include "history/history_csv.h"
 #include "host/alerts.h"
+#include "host/call_arguments.h"
 #include "host/window_commands.h"
 #include "log.h"
 #include "state/app_state.h"
@@ -19,31 +20,27 @@
 namespace quorvelle {
 namespace {
 
-// An argument that is missing or of the wrong shape; the body must not run.
-struct ArgumentError {
-  std::string key;
-  std::string reason;
+// One call of a command: its name and its arguments as JSON text, read by
+// the body (a saved document is read by its own reader, not parsed twice).
+struct CommandCall {
+  std::string_view name;
+  const std::string& args;
+
+  std::string label() const { return "command `" + std::string(name) + "`"; }
+  Result<CallArguments> arguments() const { return CallArguments::read(label(), args); }
+  Failure refuse(std::string_view key, std::string reason) const {
+    return argument_refusal(label(), key, std::move(reason));
+  }
 };
 
-using CommandBody = Result<std::string> (*)(CommandContext& context, const std::string& args,
+using CommandBody = Result<std::string> (*)(CommandContext& context, const CommandCall& call,
                                             shell::Window& window);
 
-// A small arguments object; the state document is read by its own reader.
-Json arguments_object(const std::string& args, const char* key) {
-  Result<Json> parsed = parse_strict_json(args);
-  if (!parsed)
-    throw ArgumentError{key, "the arguments are not valid JSON: " + parsed.failure().text};
-  if (!parsed.value().is_object()) throw ArgumentError{key, "the arguments are not a JSON object"};
-  return std::move(parsed.value());
-}
-
 // The one boolean argument `enabled` of the window commands.
-bool enabled_argument(const std::string& args) {
-  const Json object = arguments_object(args, "enabled");
-  const auto enabled = object.find("enabled");
-  if (enabled == object.end()) throw ArgumentError{"enabled", "missing required key"};
-  if (!enabled->is_boolean()) throw ArgumentError{"enabled", "expected a boolean"};
-  return enabled->get<bool>();
+Result<bool> enabled_argument(const CommandCall& call) {
+  Result<CallArguments> arguments = call.arguments();
+  if (!arguments) return arguments.failure();
+  return arguments.value().boolean("enabled");
 }
 
 Result<std::string> status_result(const Status& status) {
@@ -51,22 +48,18 @@ Result<std::string> status_result(const Status& status) {
   return std::string("null");
 }
 
-Result<std::string> state_result(const AppState& state) {
-  Result<std::string> text = serialize_app_state(state);
-  if (!text) throw std::runtime_error(text.failure().text);
-  return text;
-}
+Result<std::string> state_result(const AppState& state) { return serialize_app_state(state); }
 
-Result<std::string> load_state(CommandContext& context, const std::string&, shell::Window&) {
+Result<std::string> load_state(CommandContext& context, const CommandCall&, shell::Window&) {
   if (!context.store) return prefixed("Failed to load state: ", context.store.failure());
   Result<AppState> state = context.store.value()->load_state_from_disk();
   if (!state) return prefixed("Failed to load state: ", state.failure());
   return state_result(state.value());
 }
 
-Result<std::string> save_state(CommandContext& context, const std::string& args, shell::Window&) {
-  Result<AppState> received = parse_state_argument(args);
-  if (!received) throw ArgumentError{"state", received.failure().text};
+Result<std::string> save_state(CommandContext& context, const CommandCall& call, shell::Window&) {
+  Result<AppState> received = parse_state_argument(call.args);
+  if (!received) return call.refuse("state", received.failure().text);
   if (!context.store) return prefixed("Failed to save state: ", context.store.failure());
   Result<SaveReport> saved = context.store.value()->save_state_to_disk(received.value());
   if (!saved) return prefixed("Failed to save state: ", saved.failure());
@@ -81,7 +74,7 @@ Result<std::string> save_state(CommandContext& context, const std::string& args,
 
 // After a load that failed: the user chose to go on without the tasks. The
 // next save keeps both damaged files aside.
-Result<std::string> start_fresh(CommandContext& context, const std::string&, shell::Window&) {
+Result<std::string> start_fresh(CommandContext& context, const CommandCall&, shell::Window&) {
   if (!context.store) return prefixed("Failed to start fresh: ", context.store.failure());
   Result<AppState> fresh = context.store.value()->start_fresh();
   if (!fresh) return prefixed("Failed to start fresh: ", fresh.failure());
@@ -89,51 +82,56 @@ Result<std::string> start_fresh(CommandContext& context, const std::string&, she
 }
 
 // Where the state files are, for the page to name when they can't be read.
-Result<std::string> state_directory(CommandContext& context, const std::string&, shell::Window&) {
+Result<std::string> state_directory(CommandContext& context, const CommandCall&, shell::Window&) {
   if (!context.store) return context.store.failure();
   return Json(context.store.value()->directory().string())
       .dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-Result<std::string> set_always_on_top_command(CommandContext&, const std::string& args,
+Result<std::string> set_always_on_top_command(CommandContext&, const CommandCall& call,
                                               shell::Window& window) {
-  return status_result(set_always_on_top(window, enabled_argument(args)));
+  Result<bool> enabled = enabled_argument(call);
+  if (!enabled) return enabled.failure();
+  return status_result(set_always_on_top(window, enabled.value()));
 }
 
-Result<std::string> enable_focus_mode_command(CommandContext&, const std::string&,
+Result<std::string> enable_focus_mode_command(CommandContext&, const CommandCall&,
                                               shell::Window& window) {
   return status_result(enable_focus_mode(window));
 }
 
-Result<std::string> set_see_through_command(CommandContext&, const std::string& args,
+Result<std::string> set_see_through_command(CommandContext&, const CommandCall& call,
                                             shell::Window& window) {
-  return status_result(set_see_through(window, enabled_argument(args)));
+  Result<bool> enabled = enabled_argument(call);
+  if (!enabled) return enabled.failure();
+  return status_result(set_see_through(window, enabled.value()));
 }
 
-Result<std::string> shrink_to_corner_command(CommandContext&, const std::string&,
+Result<std::string> shrink_to_corner_command(CommandContext&, const CommandCall&,
                                              shell::Window& window) {
   return status_result(shrink_to_corner(window));
 }
 
-Result<std::string> disable_focus_mode_command(CommandContext&, const std::string&,
+Result<std::string> disable_focus_mode_command(CommandContext&, const CommandCall&,
                                                shell::Window& window) {
   return status_result(disable_focus_mode(window));
 }
 
-Result<std::string> load_settings(CommandContext& context, const std::string&, shell::Window&) {
+Result<std::string> load_settings(CommandContext& context, const CommandCall&, shell::Window&) {
   if (context.settings == nullptr) return Failure{"Failed to load settings: no settings file", ""};
   return settings_switches(context.settings->current()).dump();
 }
 
 // The page's switches, every one of them; the rest of the file stays.
-Result<std::string> save_settings(CommandContext& context, const std::string& args,
+Result<std::string> save_settings(CommandContext& context, const CommandCall& call,
                                   shell::Window&) {
-  const Json object = arguments_object(args, "settings");
-  const auto switches = object.find("settings");
-  if (switches == object.end()) throw ArgumentError{"settings", "missing required key"};
+  Result<CallArguments> arguments = call.arguments();
+  if (!arguments) return arguments.failure();
+  Result<const Json*> switches = arguments.value().required("settings");
+  if (!switches) return switches.failure();
   Settings checked;
-  if (Status valid = apply_settings_switches(*switches, checked); !valid)
-    throw ArgumentError{"settings", valid.failure().text};
+  if (Status valid = apply_settings_switches(*switches.value(), checked); !valid)
+    return call.refuse("settings", valid.failure().text);
   if (context.settings == nullptr) return Failure{"Failed to save settings: no settings file", ""};
   Status saved = context.settings->update([&checked](Settings& settings) {
     (void)apply_settings_switches(settings_switches(checked), settings);
@@ -144,9 +142,11 @@ Result<std::string> save_settings(CommandContext& context, const std::string& ar
 
 // A timebox ended, or its last minute began: a notification and a sound,
 // as the settings allow. Answers with what was done: {shown, sounded}.
-Result<std::string> show_alert(CommandContext& context, const std::string& args, shell::Window&) {
-  Result<AlertRequest> request = parse_alert_request(arguments_object(args, "kind"));
-  if (!request) throw ArgumentError{"alert", request.failure().text};
+Result<std::string> show_alert(CommandContext& context, const CommandCall& call, shell::Window&) {
+  Result<CallArguments> arguments = call.arguments();
+  if (!arguments) return arguments.failure();
+  Result<AlertRequest> request = parse_alert_request(arguments.value().object());
+  if (!request) return call.refuse("alert", request.failure().text);
   const Settings settings = context.settings ? context.settings->current() : Settings{};
   bool shown = false;
   bool sounded = false;
@@ -171,7 +171,7 @@ Result<std::string> show_alert(CommandContext& context, const std::string& args,
 }
 
 // The page listens for forwarded command lines now.
-Result<std::string> command_line_ready(CommandContext& context, const std::string&,
+Result<std::string> command_line_ready(CommandContext& context, const CommandCall&,
                                        shell::Window&) {
   if (context.commandLines != nullptr) context.commandLines->page_ready();
   return std::string("null");
@@ -179,19 +179,20 @@ Result<std::string> command_line_ready(CommandContext& context, const std::strin
 
 // The page's word on a forwarded command line, {id, ...}, handed to
 // `step` (the answer, or progress on a long one); `key` names it in a refusal.
-Result<std::string> to_command_line(CommandContext& context, const std::string& args,
+Result<std::string> to_command_line(CommandContext& context, const CommandCall& call,
                                     const char* key,
                                     Status (PageCommandLines::*step)(const Json& args)) {
-  const Json object = arguments_object(args, "id");
+  Result<CallArguments> arguments = call.arguments();
+  if (!arguments) return arguments.failure();
   if (context.commandLines == nullptr) return Failure{"no command line waits for an answer", ""};
-  if (Status taken = (context.commandLines->*step)(object); !taken)
-    throw ArgumentError{key, taken.failure().text};
+  if (Status taken = (context.commandLines->*step)(arguments.value().object()); !taken)
+    return call.refuse(key, taken.failure().text);
   return std::string("null");
 }
 
-Result<std::string> answer_command_line(CommandContext& context, const std::string& args,
+Result<std::string> answer_command_line(CommandContext& context, const CommandCall& call,
                                         shell::Window&) {
-  return to_command_line(context, args, "answer", &PageCommandLines::answer);
+  return to_command_line(context, call, "answer", &PageCommandLines::answer);
 }
 
 // The events of a save that has returned. Those the page got wrong are
@@ -199,23 +200,24 @@ Result<std::string> answer_command_line(CommandContext& context, const std::stri
 // event can't hold back the ones after it: {written, refused: [reasons]}.
 // Said once by the page that was loaded after its web process ended: the
 // notice, or null.
-Result<std::string> take_view_notice(CommandContext& context, const std::string&, shell::Window&) {
+Result<std::string> take_view_notice(CommandContext& context, const CommandCall&, shell::Window&) {
   if (context.viewRestarted == nullptr || !context.viewRestarted->exchange(false))
     return std::string("null");
   return Json(kViewRestartedNotice).dump();
 }
 
-Result<std::string> command_line_progress(CommandContext& context, const std::string& args,
+Result<std::string> command_line_progress(CommandContext& context, const CommandCall& call,
                                           shell::Window&) {
-  return to_command_line(context, args, "progress", &PageCommandLines::progress);
+  return to_command_line(context, call, "progress", &PageCommandLines::progress);
 }
 
-Result<std::string> append_history(CommandContext& context, const std::string& args,
+Result<std::string> append_history(CommandContext& context, const CommandCall& call,
                                    shell::Window&) {
-  const Json object = arguments_object(args, "events");
-  const auto events = object.find("events");
-  if (events == object.end()) throw ArgumentError{"events", "missing required key"};
-  PageHistoryEvents read = read_page_history_events(*events);
+  Result<CallArguments> arguments = call.arguments();
+  if (!arguments) return arguments.failure();
+  Result<const Json*> events = arguments.value().required("events");
+  if (!events) return events.failure();
+  PageHistoryEvents read = read_page_history_events(*events.value());
   if (!read.refused.empty()) {
     log_error("History events left out: " + read.refused.front() +
               (read.refused.size() > 1
@@ -233,16 +235,14 @@ Result<std::string> append_history(CommandContext& context, const std::string& a
 
 // The events since a time ("2026-12-10T23:00:00.000Z"; all without it):
 // {events: [...], skipped: damaged lines}.
-Result<std::string> load_history(CommandContext& context, const std::string& args, shell::Window&) {
-  const Json object = arguments_object(args, "since");
-  std::string since;
-  if (const auto found = object.find("since"); found != object.end()) {
-    if (!found->is_string()) throw ArgumentError{"since", "expected a string"};
-    since = found->get<std::string>();
-  }
+Result<std::string> load_history(CommandContext& context, const CommandCall& call, shell::Window&) {
+  Result<CallArguments> arguments = call.arguments();
+  if (!arguments) return arguments.failure();
+  Result<std::optional<std::string>> since = arguments.value().optional_string("since");
+  if (!since) return since.failure();
   if (context.history == nullptr)
     return Failure{"Failed to read the history: no data directory", ""};
-  Result<HistoryRead> read = context.history->read(since);
+  Result<HistoryRead> read = context.history->read(since.value().value_or(""));
   if (!read) return prefixed("", read.failure());
   Json events = Json::array();
   for (const HistoryEvent& event : read.value().events) events.push_back(history_event_json(event));
@@ -252,7 +252,7 @@ Result<std::string> load_history(CommandContext& context, const std::string& arg
 
 // All of the history as CSV, where the user chooses in the save dialog:
 // the path written, or null when the user cancelled.
-Result<std::string> export_history_csv(CommandContext& context, const std::string&,
+Result<std::string> export_history_csv(CommandContext& context, const CommandCall&,
                                        shell::Window& window) {
   if (context.history == nullptr)
     return Failure{"Failed to read the history: no data directory", ""};
@@ -302,11 +302,10 @@ constexpr std::array kCommands{
 Result<std::string> run_command(CommandContext& context, const Command& command,
                                 const std::string& args, shell::Window& window) {
   try {
-    return command.body(context, args, window);
-  } catch (const ArgumentError& error) {
-    return Failure{"invalid argument `" + error.key + "` for command `" +
-                       std::string(command.name) + "`: " + error.reason,
-                   ""};
+    Result<std::string> result = command.body(context, CommandCall{command.name, args}, window);
+    // The page gets one line: a refusal's cause goes into it.
+    if (!result) return prefixed("", result.failure());
+    return result;
   } catch (const std::exception& error) {
     return Failure{"command " + std::string(command.name) + " failed: " + error.what(), ""};
   } catch (...) {

@@ -195,15 +195,18 @@ std::string printable_text(std::string_view text) {
 void answer_forwarded_command_line(const std::vector<std::string>& args, PageCommandLines& page,
                                    const std::function<void()>& show_window,
                                    PageCommandLines::Answer answer) {
-  Result<CommandLine> parsed = parse_command_line(args);
-  if (!parsed) {
-    answer({2, "", "quorvelle: " + parsed.failure().text + "\n\n" + usage_text()});
-  } else if (is_page_command(parsed.value().verb)) {
-    page.submit(page_request(parsed.value()), std::move(answer));
-  } else {
+  if (args.empty()) {  // a plain start
     show_window();
     answer({0, "", ""});
+    return;
   }
+  Result<Json> request =
+      args.size() == 1 ? read_page_request(args.front()) : Failure{"expected one request", ""};
+  if (!request) {
+    answer({2, "", "quorvelle: " + prefixed("", request.failure()).text + "\n"});
+    return;
+  }
+  page.submit(std::move(request.value()), std::move(answer));
 }
 
 }  // namespace quorvelle

@@ -78,9 +78,10 @@ class PageCommandLines {
 std::string printable_text(std::string_view text);
 
 // A command line that another process forwarded to this running copy (its
-// arguments, the program name left out): bad usage is answered at once
-// (exit 2), a page command goes to `page`, and a plain start brings the
-// window forward through `show_window`.
+// arguments, the program name left out): none is a plain start, which
+// brings the window forward through `show_window`; one is a page request
+// (see page_request), which goes to `page`; anything else is refused at
+// once (exit 2).
 void answer_forwarded_command_line(const std::vector<std::string>& args, PageCommandLines& page,
                                    const std::function<void()>& show_window,
                                    PageCommandLines::Answer answer);

@@ -3,52 +3,18 @@
 #include <cmath>
 #include <map>
 
-#include "state/strict_json.h"
+#include "host/call_arguments.h"
 
 namespace quorvelle {
 namespace {
 
-// A bad argument or a shell failure; answered as "window.NAME: REASON".
-struct OperationError {
-  std::string reason;
-};
+// An operation's answer, or why it failed: a refused argument or the
+// shell's failure.
+using Operation = std::function<Result<Json>(shell::Window& window, const CallArguments& args)>;
 
-using Operation = std::function<Json(shell::Window& window, const Json& args)>;
-
-template <typename T>
-T checked(Result<T> result) {
-  if (!result) throw OperationError{result.failure().text};
-  return std::move(result.value());
-}
-
-Json done(const Status& status) {
-  checked(status);
-  return nullptr;
-}
-
-double number_argument(const Json& args, const char* key) {
-  const auto found = args.find(key);
-  if (found == args.end() || !found->is_number() || !std::isfinite(found->get<double>())) {
-    throw OperationError{std::string("expected a finite number `") + key + "`"};
-  }
-  return found->get<double>();
-}
-
-double extent_argument(const Json& args, const char* key) {
-  const double value = number_argument(args, key);
-  if (value < 1 || value > kMaxWindowExtent) {
-    throw OperationError{std::string("`") + key + "` must be from 1 to " +
-                         std::to_string(static_cast<int>(kMaxWindowExtent))};
-  }
-  return value;
-}
-
-bool boolean_argument(const Json& args, const char* key) {
-  const auto found = args.find(key);
-  if (found == args.end() || !found->is_boolean()) {
-    throw OperationError{std::string("expected a boolean `") + key + "`"};
-  }
-  return found->get<bool>();
+Result<Json> done(const Status& status) {
+  if (!status) return status.failure();
+  return Json(nullptr);
 }
 
 Json monitor_json(const std::optional<shell::Monitor>& monitor) {
@@ -64,11 +30,55 @@ Json size_json(shell::Size size) { return Json{{"width", size.width}, {"height",
 
 // A query answered from the window's current state.
 Operation query(Json (*read)(const shell::WindowState& state)) {
-  return [read](shell::Window& window, const Json&) { return read(checked(window.state())); };
+  return [read](shell::Window& window, const CallArguments&) -> Result<Json> {
+    Result<shell::WindowState> state = window.state();
+    if (!state) return state.failure();
+    return read(state.value());
+  };
 }
 
-Json toggle_maximize(shell::Window& window, const Json&) {
-  return done(window.set_maximized(!checked(window.state()).maximized));
+// A query answered from what the window says about its monitors.
+template <typename T>
+Operation monitors(Result<T> (shell::Window::*ask)(), Json (*answer)(const T&)) {
+  return [ask, answer](shell::Window& window, const CallArguments&) -> Result<Json> {
+    Result<T> asked = (window.*ask)();
+    if (!asked) return asked.failure();
+    return answer(asked.value());
+  };
+}
+
+Json monitor_list_json(const std::vector<shell::Monitor>& list) {
+  Json json = Json::array();
+  for (const shell::Monitor& monitor : list) json.push_back(monitor_json(monitor));
+  return json;
+}
+
+Result<Json> toggle_maximize(shell::Window& window, const CallArguments&) {
+  Result<shell::WindowState> state = window.state();
+  if (!state) return state.failure();
+  return done(window.set_maximized(!state.value().maximized));
+}
+
+Result<Json> set_size(shell::Window& window, const CallArguments& args) {
+  Result<double> width = args.number_within("width", 1, kMaxWindowExtent);
+  if (!width) return width.failure();
+  Result<double> height = args.number_within("height", 1, kMaxWindowExtent);
+  if (!height) return height.failure();
+  return done(window.set_size(width.value(), height.value()));
+}
+
+Result<Json> set_position(shell::Window& window, const CallArguments& args) {
+  Result<double> x = args.finite_number("x");
+  if (!x) return x.failure();
+  Result<double> y = args.finite_number("y");
+  if (!y) return y.failure();
+  return done(window.set_position(x.value(), y.value()));
+}
+
+Result<Json> set_always_on_top(shell::Window& window, const CallArguments& args) {
+  Result<bool> enabled = args.boolean("enabled");
+  if (!enabled) return enabled.failure();
+  return done(window.set_always_on_top(enabled.value()));
 }
 
 const std::map<std::string, Operation, std::less<>>& operations() {
@@ -86,49 +96,53 @@ const std::map<std::string, Operation, std::less<>>& operations() {
       {"is_decorated", query([](const State& s) -> Json { return s.decorated; })},
       {"is_resizable", query([](const State& s) -> Json { return s.resizable; })},
       {"is_maximizable", query([](const State& s) -> Json { return s.resizable; })},
-      {"is_minimizable", [](shell::Window&, const Json&) -> Json { return true; }},
+      {"is_minimizable",
+       [](shell::Window&, const CallArguments&) -> Result<Json> { return Json(true); }},
       {"is_closable", query([](const State& s) -> Json { return s.closable; })},
       {"is_visible", query([](const State& s) -> Json { return s.visible; })},
       {"title", query([](const State& s) -> Json { return s.title; })},
-      {"current_monitor",
-       [](shell::Window& w, const Json&) { return monitor_json(checked(w.current_monitor())); }},
-      {"primary_monitor",
-       [](shell::Window& w, const Json&) { return monitor_json(checked(w.primary_monitor())); }},
-      {"available_monitors",
-       [](shell::Window& w, const Json&) {
-         Json monitors = Json::array();
-         for (const shell::Monitor& monitor : checked(w.available_monitors())) {
-           monitors.push_back(monitor_json(monitor));
-         }
-         return monitors;
-       }},
+      {"current_monitor", monitors(&shell::Window::current_monitor, monitor_json)},
+      {"primary_monitor", monitors(&shell::Window::primary_monitor, monitor_json)},
+      {"available_monitors", monitors(&shell::Window::available_monitors, monitor_list_json)},
       // The window follows the desktop's theme; there is none to report.
-      {"theme", [](shell::Window&, const Json&) -> Json { return nullptr; }},
-      {"center", [](shell::Window& w, const Json&) { return done(w.center()); }},
-      {"maximize", [](shell::Window& w, const Json&) { return done(w.set_maximized(true)); }},
-      {"unmaximize", [](shell::Window& w, const Json&) { return done(w.set_maximized(false)); }},
+      {"theme", [](shell::Window&, const CallArguments&) -> Result<Json> { return Json(nullptr); }},
+      {"center",
+       [](shell::Window& w, const CallArguments&) -> Result<Json> { return done(w.center()); }},
+      {"maximize",
+       [](shell::Window& w, const CallArguments&) -> Result<Json> {
+         return done(w.set_maximized(true));
+       }},
+      {"unmaximize",
+       [](shell::Window& w, const CallArguments&) -> Result<Json> {
+         return done(w.set_maximized(false));
+       }},
       {"toggle_maximize", toggle_maximize},
       {"internal_toggle_maximize", toggle_maximize},
-      {"minimize", [](shell::Window& w, const Json&) { return done(w.set_minimized(true)); }},
-      {"unminimize", [](shell::Window& w, const Json&) { return done(w.set_minimized(false)); }},
-      {"show", [](shell::Window& w, const Json&) { return done(w.set_visible(true)); }},
-      {"hide", [](shell::Window& w, const Json&) { return done(w.set_visible(false)); }},
-      {"close", [](shell::Window& w, const Json&) { return done(w.close()); }},
-      {"set_always_on_top",
-       [](shell::Window& w, const Json& args) {
-         return done(w.set_always_on_top(boolean_argument(args, "enabled")));
+      {"minimize",
+       [](shell::Window& w, const CallArguments&) -> Result<Json> {
+         return done(w.set_minimized(true));
        }},
-      {"set_size",
-       [](shell::Window& w, const Json& args) {
-         const double width = extent_argument(args, "width");
-         return done(w.set_size(width, extent_argument(args, "height")));
+      {"unminimize",
+       [](shell::Window& w, const CallArguments&) -> Result<Json> {
+         return done(w.set_minimized(false));
        }},
-      {"set_position",
-       [](shell::Window& w, const Json& args) {
-         const double x = number_argument(args, "x");
-         return done(w.set_position(x, number_argument(args, "y")));
+      {"show",
+       [](shell::Window& w, const CallArguments&) -> Result<Json> {
+         return done(w.set_visible(true));
        }},
-      {"start_dragging", [](shell::Window& w, const Json&) { return done(w.begin_move_drag()); }},
+      {"hide",
+       [](shell::Window& w, const CallArguments&) -> Result<Json> {
+         return done(w.set_visible(false));
+       }},
+      {"close",
+       [](shell::Window& w, const CallArguments&) -> Result<Json> { return done(w.close()); }},
+      {"set_always_on_top", set_always_on_top},
+      {"set_size", set_size},
+      {"set_position", set_position},
+      {"start_dragging",
+       [](shell::Window& w, const CallArguments&) -> Result<Json> {
+         return done(w.begin_move_drag());
+       }},
   };
   return table;
 }
@@ -142,23 +156,18 @@ Result<std::string> run_window_operation(shell::Window& window, const std::strin
   if (found == operations().end() && operation != "exit") {
     return Failure{"window." + operation + " not allowed", ""};
   }
-  Result<Json> args = parse_strict_json(args_json);
-  if (!args || !args.value().is_object()) {
-    return Failure{"window." + operation + ": the arguments are not a JSON object", ""};
+  const std::string label = "window." + operation + ": ";
+  Result<CallArguments> args = CallArguments::read("", args_json);
+  if (!args) return prefixed(label, args.failure());
+  if (found == operations().end()) {
+    Result<int> code = args.value().integer("code");
+    if (!code) return prefixed(label, code.failure());
+    exit_with(code.value());
+    return std::string("null");
   }
-  try {
-    if (found == operations().end()) {
-      const auto code = args.value().find("code");
-      if (code == args.value().end() || !code->is_number_integer()) {
-        throw OperationError{"expected an integer `code`"};
-      }
-      exit_with(code->get<int>());
-      return std::string("null");
-    }
-    return found->second(window, args.value()).dump();
-  } catch (const OperationError& error) {
-    return Failure{"window." + operation + ": " + error.reason, ""};
-  }
+  Result<Json> answer = found->second(window, args.value());
+  if (!answer) return prefixed(label, answer.failure());
+  return answer.value().dump();
 }
 
 }  // namespace quorvelle

@@ -3,6 +3,7 @@
 // outside src/shell/ sees a platform header.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -122,8 +123,8 @@ using CallHandler = std::function<void(CallKind kind, const std::string& name,
                                        std::string args_json, Window& window, Reply reply)>;
 
 class Shell;
-// Runs once on the main thread after the main window exists and before the
-// event loop starts.
+// Runs once on the main thread, after the main window exists, as the
+// running copy starts.
 using StartupHook = std::function<void(Shell& shell)>;
 
 // A button of a notification: activating it calls the shell's
@@ -177,7 +178,20 @@ using EndingHook = std::function<void(Window& window)>;
 // too often and the window now only says so.
 using ViewLostHandler = std::function<void(bool restarted)>;
 
+// Asked once this process turns out to be the first under the application
+// id, before anything is shown: nullopt lets it start; a number ends run()
+// at once with that exit code (the check says why on its own).
+using StartCheck = std::function<std::optional<int>()>;
+
+// How run() ended.
+struct RunEnd {
+  int exitCode = 0;
+  // Another copy was running: it was asked to show its window instead.
+  bool handedToRunningCopy = false;
+};
+
 struct ShellSettings {
+  StartCheck mayStartHere;
   CallHandler onCall;
   StartupHook onStartup;
   NotificationActionHandler onNotificationAction;
@@ -195,25 +209,24 @@ class Shell {
  public:
   virtual ~Shell() = default;
 
-  // Opens the configured window with the built-in page and runs the event
-  // loop until the application quits; returns the exit code the page asked
-  // for (0 when the window was closed). Fails when the platform can't start
-  // (for example, no display); then nothing has been shown.
+  // Becomes the running copy under the application id and runs it: opens
+  // the configured window with the built-in page and runs the event loop
+  // until the application quits; ends with the exit code the page asked for
+  // (0 when the window was closed). When another copy already runs under
+  // the id, it is asked to bring its window to the front instead, and
+  // nothing is shown here. Fails when the platform can't start (for
+  // example, no display); then nothing has been shown.
   //
   // Closing the window from outside (the window manager, a logout's
   // SIGHUP, SIGTERM, SIGINT) first sends the page "close-requested", so
   // that it can save what is waiting and end the program itself; after 2 s
   // the program ends anyway.
-  virtual Result<int> run(const AppConfig& config) = 0;
+  virtual Result<RunEnd> run(const AppConfig& config) = 0;
 
-  // A second launch: asks the copy running under the application id to
-  // bring its window to the front. False when none could be reached (no
-  // session bus, or no copy registered on it).
-  virtual bool raise_running_copy() = 0;
-
-  // Whether a copy is running under the application id, reachable over the
-  // session bus. Asks the bus only; registers nothing.
-  virtual bool running_copy_reachable() = 0;
+  // Waits up to `limit` for a copy to be running under the application id,
+  // reachable over the session bus; with a zero limit, only looks. Watches
+  // the bus for the name; registers nothing.
+  virtual bool wait_for_running_copy(std::chrono::milliseconds limit) = 0;
 
   // Hands a command line to the running copy, which prints its answer on
   // this process's standard output and error; returns the exit code it gave.

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "automation.h"
-#include "background_start.h"
 #include "bridge_names.h"
 #include "main_thread.h"
 #include "main_window.h"
 #include "page_scheme.h"
+#include "running_copy.h"
 #include "shell/shell.h"
 #include "theme_sound.h"
 
@@ -129,54 +129,23 @@ class GtkShell final : public Shell {
     if (application_ != nullptr) g_object_unref(application_);
   }
 
-  bool raise_running_copy() override {
-    GApplication* application = register_application();
-    if (application == nullptr || !g_application_get_is_remote(application)) return false;
-    g_application_activate(application);
-    // The activation is a message on the session bus: send it before leaving.
-    if (GDBusConnection* bus = g_application_get_dbus_connection(application)) {
-      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-    }
-    return true;
-  }
-
-  bool running_copy_reachable() override {
-    if (!g_application_id_is_valid(settings_.applicationId.c_str())) return false;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (bus == nullptr) return false;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "NameHasOwner", g_variant_new("(s)", settings_.applicationId.c_str()),
-        G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    g_object_unref(bus);
-    if (reply == nullptr) return false;
-    gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
-    return owned != FALSE;
+  bool wait_for_running_copy(std::chrono::milliseconds limit) override {
+    return wait_for_bus_name(settings_.applicationId, limit);
   }
 
   Result<int> forward_command_line(const std::vector<std::string>& args) override {
-    if (!running_copy_reachable()) return Failure{"no running copy can be reached", ""};
-    // A launcher never becomes the running copy itself, even if that copy
-    // ends just now.
-    GApplication* launcher =
-        g_application_new(settings_.applicationId.c_str(),
-                          static_cast<GApplicationFlags>(G_APPLICATION_IS_LAUNCHER |
-                                                         G_APPLICATION_HANDLES_COMMAND_LINE));
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("quorvelle"));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    const int status = g_application_run(launcher, static_cast<int>(argv.size() - 1), argv.data());
-    g_object_unref(launcher);
-    return status;
+    if (!wait_for_bus_name(settings_.applicationId, std::chrono::milliseconds(0))) {
+      return Failure{"no running copy can be reached", ""};
+    }
+    return gtk::forward_command_line(settings_.applicationId, args);
   }
 
   Status start_in_background() override { return start_own_program_detached(); }
 
   Status show_notification(const Notification& notification) override {
-    if (application_ == nullptr) return Failure{"Failed to show a notification", "no session bus"};
+    if (application_ == nullptr || g_application_get_dbus_connection(application_) == nullptr) {
+      return Failure{"Failed to show a notification", "no session bus"};
+    }
     return run_on_main([this, notification] {
       GNotification* shown = g_notification_new(notification.title.c_str());
       g_notification_set_body(shown, notification.body.c_str());
@@ -209,7 +178,7 @@ class GtkShell final : public Shell {
     return posted;
   }
 
-  Result<int> run(const AppConfig& config) override {
+  Result<RunEnd> run(const AppConfig& config) override {
     // Pinning and moving windows need X11: on Wayland, use XWayland if any.
     gdk_set_allowed_backends("x11,wayland");
     if (!gtk_init_check(nullptr, nullptr)) {
@@ -222,58 +191,41 @@ class GtkShell final : public Shell {
     g_set_prgname(desktop_id);
     gdk_set_program_class(desktop_id);
     g_set_application_name(std::string(config.identity.productName).c_str());
-    // Registered as the running copy: a second launch asks it to activate.
-    if (GApplication* application = register_application()) {
-      g_signal_connect(application, "activate", G_CALLBACK(on_activate), this);
-      g_signal_connect(application, "command-line", G_CALLBACK(on_command_line), this);
-      GSimpleAction* action = g_simple_action_new(kNotificationAction, G_VARIANT_TYPE("(ss)"));
-      g_signal_connect(action, "activate", G_CALLBACK(on_notification_action), this);
-      g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action));
-      g_object_unref(action);
-      g_application_hold(application);
+    config_ = &config;
+
+    // One copy per application id: the first to register on the session
+    // bus runs; a later one hands its command line to it and ends. Without
+    // a bus every copy runs on its own.
+    const bool unique = g_application_id_is_valid(settings_.applicationId.c_str());
+    application_ = G_APPLICATION(gtk_application_new(
+        unique ? settings_.applicationId.c_str() : nullptr,
+        unique ? G_APPLICATION_HANDLES_COMMAND_LINE : G_APPLICATION_NON_UNIQUE));
+    g_signal_connect(application_, "startup", G_CALLBACK(on_startup), this);
+    g_signal_connect(application_, "activate", G_CALLBACK(on_activate), this);
+    g_signal_connect(application_, "command-line", G_CALLBACK(on_command_line), this);
+    g_signal_connect(application_, "shutdown", G_CALLBACK(on_shutdown), this);
+    GSimpleAction* action = g_simple_action_new(kNotificationAction, G_VARIANT_TYPE("(ss)"));
+    g_signal_connect(action, "activate", G_CALLBACK(on_notification_action), this);
+    g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(action));
+    g_object_unref(action);
+
+    // Registering decides which copy runs, and starts this one (startup)
+    // when it is the first.
+    GError* error = nullptr;
+    if (!g_application_register(application_, nullptr, &error)) {
+      Failure failure{std::string("Failed to register on the session bus: ") + error->message, ""};
+      g_error_free(error);
+      return failure;
     }
+    const bool remote = g_application_get_is_remote(application_);
+    if (!remote && refused_exit_code_) return RunEnd{*refused_exit_code_, false};
 
-    // While composited (see Window::set_see_through), paint the page's
-    // tiles on the CPU: for one small page this is as fast as OpenGL and,
-    // without a GPU, some 40 MiB lighter. A value set by the user stands.
-    g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
-
-    // The built-in page needs no website data: nothing of WebKit's (HSTS
-    // lists, storage, caches) is written to disk.
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
-    g_object_unref(data);
-    register_page_scheme(context);
-    if (automation_allowed()) enable_automation(context);
-
-    // The page's one message channel; its end of the bridge is the page's
-    // own code (ui/engine/bridge.ts), and only the built-in page may call.
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
-    const std::string channel(kBridgeChannel);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, channel.c_str(),
-                                                                           nullptr);
-    g_signal_connect(content, ("script-message-with-reply-received::" + channel).c_str(),
-                     G_CALLBACK(on_page_call), this);
-
-    window_ =
-        std::make_unique<MainWindow>(config.mainWindow, context, content, automation_allowed());
-    g_signal_connect(window_->web_view(), "web-process-terminated",
-                     G_CALLBACK(on_web_process_terminated), this);
-    g_signal_connect(window_->gtk_window(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-    g_signal_connect(window_->gtk_window(), "delete-event", G_CALLBACK(on_delete), this);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_signal, this);
-    window_->show_and_load();
-    if (settings_.onStartup) settings_.onStartup(*this);
-
-    gtk_main();
-    if (settings_.onEnding) {
-      // Owned again, the loop runs the hook's window queries at once.
-      g_main_context_acquire(g_main_context_default());
-      settings_.onEnding(*window_);
-      g_main_context_release(g_main_context_default());
-    }
+    char program[] = "quorvelle";
+    char* argv[] = {program, nullptr};
+    const int status = g_application_run(application_, 1, argv);
+    if (remote) return RunEnd{status, true};
     mark_event_loop_ended();
-    return exit_code_.load();
+    return RunEnd{exit_code_.load(), false};
   }
 
   Window* find_window(std::string_view label) override {
@@ -293,26 +245,59 @@ class GtkShell final : public Shell {
 
   void quit(int exit_code) override {
     exit_code_ = exit_code;
-    (void)run_on_main([] { gtk_main_quit(); });
+    (void)run_on_main([this] { g_application_quit(application_); });
   }
 
  private:
-  // The application as the session bus knows it, or nullptr without a bus.
-  GApplication* register_application() {
-    if (application_ != nullptr) return application_;
-    if (settings_.applicationId.empty() ||
-        !g_application_id_is_valid(settings_.applicationId.c_str())) {
-      return nullptr;
+  // This process is the running copy: the window with the page, the
+  // signals that close it, and the host's start-up hook. Unless the host
+  // says this copy mustn't start, when nothing is shown and the program
+  // ends with the exit code it gave.
+  static void on_startup(GApplication* application, gpointer data) {
+    auto* shell = static_cast<GtkShell*>(data);
+    if (shell->settings_.mayStartHere) {
+      shell->refused_exit_code_ = shell->settings_.mayStartHere();
+      if (shell->refused_exit_code_) return;
     }
-    GApplication* application =
-        g_application_new(settings_.applicationId.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
-    if (!g_application_register(application, nullptr, nullptr) ||
-        g_application_get_dbus_connection(application) == nullptr) {
-      g_object_unref(application);
-      return nullptr;
-    }
-    application_ = application;
-    return application_;
+    // While composited (see Window::set_see_through), paint the page's
+    // tiles on the CPU: for one small page this is as fast as OpenGL and,
+    // without a GPU, some 40 MiB lighter. A value set by the user stands.
+    g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+
+    // The built-in page needs no website data: nothing of WebKit's (HSTS
+    // lists, storage, caches) is written to disk.
+    WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new_ephemeral();
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
+    g_object_unref(data_manager);
+    register_page_scheme(context);
+    if (automation_allowed()) shell->enable_automation(context);
+
+    // The page's one message channel; its end of the bridge is the page's
+    // own code (ui/engine/bridge.ts), and only the built-in page may call.
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const std::string channel(kBridgeChannel);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, channel.c_str(),
+                                                                           nullptr);
+    g_signal_connect(content, ("script-message-with-reply-received::" + channel).c_str(),
+                     G_CALLBACK(on_page_call), shell);
+
+    shell->window_ = std::make_unique<MainWindow>(shell->config_->mainWindow, context, content,
+                                                  automation_allowed());
+    // The window holds the application: the program runs while it exists.
+    gtk_window_set_application(shell->window_->gtk_window(), GTK_APPLICATION(application));
+    g_signal_connect(shell->window_->web_view(), "web-process-terminated",
+                     G_CALLBACK(on_web_process_terminated), shell);
+    g_signal_connect(shell->window_->gtk_window(), "delete-event", G_CALLBACK(on_delete), shell);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_signal, shell);
+    shell->window_->show_and_load();
+    if (shell->settings_.onStartup) shell->settings_.onStartup(*shell);
+  }
+
+  // The event loop has ended; the window still exists and can be asked
+  // where it is.
+  static void on_shutdown(GApplication*, gpointer data) {
+    auto* shell = static_cast<GtkShell*>(data);
+    if (shell->window_ && shell->settings_.onEnding) shell->settings_.onEnding(*shell->window_);
   }
 
   static void on_activate(GApplication*, gpointer data) {
@@ -334,6 +319,8 @@ class GtkShell final : public Shell {
   // and ends with its exit status.
   static int on_command_line(GApplication*, GApplicationCommandLine* invocation, gpointer data) {
     auto* shell = static_cast<GtkShell*>(data);
+    // This process's own start: its window is already up.
+    if (!g_application_command_line_get_is_remote(invocation)) return 0;
     int argc = 0;
     gchar** argv = g_application_command_line_get_arguments(invocation, &argc);
     std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
@@ -416,11 +403,11 @@ class GtkShell final : public Shell {
     if (closing_) return;
     closing_ = true;
     (void)emit(kCloseRequestedEvent, nullptr);
-    g_timeout_add(kCloseGraceMs, on_close_grace_over, nullptr);
+    g_timeout_add(kCloseGraceMs, on_close_grace_over, this);
   }
 
-  static gboolean on_close_grace_over(gpointer) {
-    gtk_main_quit();
+  static gboolean on_close_grace_over(gpointer data) {
+    g_application_quit(static_cast<GtkShell*>(data)->application_);
     return G_SOURCE_REMOVE;
   }
 
@@ -478,7 +465,10 @@ class GtkShell final : public Shell {
   }
 
   ShellSettings settings_;
+  const AppConfig* config_ = nullptr;
   GApplication* application_ = nullptr;
+  // Set when the host said this copy mustn't start.
+  std::optional<int> refused_exit_code_;
   bool closing_ = false;
   // When the web process ended lately; main thread only.
   std::vector<gint64> view_ends_;

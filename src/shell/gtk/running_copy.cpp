@@ -1,0 +1,107 @@
+#include "running_copy.h"
+
+#include <gio/gio.h>
+#include <unistd.h>
+
+namespace quorvelle::shell::gtk {
+namespace {
+
+void leave_session(gpointer) { setsid(); }
+
+struct NameWait {
+  bool owned = false;
+  bool answered = false;
+  bool timed_out = false;
+};
+
+}  // namespace
+
+Status start_own_program_detached() {
+  GError* error = nullptr;
+  gchar* executable = g_file_read_link("/proc/self/exe", &error);
+  if (executable == nullptr) {
+    Failure failure{"Failed to find the program's executable", error->message};
+    g_error_free(error);
+    return failure;
+  }
+  gchar* argv[] = {executable, nullptr};
+  const gboolean started = g_spawn_async(
+      nullptr, argv, nullptr,
+      static_cast<GSpawnFlags>(G_SPAWN_STDIN_FROM_DEV_NULL | G_SPAWN_STDOUT_TO_DEV_NULL |
+                               G_SPAWN_STDERR_TO_DEV_NULL),
+      leave_session, nullptr, nullptr, &error);
+  g_free(executable);
+  if (!started) {
+    Failure failure{"Failed to start Quorvelle", error->message};
+    g_error_free(error);
+    return failure;
+  }
+  return success();
+}
+
+bool wait_for_bus_name(const std::string& application_id, std::chrono::milliseconds limit) {
+  if (!g_application_id_is_valid(application_id.c_str())) return false;
+  // A loop of its own, so that nothing else of this process runs meanwhile.
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  NameWait wait;
+  const guint watch = g_bus_watch_name(
+      G_BUS_TYPE_SESSION, application_id.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+        auto* w = static_cast<NameWait*>(data);
+        w->owned = w->answered = true;
+      },
+      [](GDBusConnection*, const gchar*, gpointer data) {
+        static_cast<NameWait*>(data)->answered = true;
+      },
+      &wait, nullptr);
+  // The watch first tells whether the name is owned now (or that there is
+  // no bus); after that only a new owner ends the wait early.
+  GSource* timeout = nullptr;
+  if (limit.count() > 0) {
+    timeout = g_timeout_source_new(static_cast<guint>(limit.count()));
+    g_source_set_callback(
+        timeout,
+        [](gpointer data) -> gboolean {
+          static_cast<NameWait*>(data)->timed_out = true;
+          return G_SOURCE_REMOVE;
+        },
+        &wait, nullptr);
+    g_source_attach(timeout, context);
+  }
+  while (!wait.owned && !wait.timed_out && !(timeout == nullptr && wait.answered)) {
+    g_main_context_iteration(context, TRUE);
+  }
+  if (timeout != nullptr) {
+    g_source_destroy(timeout);
+    g_source_unref(timeout);
+  }
+  g_bus_unwatch_name(watch);
+  // Let the unwatch's own clean-up run before the loop goes.
+  while (g_main_context_iteration(context, FALSE)) {
+  }
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+  return wait.owned;
+}
+
+Result<int> forward_command_line(const std::string& application_id,
+                                 const std::vector<std::string>& args) {
+  if (!g_application_id_is_valid(application_id.c_str())) {
+    return Failure{"no running copy can be reached", ""};
+  }
+  // A launcher never becomes the running copy itself, even if that copy
+  // ends just now.
+  GApplication* launcher = g_application_new(
+      application_id.c_str(), static_cast<GApplicationFlags>(G_APPLICATION_IS_LAUNCHER |
+                                                             G_APPLICATION_HANDLES_COMMAND_LINE));
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>("quorvelle"));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const int status = g_application_run(launcher, static_cast<int>(argv.size() - 1), argv.data());
+  g_object_unref(launcher);
+  return status;
+}
+
+}  // namespace quorvelle::shell::gtk
