@@ -1,8 +1,8 @@
 // Strict reading of the state document straight into records, driven by the
 // JSON reader's event interface: no intermediate document tree, so a large
 // queue costs little more than the lexing. Each open object or array is a
-// frame; a frame for a record knows its fields, which it has seen (to refuse
-// repeats) and which it still lacks when it closes.
+// frame; a frame for a record knows its fields (app_state_fields.h), which
+// it has seen (to refuse repeats) and which it still lacks when it closes.
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "state/app_state.h"
+#include "state/app_state_fields.h"
 #include "state/strict_json.h"
 
 namespace quorvelle {
@@ -22,106 +23,7 @@ namespace {
 
 constexpr std::size_t kMaxNestingDepth = 512;
 
-enum class Kind { Wrapper, State, Task, Entry, Stats, Meta, Preferences, Tasks, History, Skip };
-enum class Type { Int32, Text, Boolean, Object, Array };
-
-using SetText = void (*)(void* record, std::string&& value);
-using SetInt32 = void (*)(void* record, std::int32_t value);
-using SetBoolean = void (*)(void* record, bool value);
-
-struct Field {
-  std::string_view key;
-  Type type;
-  bool required;
-  Kind child = Kind::Skip;  // for objects and arrays
-  SetText set_text = nullptr;
-  SetInt32 set_int32 = nullptr;
-  SetBoolean set_boolean = nullptr;
-};
-
-// Fields of record R, with a setter that stores into member M.
-template <typename R, auto M>
-constexpr Field text_field(std::string_view key, bool required) {
-  return Field{.key = key,
-               .type = Type::Text,
-               .required = required,
-               .set_text = [](void* r, std::string&& v) { static_cast<R*>(r)->*M = std::move(v); }};
-}
-template <typename R, auto M>
-constexpr Field int32_field(std::string_view key, bool required) {
-  return Field{.key = key,
-               .type = Type::Int32,
-               .required = required,
-               .set_int32 = [](void* r, std::int32_t v) { static_cast<R*>(r)->*M = v; }};
-}
-template <typename R, auto M>
-constexpr Field boolean_field(std::string_view key, bool required) {
-  return Field{
-      .key = key, .type = Type::Boolean, .required = required, .set_boolean = [](void* r, bool v) {
-        static_cast<R*>(r)->*M = v;
-      }};
-}
-constexpr Field nested(std::string_view key, Type type, Kind child) {
-  return Field{.key = key, .type = type, .required = true, .child = child};
-}
-
-constexpr std::array kWrapperFields{nested("state", Type::Object, Kind::State)};
-constexpr std::array kStateFields{
-    int32_field<AppState, &AppState::score>("score", true),
-    nested("tasks", Type::Array, Kind::Tasks),
-    nested("stats", Type::Object, Kind::Stats),
-    nested("meta", Type::Object, Kind::Meta),
-    nested("preferences", Type::Object, Kind::Preferences),
-};
-constexpr std::array kTaskFields{
-    text_field<Task, &Task::id>("id", true),
-    text_field<Task, &Task::title>("title", true),
-    text_field<Task, &Task::createdAt>("createdAt", true),
-    text_field<Task, &Task::updatedAt>("updatedAt", true),
-    text_field<Task, &Task::completedAt>("completedAt", false),
-    int32_field<Task, &Task::timeAssignedSeconds>("timeAssignedSeconds", false),
-    int32_field<Task, &Task::remainingSeconds>("remainingSeconds", false),
-    text_field<Task, &Task::status>("status", true),
-    boolean_field<Task, &Task::isPaused>("isPaused", false),
-    nested("history", Type::Array, Kind::History),
-};
-constexpr std::array kEntryFields{
-    text_field<TaskHistoryEntry, &TaskHistoryEntry::type>("type", true),
-    int32_field<TaskHistoryEntry, &TaskHistoryEntry::amountSeconds>("amountSeconds", false),
-    text_field<TaskHistoryEntry, &TaskHistoryEntry::at>("at", true),
-};
-constexpr std::array kStatsFields{
-    int32_field<Stats, &Stats::totalCompleted>("totalCompleted", true),
-    int32_field<Stats, &Stats::todayCompleted>("todayCompleted", true),
-    text_field<Stats, &Stats::lastCompletionDate>("lastCompletionDate", true),
-};
-constexpr std::array kMetaFields{
-    text_field<Meta, &Meta::lastSavedAt>("lastSavedAt", true),
-    text_field<Meta, &Meta::appVersion>("appVersion", true),
-};
-constexpr std::array kPreferencesFields{
-    boolean_field<Preferences, &Preferences::alwaysOnTop>("alwaysOnTop", true)};
-
-std::span<const Field> fields_of(Kind kind) {
-  switch (kind) {
-    case Kind::Wrapper:
-      return kWrapperFields;
-    case Kind::State:
-      return kStateFields;
-    case Kind::Task:
-      return kTaskFields;
-    case Kind::Entry:
-      return kEntryFields;
-    case Kind::Stats:
-      return kStatsFields;
-    case Kind::Meta:
-      return kMetaFields;
-    case Kind::Preferences:
-      return kPreferencesFields;
-    default:
-      return {};
-  }
-}
+using namespace state_fields;
 
 const char* expected_name(Type type) {
   switch (type) {
@@ -309,14 +211,9 @@ class StateReader final : public nlohmann::json_sax<Json> {
       const std::string name = "[" + std::to_string(parent.elements++) + "]";
       if (!is_object)
         return refuse(path_with(name), std::string("expected an object, found ") + found);
-      if (parent.kind == Kind::Tasks) {
-        auto& tasks = *static_cast<std::vector<Task>*>(parent.target);
-        stack_.push_back(Frame{.kind = Kind::Task, .target = &tasks.emplace_back(), .name = name});
-      } else {
-        auto& history = *static_cast<std::vector<TaskHistoryEntry>*>(parent.target);
-        stack_.push_back(
-            Frame{.kind = Kind::Entry, .target = &history.emplace_back(), .name = name});
-      }
+      const List list = list_for(parent.kind);
+      stack_.push_back(
+          Frame{.kind = list.element, .target = list.append(parent.target), .name = name});
       return true;
     }
     const int pending = std::exchange(parent.pending, kNoField);
@@ -328,7 +225,7 @@ class StateReader final : public nlohmann::json_sax<Json> {
                     std::string("expected ") + expected_name(field.type) + ", found " + found);
     }
     stack_.push_back(Frame{.kind = field.child,
-                           .target = child_target(parent, field.child),
+                           .target = field.child_of(parent.target),
                            .name = std::string(field.key),
                            .is_object = is_object});
     return true;
@@ -343,26 +240,6 @@ class StateReader final : public nlohmann::json_sax<Json> {
   bool close() {
     stack_.pop_back();
     return true;
-  }
-
-  static void* child_target(const Frame& parent, Kind child) {
-    if (parent.kind == Kind::Wrapper) return parent.target;
-    auto& state = *static_cast<AppState*>(parent.target);
-    auto& task = *static_cast<Task*>(parent.target);
-    switch (child) {
-      case Kind::Tasks:
-        return &state.tasks;
-      case Kind::Stats:
-        return &state.stats;
-      case Kind::Meta:
-        return &state.meta;
-      case Kind::Preferences:
-        return &state.preferences;
-      case Kind::History:
-        return &task.history;
-      default:
-        return nullptr;
-    }
   }
 
   // "tasks[2].history" for the current frame, then `last` appended.

@@ -1,22 +1,27 @@
 // The state document's pretty text, written straight from the records (no
-// intermediate document tree): two-space indentation, `"key": value`, commas
-// at line ends, `[]` when empty, plain UTF-8 with only the escapes JSON
-// requires, no final line break. The same text as the JSON library's own
-// two-space dump of that document.
+// intermediate document tree) by walking their fields (app_state_fields.h):
+// two-space indentation, `"key": value`, commas at line ends, `[]` when
+// empty, plain UTF-8 with only the escapes JSON requires, no final line
+// break. The same text as the JSON library's own two-space dump of that
+// document.
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "state/app_state.h"
+#include "state/app_state_fields.h"
 #include "state/utf8.h"
 
 namespace quorvelle {
-namespace {
+namespace state_fields {
 
-class PrettyWriter {
+class FieldWriter {
  public:
-  explicit PrettyWriter(std::string& out) : out_(out) {}
+  explicit FieldWriter(std::string& out) : out_(out) {}
+
+  // Whether every text written so far was UTF-8.
+  bool all_text_utf8() const { return all_text_utf8_; }
 
   void open(char bracket) {
     out_ += bracket;
@@ -66,14 +71,6 @@ class PrettyWriter {
     out_ += value ? "true" : "false";
   }
 
-  template <typename T>
-  void optional(std::string_view key, const std::optional<T>& value) {
-    if (!value) return;
-    if constexpr (std::is_same_v<T, std::string>) text(key, *value);
-    if constexpr (std::is_same_v<T, std::int32_t>) integer(key, *value);
-    if constexpr (std::is_same_v<T, bool>) boolean(key, *value);
-  }
-
  private:
   void newline() {
     out_ += '\n';
@@ -83,6 +80,7 @@ class PrettyWriter {
   // Escapes the quotation mark, the backslash and control characters only.
   void text_value(std::string_view value) {
     static constexpr char kHex[] = "0123456789abcdef";
+    if (!is_valid_utf8(value)) all_text_utf8_ = false;
     out_ += '"';
     for (const char c : value) {
       switch (c) {
@@ -123,86 +121,68 @@ class PrettyWriter {
   std::string& out_;
   std::size_t depth_ = 0;
   bool first_ = true;
+  bool all_text_utf8_ = true;
 };
 
-void write_task(PrettyWriter& w, const Task& task) {
-  w.element();
-  w.open('{');
-  w.text("id", task.id);
-  w.text("title", task.title);
-  w.text("createdAt", task.createdAt);
-  w.text("updatedAt", task.updatedAt);
-  w.optional("completedAt", task.completedAt);
-  w.optional("timeAssignedSeconds", task.timeAssignedSeconds);
-  w.optional("remainingSeconds", task.remainingSeconds);
-  w.text("status", task.status);
-  w.optional("isPaused", task.isPaused);
-  if (task.history.empty()) {
-    w.empty_array("history");
-  } else {
-    w.member("history");
-    w.open('[');
-    for (const TaskHistoryEntry& entry : task.history) {
-      w.element();
-      w.open('{');
-      w.text("type", entry.type);
-      w.optional("amountSeconds", entry.amountSeconds);
-      w.text("at", entry.at);
-      w.close('}');
-    }
-    w.close(']');
-  }
-  w.close('}');
+void write_value(FieldWriter& writer, std::string_view key, const std::string& value) {
+  writer.text(key, value);
+}
+void write_value(FieldWriter& writer, std::string_view key, std::int32_t value) {
+  writer.integer(key, value);
+}
+void write_value(FieldWriter& writer, std::string_view key, bool value) {
+  writer.boolean(key, value);
 }
 
-bool all_text_is_utf8(const AppState& state) {
-  auto valid = [](std::string_view text) { return is_valid_utf8(text); };
-  for (const Task& task : state.tasks) {
-    if (!valid(task.id) || !valid(task.title) || !valid(task.createdAt) || !valid(task.updatedAt) ||
-        !valid(task.completedAt.value_or("")) || !valid(task.status)) {
-      return false;
-    }
-    for (const TaskHistoryEntry& entry : task.history) {
-      if (!valid(entry.type) || !valid(entry.at)) return false;
+}  // namespace state_fields
+
+namespace {
+
+using namespace state_fields;
+
+void write_record(FieldWriter& w, Kind kind, const void* record);
+
+void write_list(FieldWriter& w, std::string_view key, Kind kind, const void* items) {
+  const List list = list_for(kind);
+  const std::size_t size = list.size(items);
+  if (size == 0) {
+    w.empty_array(key);
+    return;
+  }
+  w.member(key);
+  w.open('[');
+  for (std::size_t i = 0; i < size; ++i) {
+    w.element();
+    write_record(w, list.element, list.at(items, i));
+  }
+  w.close(']');
+}
+
+void write_record(FieldWriter& w, Kind kind, const void* record) {
+  w.open('{');
+  for (const Field& field : fields_of(kind)) {
+    // Only reads through it: the tables' accessors serve the reader too.
+    void* child = field.child_of ? field.child_of(const_cast<void*>(record)) : nullptr;
+    if (field.type == Type::Object) {
+      w.member(field.key);
+      write_record(w, field.child, child);
+    } else if (field.type == Type::Array) {
+      write_list(w, field.key, field.child, child);
+    } else {
+      field.write(w, field.key, record);
     }
   }
-  return valid(state.stats.lastCompletionDate) && valid(state.meta.lastSavedAt) &&
-         valid(state.meta.appVersion);
+  w.close('}');
 }
 
 }  // namespace
 
 Result<std::string> serialize_app_state(const AppState& state) {
-  if (!all_text_is_utf8(state)) return Failure{"a text is not valid UTF-8", ""};
   std::string out;
   out.reserve(256 + state.tasks.size() * 512);
-  PrettyWriter w(out);
-  w.open('{');
-  w.integer("score", state.score);
-  if (state.tasks.empty()) {
-    w.empty_array("tasks");
-  } else {
-    w.member("tasks");
-    w.open('[');
-    for (const Task& task : state.tasks) write_task(w, task);
-    w.close(']');
-  }
-  w.member("stats");
-  w.open('{');
-  w.integer("totalCompleted", state.stats.totalCompleted);
-  w.integer("todayCompleted", state.stats.todayCompleted);
-  w.text("lastCompletionDate", state.stats.lastCompletionDate);
-  w.close('}');
-  w.member("meta");
-  w.open('{');
-  w.text("lastSavedAt", state.meta.lastSavedAt);
-  w.text("appVersion", state.meta.appVersion);
-  w.close('}');
-  w.member("preferences");
-  w.open('{');
-  w.boolean("alwaysOnTop", state.preferences.alwaysOnTop);
-  w.close('}');
-  w.close('}');
+  FieldWriter w(out);
+  write_record(w, Kind::State, &state);
+  if (!w.all_text_utf8()) return Failure{"a text is not valid UTF-8", ""};
   return out;
 }
 
