@@ -11,7 +11,12 @@ over a window of seconds, in the program's two resting states:
   (against the reference painted directly, and showing a one-second clock for
   the CPU: the least a page that repaints a running time can cost);
 - the spotlight, which opens after 40 s without input and is composited so
-  that the desktop shows through (against the composited reference).
+  that the desktop shows through (against the composited reference);
+- a minute after the spotlight closed, the memory again (against the
+  reference painted directly).
+
+For scale, a plain GTK label showing the clock (no web view) is measured in
+the same run.
 
 Each figure is the median of several runs. Run it on a display
 (scripts/with-desktop.sh).
@@ -34,6 +39,7 @@ RUNS = int(os.environ.get("BENCH_RUNS", "3"))
 MAIN_SECONDS = int(os.environ.get("BENCH_MAIN_SECONDS", "30"))
 SPOTLIGHT_SECONDS = int(os.environ.get("BENCH_CPU_SECONDS", "60"))
 IDLE_SPOTLIGHT_S = 40
+AFTER_SPOTLIGHT_S = 60
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
@@ -127,16 +133,33 @@ def stop(process):
     process.wait(timeout=10)
 
 
+def after_spotlight(process, seconds):
+    """Memory (PSS, private, MiB) `seconds` after the spotlight was closed
+    (Escape), with the pointer nudged over the window every 10 s, as a user
+    working there would, so that the idle spotlight doesn't open again."""
+    xdotool = ["xdotool", "mousemove", "--sync"]
+    subprocess.run([*xdotool, "720", "450"], check=False)
+    subprocess.run(["xdotool", "key", "Escape"], check=False)
+    closed = time.monotonic()
+    for step in range(10, seconds + 1, 10):
+        time.sleep(max(0.0, closed + step - time.monotonic()))
+        subprocess.run([*xdotool, "721" if step % 20 else "720", "450"], check=False)
+    pss, private = memory_kib(descendants(process.pid))
+    return pss / 1024, private / 1024
+
+
 def measure_program(env):
-    """Start-up, the main view at rest, then the spotlight at rest."""
+    """Start-up, the main view at rest, the spotlight at rest, and the
+    memory a minute after the spotlight closed."""
     process, startup_ms, started = start([str(BUILD / "quorvelle")], r"Successfully loaded state", env)
     time.sleep(5)
     main = at_rest(process, MAIN_SECONDS)
     # The idle spotlight opens 40 s after the last input (none came).
     time.sleep(max(0.0, started + IDLE_SPOTLIGHT_S + 5 - time.monotonic()))
     spotlight = at_rest(process, SPOTLIGHT_SECONDS)
+    closed = after_spotlight(process, AFTER_SPOTLIGHT_S)
     stop(process)
-    return (startup_ms, *main, *spotlight)
+    return (startup_ms, *main, *spotlight, *closed)
 
 
 def measure_reference(flags, seconds, env):
@@ -156,16 +179,17 @@ def main():
     state_dir = Path(home) / ".local/share/quorvelle"
     state_dir.mkdir(parents=True)
     env = dict(os.environ, HOME=home, XDG_DATA_HOME="")
-    program, direct, clock, composited = [], [], [], []
+    program, direct, clock, composited, native = [], [], [], [], []
     for run in range(RUNS):
         (state_dir / "state.json").write_text(json.dumps(state_with_20_tasks()))
         program.append(measure_program(env))
         direct.append(measure_reference([], MAIN_SECONDS, env))
         clock.append(measure_reference(["--clock"], MAIN_SECONDS, env))
         composited.append(measure_reference(["--clock", "--composited"], SPOTLIGHT_SECONDS, env))
+        native.append(measure_reference(["--native"], MAIN_SECONDS, env))
         print(f"run {run + 1}/{RUNS} done", file=sys.stderr)
 
-    p, d, c, k = (median_of(runs) for runs in (program, direct, clock, composited))
+    p, d, c, k, n = (median_of(runs) for runs in (program, direct, clock, composited, native))
     page = sum(len(gzip.compress(f.read_bytes(), 9)) for f in (ROOT / "dist").rglob("*") if f.is_file())
     rows = [
         ("start-up to hydrated / loaded (ms)", p[0], d[0], None),
@@ -175,6 +199,8 @@ def main():
         ("spotlight: memory, PSS (MiB)", p[4], k[1], 1.15),
         ("spotlight: memory, private (MiB)", p[5], k[2], 1.15),
         (f"spotlight: CPU over {SPOTLIGHT_SECONDS} s (% of a core)", p[6], k[3], 1.5),
+        (f"{AFTER_SPOTLIGHT_S} s after it closed: PSS (MiB)", p[7], d[1], 1.15),
+        (f"{AFTER_SPOTLIGHT_S} s after it closed: private (MiB)", p[8], d[2], 1.15),
     ]
     print(f"\nmedian of {RUNS} runs, side by side with the reference painted the same way")
     print("(main view: painted directly, CPU against the reference showing a clock;")
@@ -186,6 +212,9 @@ def main():
         shown = "" if budget is None else f"{budget:.2f}x"
         print(f"{name:48} {mine:9.2f} {limit:10.2f} {ratio:6.2f} {shown:>7}{verdict}")
     print(f"{'reference empty page, PSS / private (MiB)':48} {d[1]:9.2f} {d[2]:10.2f}")
+    print("for scale, the native limit: a GTK label showing the clock, no web view")
+    print(f"{'native: memory, PSS / private (MiB)':48} {n[1]:9.2f} {n[2]:10.2f}")
+    print(f"{f'native: CPU over {MAIN_SECONDS} s (% of a core)':48} {n[3]:9.2f}")
     print(f"{'page, gzipped (kB)':48} {page / 1000:9.1f}")
 
 

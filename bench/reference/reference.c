@@ -6,7 +6,10 @@
  * With --clock the page instead shows one line of text that it rewrites once
  * a second: the least that any page showing a running clock costs at rest.
  * With --composited it is composited (and paints its tiles on the CPU) as the
- * program is while its spotlight shows the desktop. */
+ * program is while its spotlight shows the desktop.
+ *
+ * With --native there is no web view at all: a GTK label showing the same
+ * clock, the native limit for scale. */
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <string.h>
@@ -27,6 +30,15 @@ static void serve(WebKitURISchemeRequest* request, gpointer page) {
   g_object_unref(stream);
 }
 
+static gboolean tick_label(gpointer label) {
+  GDateTime* now = g_date_time_new_now_local();
+  gchar* text = g_date_time_format(now, "%X");
+  gtk_label_set_text(GTK_LABEL(label), text);
+  g_free(text);
+  g_date_time_unref(now);
+  return G_SOURCE_CONTINUE;
+}
+
 static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer unused) {
   (void)view;
   (void)unused;
@@ -38,10 +50,25 @@ static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
-  gboolean clock = FALSE, composited = FALSE;
+  gboolean clock = FALSE, composited = FALSE, native = FALSE;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--clock") == 0) clock = TRUE;
     if (strcmp(argv[i], "--composited") == 0) composited = TRUE;
+    if (strcmp(argv[i], "--native") == 0) native = TRUE;
+  }
+  if (native) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 400, 600);
+    GtkWidget* label = gtk_label_new("");
+    gtk_container_add(GTK_CONTAINER(window), label);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+    gtk_widget_show_all(window);
+    tick_label(label);
+    g_timeout_add(1000, tick_label, label);
+    printf("loaded\n");
+    fflush(stdout);
+    gtk_main();
+    return 0;
   }
   if (composited) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   WebKitWebContext* context = webkit_web_context_new();

@@ -263,6 +263,12 @@ class GtkShell final : public Shell {
     // tiles on the CPU: for one small page this is as fast as OpenGL and,
     // without a GPU, some 40 MiB lighter. A value set by the user stands.
     g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+    // The page runs a few milliseconds of script a second; compiling it to
+    // machine code cost more than it saved (measured at rest: a quarter of
+    // the CPU and some 10 MiB), so the engine interprets it. Set before any
+    // engine starts, here or in the page's process; a value set by the user
+    // stands.
+    g_setenv("JSC_useJIT", "0", FALSE);
 
     // The built-in page needs no website data: nothing of WebKit's (HSTS
     // lists, storage, caches) is written to disk.
