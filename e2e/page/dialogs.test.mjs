@@ -126,7 +126,10 @@ test("the spotlight at 340x240 and at 1000 px wide", async () => {
     const page = await openPage(browser, server.url, state, size);
     await page.evaluate(() => document.querySelector(".spotlight-row__see").click());
     await page.waitForSelector(".spotlight");
-    assert.equal(await page.textContent(".spotlight__time"), "23:00");
+    // The task counts down from the moment the page loads: on a busy
+    // machine a second or two may have gone.
+    const shown = await page.textContent(".spotlight__time");
+    assert.ok(["23:00", "22:59", "22:58"].includes(shown), shown);
     assert.ok(await page.$(".spotlight__badge"));
     await page.screenshot({ path: path.join(shots, `spotlight-${size.width}x${size.height}.png`) });
     await page.keyboard.press("Escape");
