@@ -197,25 +197,23 @@ class GtkShell final : public Shell {
     // bus runs; a later one hands its command line to it and ends. Without
     // a bus every copy runs on its own.
     const bool unique = g_application_id_is_valid(settings_.applicationId.c_str());
-    application_ = G_APPLICATION(gtk_application_new(
-        unique ? settings_.applicationId.c_str() : nullptr,
-        unique ? G_APPLICATION_HANDLES_COMMAND_LINE : G_APPLICATION_NON_UNIQUE));
-    g_signal_connect(application_, "startup", G_CALLBACK(on_startup), this);
-    g_signal_connect(application_, "activate", G_CALLBACK(on_activate), this);
-    g_signal_connect(application_, "command-line", G_CALLBACK(on_command_line), this);
-    g_signal_connect(application_, "shutdown", G_CALLBACK(on_shutdown), this);
-    GSimpleAction* action = g_simple_action_new(kNotificationAction, G_VARIANT_TYPE("(ss)"));
-    g_signal_connect(action, "activate", G_CALLBACK(on_notification_action), this);
-    g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(action));
-    g_object_unref(action);
-
-    // Registering decides which copy runs, and starts this one (startup)
-    // when it is the first.
     GError* error = nullptr;
+    application_ = new_application(unique ? settings_.applicationId.c_str() : nullptr);
     if (!g_application_register(application_, nullptr, &error)) {
-      Failure failure{std::string("Failed to register on the session bus: ") + error->message, ""};
-      g_error_free(error);
-      return failure;
+      // A bus that refuses the name: run all the same (the data directory's
+      // lock still keeps a second copy off the files), only unfindable.
+      g_printerr(
+          "Quorvelle couldn't register on the session bus (%s), so a second launch "
+          "won't find it\n",
+          error->message);
+      g_clear_error(&error);
+      g_clear_object(&application_);
+      application_ = new_application(nullptr);
+      if (!g_application_register(application_, nullptr, &error)) {
+        Failure failure{std::string("Failed to start the application: ") + error->message, ""};
+        g_error_free(error);
+        return failure;
+      }
     }
     const bool remote = g_application_get_is_remote(application_);
     if (!remote && refused_exit_code_) return RunEnd{*refused_exit_code_, false};
@@ -249,6 +247,23 @@ class GtkShell final : public Shell {
   }
 
  private:
+  // The application under `id`, or one that doesn't use the bus (nullptr).
+  // Registering it decides which copy runs, and starts this one (startup)
+  // when it is the first.
+  GApplication* new_application(const char* id) {
+    GApplication* application = G_APPLICATION(gtk_application_new(
+        id, id != nullptr ? G_APPLICATION_HANDLES_COMMAND_LINE : G_APPLICATION_NON_UNIQUE));
+    g_signal_connect(application, "startup", G_CALLBACK(on_startup), this);
+    g_signal_connect(application, "activate", G_CALLBACK(on_activate), this);
+    g_signal_connect(application, "command-line", G_CALLBACK(on_command_line), this);
+    g_signal_connect(application, "shutdown", G_CALLBACK(on_shutdown), this);
+    GSimpleAction* action = g_simple_action_new(kNotificationAction, G_VARIANT_TYPE("(ss)"));
+    g_signal_connect(action, "activate", G_CALLBACK(on_notification_action), this);
+    g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action));
+    g_object_unref(action);
+    return application;
+  }
+
   // This process is the running copy: the window with the page, the
   // signals that close it, and the host's start-up hook. Unless the host
   // says this copy mustn't start, when nothing is shown and the program
