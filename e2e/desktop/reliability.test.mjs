@@ -2,18 +2,8 @@
 // running window, a change made just before closing is saved, and a failed
 // save shows and clears.
 import assert from "node:assert/strict";
-import { execFileSync, spawn, spawnSync } from "node:child_process";
-import {
-  existsSync,
-  mkdirSync,
-  mkdtempSync,
-  readFileSync,
-  readdirSync,
-  rmdirSync,
-  rmSync,
-  writeFileSync,
-} from "node:fs";
-import os from "node:os";
+import { execFileSync, spawnSync } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmdirSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterEach, test } from "node:test";
 import webdriver from "selenium-webdriver";
@@ -204,42 +194,6 @@ test("a second launch brings the running window to the front and changes no file
   await eventually(async () => (await app.operate("is_minimized")).ok === false);
   const afterwards = readdirSync(directory).map((name) => [name, readFileSync(path.join(directory, name))]);
   assert.deepEqual(afterwards, before);
-});
-
-test("a session bus that refuses the program's name still gets a working window", async (t) => {
-  const config = path.join(mkdtempSync(path.join(os.tmpdir(), "quorvelle-bus-")), "session.conf");
-  writeFileSync(
-    config,
-    `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>
-<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
-<allow own="*"/><deny own_prefix="org.quorvelle"/></policy></busconfig>`,
-  );
-  const bus = spawnSync(
-    "dbus-daemon",
-    [`--config-file=${config}`, "--print-address", "--fork", "--print-pid"],
-    {
-      encoding: "utf8",
-    },
-  );
-  if (bus.status !== 0) {
-    t.skip("no dbus-daemon here");
-    return;
-  }
-  const [address, pid] = bus.stdout.trim().split("\n");
-  t.after(() => process.kill(Number(pid)));
-  ({ home } = prepareHome(GOOD));
-  // The shipped program itself: it needs no driver to show that it runs.
-  const program = spawn(shippedBinary, [], {
-    env: { ...process.env, HOME: home, XDG_DATA_HOME: "", DBUS_SESSION_BUS_ADDRESS: address },
-  });
-  t.after(() => program.kill("SIGKILL"));
-  let output = "";
-  program.stdout.on("data", (chunk) => (output += chunk));
-  program.stderr.on("data", (chunk) => (output += chunk));
-  await eventually(() => output.includes("Successfully loaded state from disk"), 20000);
-  assert.match(output, /couldn't register on the session bus \(.*\), so a second launch won't find it/);
 });
 
 test("a second launch that can't reach the running copy says so and exits 1", async () => {

@@ -1,6 +1,7 @@
 #include "host/call_arguments.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace quorvelle {
