@@ -7,34 +7,31 @@
 namespace quorvelle {
 namespace {
 
-// The commands that take no arguments, as typed.
-constexpr std::array<std::pair<std::string_view, Verb>, 5> kPlainVerbs{{
+// The commands the running copy's page answers, as typed. All but add and
+// status take no arguments.
+constexpr std::array<std::pair<std::string_view, Verb>, 7> kPageCommands{{
+    {"add", Verb::kAdd},
     {"complete", Verb::kComplete},
     {"pause", Verb::kPause},
     {"resume", Verb::kResume},
     {"spotlight", Verb::kSpotlight},
     {"focus", Verb::kFocus},
+    {"status", Verb::kStatus},
 }};
 
 std::string_view page_command_name(Verb verb) {
-  switch (verb) {
-    case Verb::kAdd:
-      return "add";
-    case Verb::kComplete:
-      return "complete";
-    case Verb::kPause:
-      return "pause";
-    case Verb::kResume:
-      return "resume";
-    case Verb::kSpotlight:
-      return "spotlight";
-    case Verb::kFocus:
-      return "focus";
-    case Verb::kStatus:
-      return "status";
-    default:
-      return "";
+  for (const auto& [name, candidate] : kPageCommands) {
+    if (candidate == verb) return name;
   }
+  return "";
+}
+
+// The page command typed as `name`, or kStart when there is none.
+Verb page_command_verb(std::string_view name) {
+  for (const auto& [typed, verb] : kPageCommands) {
+    if (typed == name) return verb;
+  }
+  return Verb::kStart;
 }
 
 }  // namespace
@@ -67,8 +64,7 @@ Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
       return CommandLine{Verb::kStatus, {}, true, false};
     return Failure{"status takes only --json", ""};
   }
-  for (const auto& [name, verb] : kPlainVerbs) {
-    if (first != name) continue;
+  if (const Verb verb = page_command_verb(first); verb != Verb::kStart) {
     if (!rest.empty()) return Failure{first + " takes no arguments", ""};
     return CommandLine{verb, {}, false, false};
   }
@@ -119,11 +115,7 @@ Result<Json> read_page_request(std::string_view text) {
     return Failure{"the request names no command", ""};
   }
   const std::string name = command->get<std::string>();
-  Verb verb = Verb::kStart;
-  for (Verb candidate : {Verb::kAdd, Verb::kComplete, Verb::kPause, Verb::kResume, Verb::kSpotlight,
-                         Verb::kFocus, Verb::kStatus}) {
-    if (page_command_name(candidate) == name) verb = candidate;
-  }
+  const Verb verb = page_command_verb(name);
   if (verb == Verb::kStart) return Failure{"unknown command: " + name, ""};
   CommandLine read{verb, {}, false, false};
   for (const auto& [key, value] : request.items()) {
