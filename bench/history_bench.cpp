@@ -31,7 +31,9 @@ class HistoryFile {
                          1380,
                          i % 3 == 0 ? HistoryEventKind::kRanOut : HistoryEventKind::kCompleted,
                          300,
-                         i % 3 == 0 ? 1 : 2};
+                         i % 3 == 0 ? 1 : 2,
+                         std::nullopt,
+                         std::nullopt};
       out << history_line(event);
     }
   }

@@ -287,7 +287,9 @@ TEST_F(HistoryCommands, AppendedEventsAreLoadedAndExportedWhereTheUserChose) {
   std::ifstream csv(*window_.chosen_file);
   std::string header;
   std::getline(csv, header);
-  EXPECT_EQ(header, "date,time,title,budget minutes,used minutes,outcome,score change\r");
+  EXPECT_EQ(header,
+            "date,time,title,budget minutes,used minutes,outcome,score change,away from,away "
+            "until,away cause,given back\r");
   window_.chosen_file.reset();  // cancelled
   EXPECT_EQ(call("export_history_csv", Json::object()).value(), "null");
 }

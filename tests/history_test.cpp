@@ -23,6 +23,18 @@ Json page_event(Json changes = Json::object()) {
   return event;
 }
 
+Json away_event(Json changes = Json::object()) {
+  Json event = page_event({{"kind", "away"},
+                           {"scoreChange", 0},
+                           {"usedSeconds", 1200},
+                           {"from", "2026-12-17T06:50:00.123Z"},
+                           {"until", "2026-12-17T07:10:00.123Z"},
+                           {"cause", "sleep"},
+                           {"givenBack", true}});
+  for (const auto& [key, value] : changes.items()) event[key] = value;
+  return event;
+}
+
 std::vector<HistoryEvent> events_of(std::initializer_list<Json> items) {
   Json events = Json::array();
   for (const Json& item : items) events.push_back(item);
@@ -54,19 +66,22 @@ TEST_F(HistoryLogTest, EventsAreAppendedStampedAndReadBack) {
   ASSERT_TRUE(log_->append(events_of({page_event(), page_event({{"kind", "ran_out"}})})));
   now_ += 24h;
   ASSERT_TRUE(log_->append(
-      events_of({page_event({{"kind", "deleted"}, {"title", "Ünïcode, \"quoted\""}})})));
+      events_of({page_event({{"kind", "deleted"}, {"title", "Ünïcode, \"quoted\""}}), away_event()})));
   EXPECT_TRUE(read(log_->path()).starts_with(R"({"at":"2026-12-17T06:50:00.123Z","taskId":"a")"));
 
   Result<HistoryRead> all = log_->read();
   ASSERT_TRUE(all) << all.failure().text;
-  ASSERT_EQ(all.value().events.size(), 3u);
+  ASSERT_EQ(all.value().events.size(), 4u);
+  EXPECT_EQ(all.value().events[3].away,
+            (AwayInterval{"2026-12-17T06:50:00.123Z", "2026-12-17T07:10:00.123Z",
+                          AwayCause::kSleep, true}));
   EXPECT_EQ(all.value().events[1].kind, HistoryEventKind::kRanOut);
   EXPECT_EQ(all.value().events[1].usedSeconds, 1320);
   EXPECT_EQ(all.value().events[2].at, "2026-12-18T06:50:00.123Z");
   EXPECT_EQ(all.value().events[2].title, "Ünïcode, \"quoted\"");
 
   Result<HistoryRead> recent = log_->read("2026-12-18T00:00:00.000Z");
-  ASSERT_EQ(recent.value().events.size(), 1u);
+  ASSERT_EQ(recent.value().events.size(), 2u);
   EXPECT_EQ(recent.value().events[0].kind, HistoryEventKind::kDeleted);
 }
 
@@ -114,7 +129,8 @@ TEST_F(HistoryLogTest, NoFileIsNoHistoryAndAFailedAppendLeavesNoHalfLine) {
 TEST(HistoryEvents, MalformedEventsAreLeftOutNamingTheFieldAndTheRestTaken) {
   const std::pair<Json, const char*> cases[] = {
       {page_event({{"kind", "won"}}),
-       "events[1].kind: expected \"completed\", \"ran_out\", \"time_added\" or \"deleted\""},
+       "events[1].kind: expected \"completed\", \"ran_out\", \"time_added\", \"deleted\", "
+       "\"away\" or \"time_given_back\""},
       {page_event({{"usedSeconds", -5}}), "events[1].usedSeconds: out of range (0 to 31622400)"},
       {page_event({{"budgetSeconds", 1e12}}), "events[1].budgetSeconds: expected a whole number"},
       {page_event({{"scoreChange", 3}}), "events[1].scoreChange: out of range (-1 to 2)"},
@@ -122,6 +138,15 @@ TEST(HistoryEvents, MalformedEventsAreLeftOutNamingTheFieldAndTheRestTaken) {
       {page_event({{"at", "2020-01-01T00:00:00.000Z"}}), "events[1].at: not a history key"},
       {page_event({{"taskId", std::string(10001, 'x')}}), "events[1].taskId: too long"},
       {Json("completed"), "events[1].expected an object"},
+      {page_event({{"cause", "idle"}}), "events[1].cause: not a history key"},
+      {page_event({{"kind", "away"}, {"from", "2026-12-17T06:50:00.123Z"}}),
+       "events[1].until: missing"},
+      {away_event({{"until", "2026-12-17T06:00:00.000Z"}}), "events[1].until: before from"},
+      {away_event({{"from", "yesterday"}}), "events[1].from: not a time"},
+      {away_event({{"cause", "coffee"}}),
+       "events[1].cause: expected \"sleep\", \"lock\", \"idle\" or \"clock\""},
+      {away_event({{"strikeUndone", true}}), "events[1].strikeUndone: not a history key"},
+      {page_event({{"kind", "time_given_back"}}), "events[1].strikeUndone: missing"},
   };
   for (const auto& [event, reason] : cases) {
     PageHistoryEvents read = read_page_history_events(
@@ -213,13 +238,23 @@ TEST(HistoryCsv, OneRowPerEventInLocalTime) {
   std::vector<HistoryEvent> events = events_of(
       {page_event(
            {{"title", "=cmd|' /C calc'!A0"}, {"budgetSeconds", 1500}, {"usedSeconds", 1530}}),
-       page_event({{"kind", "time_added"}, {"scoreChange", -1}, {"usedSeconds", 90}})});
+       page_event({{"kind", "time_added"}, {"scoreChange", -1}, {"usedSeconds", 90}}),
+       away_event(),
+       page_event({{"kind", "time_given_back"},
+                   {"scoreChange", -1},
+                   {"usedSeconds", 300},
+                   {"strikeUndone", true}})});
   events[0].at = "2026-12-17T23:30:00.000Z";  // after midnight in Berlin
   events[1].at = "2026-12-17T06:50:00.123Z";
+  events[2].at = events[3].at = "2026-12-17T07:10:05.000Z";
   EXPECT_EQ(history_csv(events),
-            "date,time,title,budget minutes,used minutes,outcome,score change\r\n"
-            "2026-12-18,00:30,'=cmd|' /C calc'!A0,25,25.5,completed,2\r\n"
-            "2026-12-17,07:50,Write the report,25,1.5,time added,-1\r\n");
+            "date,time,title,budget minutes,used minutes,outcome,score change,away from,away "
+            "until,away cause,given back\r\n"
+            "2026-12-18,00:30,'=cmd|' /C calc'!A0,25,25.5,completed,2,,,,\r\n"
+            "2026-12-17,07:50,Write the report,25,1.5,time added,-1,,,,\r\n"
+            "2026-12-17,08:10,Write the report,25,20,away,0,2026-12-17 07:50,2026-12-17 "
+            "08:10,sleep,yes\r\n"
+            "2026-12-17,08:10,Write the report,25,5,time given back,-1,,,,run-out undone\r\n");
   unsetenv("TZ");
   tzset();
 }

@@ -59,6 +59,9 @@ TEST(SettingsFile, WrongShapesAreRefusedNamingTheKey) {
        "window.x: expected a whole number"},
       {R"({"window": {"x": 1, "y": 2, "width": 3}})", "window.height: missing"},
       {R"({"window": {"x": 1, "y": 99999999, "width": 3, "height": 5}})", "window.y: out of range"},
+      {R"({"awayAfterMinutes": 0})", "awayAfterMinutes: expected a whole number from 1 to 120"},
+      {R"({"awayAfterMinutes": 121})", "awayAfterMinutes: expected a whole number from 1 to 120"},
+      {R"({"awayAfterMinutes": 2.5})", "awayAfterMinutes: expected a whole number from 1 to 120"},
   };
   for (const auto& [text, reason] : cases) {
     Result<Settings> read = parse_settings(text);
@@ -72,8 +75,13 @@ TEST(SettingsFile, TheSwitchesAreAppliedAllOrNothing) {
   Settings settings;
   Json switches = settings_switches(settings);
   switches["headsUpOneMinuteBefore"] = true;
+  switches["pauseWhileAway"] = true;
+  switches["awayAfterMinutes"] = 20;
   ASSERT_TRUE(apply_settings_switches(switches, settings));
   EXPECT_TRUE(settings.headsUpOneMinuteBefore);
+  EXPECT_TRUE(settings.pauseWhileAway);
+  EXPECT_EQ(settings.awayAfterMinutes, 20);
+  EXPECT_EQ(parse_settings(serialize_settings(settings)).value().awayAfterMinutes, 20);
 
   Json partial = switches;
   partial.erase("playSound");

@@ -99,8 +99,8 @@ test("a task done by hand and one run out show in History and in the CSV", async
   const [outDate, outTime] = localDate(ranOut.at);
   assert.equal(
     csv.stdout,
-    "date,time,title,budget minutes,used minutes,outcome,score change\r\n" +
-      `${doneDate},${doneTime},"Write the report, ""final""",10,${done.usedSeconds >= 3 ? "0.1" : "0"},completed,2\r\n` +
-      `${outDate},${outTime},'=Read mail,1,1,ran out,1\r\n`,
+    "date,time,title,budget minutes,used minutes,outcome,score change,away from,away until,away cause,given back\r\n" +
+      `${doneDate},${doneTime},"Write the report, ""final""",10,${done.usedSeconds >= 3 ? "0.1" : "0"},completed,2,,,,\r\n` +
+      `${outDate},${outTime},'=Read mail,1,1,ran out,1,,,,\r\n`,
   );
 });

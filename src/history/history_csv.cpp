@@ -1,5 +1,6 @@
 #include "history/history_csv.h"
 
+#include <array>
 #include <cstdio>
 #include <ctime>
 
@@ -41,6 +42,10 @@ std::string_view outcome(HistoryEventKind kind) {
       return "time added";
     case HistoryEventKind::kDeleted:
       return "deleted";
+    case HistoryEventKind::kAway:
+      return "away";
+    case HistoryEventKind::kTimeGivenBack:
+      return "time given back";
   }
   return "";
 }
@@ -64,6 +69,26 @@ std::pair<std::string, std::string> local_date_and_time(const std::string& at) {
   return {date, time};
 }
 
+// "2026-12-17 07:50" in local time, or "" for no time.
+std::string local_moment(const std::string& at) {
+  const auto [date, time] = local_date_and_time(at);
+  return date.empty() ? "" : date + " " + time;
+}
+
+std::string yes_or_no(bool value) { return value ? "yes" : "no"; }
+
+// The columns only some rows fill: an absence's start, end, cause and
+// whether its time was given back; on a give-back row, whether a run-out
+// was undone.
+std::array<std::string, 4> away_columns(const HistoryEvent& event) {
+  if (const auto& away = event.away) {
+    return {local_moment(away->from), local_moment(away->until),
+            std::string(away_cause_name(away->cause)), yes_or_no(away->givenBack)};
+  }
+  if (event.strikeUndone) return {"", "", "", *event.strikeUndone ? "run-out undone" : "yes"};
+  return {"", "", "", ""};
+}
+
 }  // namespace
 
 std::string csv_field(std::string_view text) {
@@ -83,16 +108,23 @@ std::string csv_field(std::string_view text) {
 }
 
 std::string history_csv(const std::vector<HistoryEvent>& events) {
-  std::string csv = "date,time,title,budget minutes,used minutes,outcome,score change\r\n";
+  std::string csv =
+      "date,time,title,budget minutes,used minutes,outcome,score change,away from,away until,"
+      "away cause,given back\r\n";
   for (const HistoryEvent& event : events) {
     const auto [date, time] = local_date_and_time(event.at);
+    const auto [from, until, cause, given_back] = away_columns(event);
     const std::string fields[] = {date,
                                   time,
                                   event.title,
                                   minutes(event.budgetSeconds),
                                   minutes(event.usedSeconds),
                                   std::string(outcome(event.kind)),
-                                  std::to_string(event.scoreChange)};
+                                  std::to_string(event.scoreChange),
+                                  from,
+                                  until,
+                                  cause,
+                                  given_back};
     bool first = true;
     for (const std::string& field : fields) {
       if (!first) csv += ',';

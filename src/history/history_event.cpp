@@ -8,19 +8,39 @@ namespace {
 
 constexpr std::size_t kMaxText = kMaxHistoryTextBytes;
 
-constexpr std::array<std::pair<HistoryEventKind, std::string_view>, 4> kKinds{{
+constexpr std::array<std::pair<HistoryEventKind, std::string_view>, 6> kKinds{{
     {HistoryEventKind::kCompleted, "completed"},
     {HistoryEventKind::kRanOut, "ran_out"},
     {HistoryEventKind::kTimeAdded, "time_added"},
     {HistoryEventKind::kDeleted, "deleted"},
+    {HistoryEventKind::kAway, "away"},
+    {HistoryEventKind::kTimeGivenBack, "time_given_back"},
+}};
+
+constexpr std::array<std::pair<AwayCause, std::string_view>, 4> kCauses{{
+    {AwayCause::kSleep, "sleep"},
+    {AwayCause::kLock, "lock"},
+    {AwayCause::kIdle, "idle"},
+    {AwayCause::kClock, "clock"},
 }};
 
 // A year of seconds is beyond any budget the page allows.
 constexpr std::int64_t kMaxSeconds = 366LL * 24 * 3600;
 constexpr std::size_t kMaxEventsPerCall = 10000;
 
-constexpr std::array<std::string_view, 7> kPageKeys{
-    "taskId", "title", "budgetSeconds", "usedSeconds", "kind", "addedSeconds", "scoreChange"};
+constexpr std::array<std::string_view, 12> kPageKeys{
+    "taskId",       "title", "budgetSeconds", "usedSeconds", "kind",      "addedSeconds",
+    "scoreChange",  "from",  "until",         "cause",       "givenBack", "strikeUndone"};
+
+// "2026-12-17T06:50:00.123Z", and nothing else.
+bool is_history_time(std::string_view at) {
+  static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd.dddZ";
+  if (at.size() != kShape.size()) return false;
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    if (kShape[i] == 'd' ? (at[i] < '0' || at[i] > '9') : at[i] != kShape[i]) return false;
+  }
+  return true;
+}
 
 Result<std::string> text(const Json& object, const char* key) {
   const auto found = object.find(key);
@@ -48,6 +68,61 @@ Result<std::int64_t> whole(const Json& object, const char* key, std::int64_t low
   return value;
 }
 
+Result<bool> flag(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  if (found == object.end()) return Failure{std::string(key) + ": missing", ""};
+  if (!found->is_boolean()) return Failure{std::string(key) + ": expected a boolean", ""};
+  return found->get<bool>();
+}
+
+Result<std::string> time_of(const Json& object, const char* key) {
+  Result<std::string> value = text(object, key);
+  if (value && !is_history_time(value.value())) return Failure{std::string(key) + ": not a time", ""};
+  return value;
+}
+
+Result<AwayInterval> away_interval(const Json& object) {
+  AwayInterval away;
+  Result<std::string> from = time_of(object, "from");
+  if (!from) return from.failure();
+  Result<std::string> until = time_of(object, "until");
+  if (!until) return until.failure();
+  if (until.value() < from.value()) return Failure{"until: before from", ""};
+  away.from = std::move(from.value());
+  away.until = std::move(until.value());
+  Result<std::string> cause = text(object, "cause");
+  if (!cause) return cause.failure();
+  bool known = false;
+  for (const auto& [value, name] : kCauses) {
+    if (cause.value() == name) {
+      away.cause = value;
+      known = true;
+    }
+  }
+  if (!known) return Failure{"cause: expected \"sleep\", \"lock\", \"idle\" or \"clock\"", ""};
+  Result<bool> given = flag(object, "givenBack");
+  if (!given) return given.failure();
+  away.givenBack = given.value();
+  return away;
+}
+
+// The keys only some kinds have, required there.
+Status kind_fields(const Json& object, HistoryEvent& event) {
+  const bool away = event.kind == HistoryEventKind::kAway;
+  const bool given_back = event.kind == HistoryEventKind::kTimeGivenBack;
+  if (away) {
+    Result<AwayInterval> interval = away_interval(object);
+    if (!interval) return interval.failure();
+    event.away = std::move(interval.value());
+  }
+  if (given_back) {
+    Result<bool> undone = flag(object, "strikeUndone");
+    if (!undone) return undone.failure();
+    event.strikeUndone = undone.value();
+  }
+  return success();
+}
+
 // Everything but "at", read from `object`.
 Result<HistoryEvent> event_fields(const Json& object) {
   if (!object.is_object()) return Failure{"expected an object", ""};
@@ -68,7 +143,10 @@ Result<HistoryEvent> event_fields(const Json& object) {
     }
   }
   if (!known)
-    return Failure{"kind: expected \"completed\", \"ran_out\", \"time_added\" or \"deleted\"", ""};
+    return Failure{
+        "kind: expected \"completed\", \"ran_out\", \"time_added\", \"deleted\", \"away\" or "
+        "\"time_given_back\"",
+        ""};
   for (auto [key, field] : {std::pair{"budgetSeconds", &HistoryEvent::budgetSeconds},
                             std::pair{"usedSeconds", &HistoryEvent::usedSeconds},
                             std::pair{"addedSeconds", &HistoryEvent::addedSeconds}}) {
@@ -79,16 +157,27 @@ Result<HistoryEvent> event_fields(const Json& object) {
   Result<std::int64_t> score = whole(object, "scoreChange", -1, 2);
   if (!score) return score.failure();
   event.scoreChange = static_cast<int>(score.value());
+  Status own = kind_fields(object, event);
+  if (!own) return own.failure();
   return event;
+}
+
+// Whether `key` belongs on an event of `kind`, as the page sends it.
+bool is_page_key(const std::string& key, const Json& kind) {
+  bool known = false;
+  for (std::string_view page_key : kPageKeys) known = known || key == page_key;
+  if (!known) return false;
+  if (key == "from" || key == "until" || key == "cause" || key == "givenBack") return kind == "away";
+  if (key == "strikeUndone") return kind == "time_given_back";
+  return true;
 }
 
 // One event from the page: only its keys, a long title shortened.
 Result<HistoryEvent> page_event(const Json& item) {
   if (item.is_object()) {
+    const Json kind = item.value("kind", Json());
     for (const auto& [key, value] : item.items()) {
-      bool known = false;
-      for (std::string_view page_key : kPageKeys) known = known || key == page_key;
-      if (!known) return Failure{key + ": not a history key", ""};
+      if (!is_page_key(key, kind)) return Failure{key + ": not a history key", ""};
     }
     if (const auto title = item.find("title");
         title != item.end() && title->is_string() &&
@@ -101,17 +190,13 @@ Result<HistoryEvent> page_event(const Json& item) {
   return event_fields(item);
 }
 
-// "2026-12-17T06:50:00.123Z", and nothing else.
-bool is_history_time(std::string_view at) {
-  static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd.dddZ";
-  if (at.size() != kShape.size()) return false;
-  for (std::size_t i = 0; i < at.size(); ++i) {
-    if (kShape[i] == 'd' ? (at[i] < '0' || at[i] > '9') : at[i] != kShape[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
+
+std::string_view away_cause_name(AwayCause cause) {
+  for (const auto& [value, name] : kCauses)
+    if (value == cause) return name;
+  return "";
+}
 
 std::string_view history_kind_name(HistoryEventKind kind) {
   for (const auto& [value, name] : kKinds)
@@ -154,14 +239,22 @@ std::string shortened_title(std::string title) {
 }
 
 Json history_event_json(const HistoryEvent& event) {
-  return Json{{"at", event.at},
-              {"taskId", event.taskId},
-              {"title", event.title},
-              {"budgetSeconds", event.budgetSeconds},
-              {"usedSeconds", event.usedSeconds},
-              {"kind", history_kind_name(event.kind)},
-              {"addedSeconds", event.addedSeconds},
-              {"scoreChange", event.scoreChange}};
+  Json json{{"at", event.at},
+            {"taskId", event.taskId},
+            {"title", event.title},
+            {"budgetSeconds", event.budgetSeconds},
+            {"usedSeconds", event.usedSeconds},
+            {"kind", history_kind_name(event.kind)},
+            {"addedSeconds", event.addedSeconds},
+            {"scoreChange", event.scoreChange}};
+  if (const auto& away = event.away) {
+    json["from"] = away->from;
+    json["until"] = away->until;
+    json["cause"] = away_cause_name(away->cause);
+    json["givenBack"] = away->givenBack;
+  }
+  if (event.strikeUndone) json["strikeUndone"] = *event.strikeUndone;
+  return json;
 }
 
 std::string history_line(const HistoryEvent& event) {

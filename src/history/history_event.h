@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,22 @@
 
 namespace quorvelle {
 
-enum class HistoryEventKind { kCompleted, kRanOut, kTimeAdded, kDeleted };
+enum class HistoryEventKind { kCompleted, kRanOut, kTimeAdded, kDeleted, kAway, kTimeGivenBack };
+
+// Why the user was away: the machine asleep, the screen locked, no input
+// at the desktop, or the clock set forward.
+enum class AwayCause { kSleep, kLock, kIdle, kClock };
+
+// An absence, on the "away" event: when it began and ended (history times),
+// why, and whether the time the clock counted meanwhile was given back.
+struct AwayInterval {
+  std::string from;
+  std::string until;
+  AwayCause cause = AwayCause::kSleep;
+  bool givenBack = false;
+
+  bool operator==(const AwayInterval&) const = default;
+};
 
 struct HistoryEvent {
   // When the host wrote it: UTC, "2026-12-17T06:50:00.123Z" (one width, so
@@ -28,12 +44,22 @@ struct HistoryEvent {
   // time ever added to the task (its first estimate is the budget less it).
   std::int64_t addedSeconds = 0;
   int scoreChange = 0;
+  // "away" only: the task is the one active when the user left (empty when
+  // none), usedSeconds what the clock counted while they were away.
+  std::optional<AwayInterval> away;
+  // "time_given_back" only: usedSeconds is the time given back; true when
+  // the clock had run the task out while the user was away, and that was
+  // undone with its point.
+  std::optional<bool> strikeUndone;
 };
 
 std::string_view history_kind_name(HistoryEventKind kind);
+std::string_view away_cause_name(AwayCause cause);
 
 // The page's events, sent with a save: each must have every key but "at",
-// of the right type and within range, and nothing else. Those that do are
+// of the right type and within range, the keys of its kind ("away": from,
+// until, cause, givenBack; "time_given_back": strikeUndone), and nothing
+// else. Those that do are
 // taken and the others refused, each with its reason ("events[2].kind:
 // ..."), so that one bad event never holds back the rest. A longer title
 // is shortened to the limit, ending in "…", never refused.

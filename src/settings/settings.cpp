@@ -16,14 +16,41 @@ constexpr std::array kSwitches{
     Switch{"playSound", &Settings::playSound},
     Switch{"headsUpOneMinuteBefore", &Settings::headsUpOneMinuteBefore},
     Switch{"openWhereLastClosed", &Settings::openWhereLastClosed},
+    Switch{"pauseWhileAway", &Settings::pauseWhileAway},
+};
+
+// A whole number of minutes, within its range.
+struct Minutes {
+  const char* key;
+  int Settings::*field;
+  int least;
+  int most;
+};
+
+constexpr std::array kMinutes{
+    Minutes{"awayAfterMinutes", &Settings::awayAfterMinutes, 1, 120},
 };
 
 constexpr const char* kWindowKey = "window";
 
-bool is_switch(const std::string& key) {
+bool is_setting(const std::string& key) {
   for (const Switch& item : kSwitches)
     if (key == item.key) return true;
+  for (const Minutes& item : kMinutes)
+    if (key == item.key) return true;
   return false;
+}
+
+Status read_minutes(const Minutes& item, const Json& value, Settings& settings) {
+  const std::string range =
+      " from " + std::to_string(item.least) + " to " + std::to_string(item.most);
+  if (!value.is_number_integer())
+    return Failure{std::string(item.key) + ": expected a whole number" + range, ""};
+  const auto minutes = value.get<std::int64_t>();
+  if (minutes < item.least || minutes > item.most)
+    return Failure{std::string(item.key) + ": expected a whole number" + range, ""};
+  settings.*item.field = static_cast<int>(minutes);
+  return success();
 }
 
 Result<int> coordinate(const Json& object, const char* key) {
@@ -72,13 +99,18 @@ Result<Settings> parse_settings(std::string_view text) {
     if (!found->is_boolean()) return Failure{std::string(item.key) + ": expected a boolean", ""};
     settings.*item.field = found->get<bool>();
   }
+  for (const Minutes& item : kMinutes) {
+    const auto found = document.find(item.key);
+    if (found == document.end()) continue;
+    if (Status read = read_minutes(item, *found, settings); !read) return read.failure();
+  }
   if (const auto window = document.find(kWindowKey); window != document.end()) {
     Result<WindowPlacement> placement = parse_placement(*window);
     if (!placement) return placement.failure();
     settings.lastPlacement = placement.value();
   }
   for (const auto& [key, value] : document.items()) {
-    if (!is_switch(key) && key != kWindowKey) settings.unknownKeys[key] = value;
+    if (!is_setting(key) && key != kWindowKey) settings.unknownKeys[key] = value;
   }
   return settings;
 }
@@ -99,6 +131,7 @@ std::string serialize_settings(const Settings& settings) {
 Json settings_switches(const Settings& settings) {
   Json switches = Json::object();
   for (const Switch& item : kSwitches) switches[item.key] = settings.*item.field;
+  for (const Minutes& item : kMinutes) switches[item.key] = settings.*item.field;
   return switches;
 }
 
@@ -111,8 +144,13 @@ Status apply_settings_switches(const Json& switches, Settings& settings) {
     if (!found->is_boolean()) return Failure{std::string(item.key) + ": expected a boolean", ""};
     changed.*item.field = found->get<bool>();
   }
+  for (const Minutes& item : kMinutes) {
+    const auto found = switches.find(item.key);
+    if (found == switches.end()) return Failure{std::string(item.key) + ": missing", ""};
+    if (Status read = read_minutes(item, *found, changed); !read) return read.failure();
+  }
   for (const auto& [key, value] : switches.items()) {
-    if (!is_switch(key)) return Failure{key + ": not a setting", ""};
+    if (!is_setting(key)) return Failure{key + ": not a setting", ""};
   }
   settings = std::move(changed);
   return success();

@@ -29,6 +29,10 @@ struct Settings {
   bool playSound = true;
   bool headsUpOneMinuteBefore = false;
   bool openWhereLastClosed = false;
+  // While the user is away (asleep, locked, idle): pause the active task
+  // rather than let it count on; and how long without input counts as away.
+  bool pauseWhileAway = false;
+  int awayAfterMinutes = 5;
   std::optional<WindowPlacement> lastPlacement;
   // Keys this version doesn't know, written back as they came: a newer
   // version's settings survive a run of this one.
@@ -39,8 +43,8 @@ struct Settings {
 Result<Settings> parse_settings(std::string_view text);
 std::string serialize_settings(const Settings& settings);
 
-// The four switches the page shows, as a JSON object; and the same read
-// back into `settings`, every key required.
+// The settings the page shows, as a JSON object; and the same read back
+// into `settings`, every key required.
 Json settings_switches(const Settings& settings);
 Status apply_settings_switches(const Json& switches, Settings& settings);
 

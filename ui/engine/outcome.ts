@@ -2,6 +2,8 @@
 import type { AppState, Task } from "./types";
 
 export interface ChangeOutcome {
+  /** The task whose second the clock counted, if it counted one. */
+  counted: string | null;
   /** Tasks the clock struck, as they are after the strike. */
   struck: readonly Task[];
   /** The task completed by hand, as it was before. */
@@ -10,7 +12,17 @@ export interface ChangeOutcome {
   added: { before: Task; after: Task; seconds: number } | null;
   /** The task deleted, as it was. */
   deleted: Task | null;
+  /** Time given back after an absence: what each task got back. */
+  givenBack: readonly GivenBack[];
   scoreChange: number;
+}
+
+/** One task's share of a give-back, as the task is after it. */
+export interface GivenBack {
+  task: Task;
+  seconds: number;
+  /** The clock had struck it while the user was away; it is open again. */
+  reopened: boolean;
 }
 
 export interface AppliedAction {
@@ -19,10 +31,12 @@ export interface AppliedAction {
 }
 
 export const NOTHING_HAPPENED: ChangeOutcome = Object.freeze({
+  counted: null,
   struck: [],
   completed: null,
   added: null,
   deleted: null,
+  givenBack: [],
   scoreChange: 0,
 });
 

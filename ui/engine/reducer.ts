@@ -11,8 +11,8 @@
 import { clampSeconds } from "./limits";
 import { findActiveTaskIndex, isOpen, nextStats, normalizeTasks, settleStatuses } from "./state";
 import { secondsLeft } from "./taskTime";
-import { type AppliedAction, NOTHING_HAPPENED } from "./outcome";
-import type { AppState, NewTask, Task, TaskAction } from "./types";
+import { type AppliedAction, type GivenBack, NOTHING_HAPPENED } from "./outcome";
+import type { AppState, AwayCount, NewTask, Stats, Task, TaskAction, TaskHistoryEntry } from "./types";
 
 function withoutCompletedAt(task: Task): Task {
   const { completedAt: _dropped, ...rest } = task;
@@ -36,9 +36,10 @@ function tick(state: AppState, now: string): AppliedAction {
   }
   const tasks = state.tasks.slice();
   const left = task.remainingSeconds - 1;
+  const counted = { ...NOTHING_HAPPENED, counted: task.id };
   if (left > 0) {
     tasks[active] = { ...task, remainingSeconds: left, updatedAt: now, status: "in_progress" };
-    return { state: { ...state, tasks }, outcome: NOTHING_HAPPENED };
+    return { state: { ...state, tasks }, outcome: counted };
   }
   const struck: Task = {
     ...task,
@@ -61,7 +62,76 @@ function tick(state: AppState, now: string): AppliedAction {
       stats: nextStats(state, now),
       score: state.score + 1,
     },
-    outcome: { ...NOTHING_HAPPENED, struck: [struck], scoreChange: 1 },
+    outcome: { ...counted, struck: [struck], scoreChange: 1 },
+  };
+}
+
+function withoutLastStrike(history: readonly TaskHistoryEntry[]): TaskHistoryEntry[] {
+  let strike = history.length - 1;
+  while (strike >= 0 && history[strike]!.type !== "auto_complete") strike--;
+  return strike === -1 ? [...history] : [...history.slice(0, strike), ...history.slice(strike + 1)];
+}
+
+// The counters as they would be without `strikes`, the clock's strikes
+// while the user was away. When nothing else was completed since they
+// left, they are exactly as they were then; otherwise the strikes come off
+// the total, and off today's count those that fell on the latest day.
+function statsWithout(stats: Stats, strikes: readonly AwayCount[], whenLeft: Stats): Stats {
+  const totalCompleted = Math.max(0, stats.totalCompleted - strikes.length);
+  if (totalCompleted === whenLeft.totalCompleted) return { ...whenLeft };
+  const sameDay = strikes.filter((count) => count.struckOn === stats.lastCompletionDate).length;
+  return { ...stats, totalCompleted, todayCompleted: Math.max(0, stats.todayCompleted - sameDay) };
+}
+
+// Undoes what the clock did while the user was away: each task gets back
+// the seconds counted against it, and a task it struck is open again (its
+// strike's history entry, point and count taken back). What happened since
+// the user came back stays, and so does the order of the queue. Not Add
+// Time: no point is charged.
+function giveTimeBack(
+  state: AppState,
+  counts: readonly AwayCount[],
+  statsWhenLeft: Stats,
+  now: string,
+): AppliedAction {
+  const byId = new Map(counts.map((count) => [count.taskId, count]));
+  const givenBack: GivenBack[] = [];
+  const tasks = state.tasks.map((task) => {
+    const count = byId.get(task.id);
+    if (!count) return task;
+    let changed: Task = { ...task, updatedAt: now };
+    if (typeof task.timeAssignedSeconds === "number") {
+      changed.remainingSeconds = clampSeconds(secondsLeft(task) + count.seconds);
+    }
+    const reopened = count.struckOn !== undefined && task.status === "struck";
+    if (reopened) {
+      changed = {
+        ...withoutCompletedAt(changed),
+        status: "in_progress",
+        history: withoutLastStrike(task.history),
+      };
+    }
+    givenBack.push({ task: changed, seconds: count.seconds, reopened });
+    return changed;
+  });
+  const strikes = counts.filter((count) => count.struckOn !== undefined);
+  const settled = settleStatuses(tasks);
+  return {
+    state: {
+      ...state,
+      tasks: settled,
+      score: state.score - strikes.length,
+      stats: strikes.length > 0 ? statsWithout(state.stats, strikes, statsWhenLeft) : state.stats,
+      meta: { ...state.meta, lastSavedAt: now },
+    },
+    outcome: {
+      ...NOTHING_HAPPENED,
+      givenBack: givenBack.map((given) => ({
+        ...given,
+        task: settled.find((task) => task.id === given.task.id) ?? given.task,
+      })),
+      scoreChange: -strikes.length,
+    },
   };
 }
 
@@ -268,6 +338,10 @@ export function applyAction(state: AppState, action: TaskAction): AppliedAction 
         },
       };
     }
+    case "giveTimeBack": {
+      const { counts, statsWhenLeft, now } = action.payload;
+      return giveTimeBack(state, counts, statsWhenLeft, now);
+    }
     case "deleteTask": {
       const next = changeState(state, action);
       const gone = state.tasks.find((task) => task.id === action.payload.taskId);
@@ -320,6 +394,8 @@ function changeState(state: AppState, action: TaskAction): AppState {
       return setPaused(state, action.payload.taskId, true, action.payload.now);
     case "resumeTask":
       return setPaused(state, action.payload.taskId, false, action.payload.now);
+    case "giveTimeBack":
+      return applyAction(state, action).state;
     default:
       return state;
   }

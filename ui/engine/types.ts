@@ -54,6 +54,14 @@ export interface NewTask {
   seconds?: number;
 }
 
+/** What the clock counted against one task while the user was away. */
+export interface AwayCount {
+  taskId: string;
+  seconds: number;
+  /** The UTC date ("2026-12-17") of the clock's strike, when it struck the task. */
+  struckOn?: string;
+}
+
 export type TaskAction =
   | { type: "hydrate"; payload: AppState }
   | { type: "tick"; now: string }
@@ -70,6 +78,7 @@ export type TaskAction =
   | { type: "syncMeta"; payload: { lastSavedAt: string; appVersion: string } }
   | { type: "setAlwaysOnTop"; payload: { value: boolean } }
   | { type: "pauseTask"; payload: { taskId: string; now: string } }
-  | { type: "resumeTask"; payload: { taskId: string; now: string } };
+  | { type: "resumeTask"; payload: { taskId: string; now: string } }
+  | { type: "giveTimeBack"; payload: { counts: AwayCount[]; statsWhenLeft: Stats; now: string } };
 
 export type TaskActionType = TaskAction["type"];
