@@ -65,16 +65,16 @@ class HistoryLogTest : public testing::TempDirTest {
 TEST_F(HistoryLogTest, EventsAreAppendedStampedAndReadBack) {
   ASSERT_TRUE(log_->append(events_of({page_event(), page_event({{"kind", "ran_out"}})})));
   now_ += 24h;
-  ASSERT_TRUE(log_->append(
-      events_of({page_event({{"kind", "deleted"}, {"title", "Ünïcode, \"quoted\""}}), away_event()})));
+  ASSERT_TRUE(log_->append(events_of(
+      {page_event({{"kind", "deleted"}, {"title", "Ünïcode, \"quoted\""}}), away_event()})));
   EXPECT_TRUE(read(log_->path()).starts_with(R"({"at":"2026-12-17T06:50:00.123Z","taskId":"a")"));
 
   Result<HistoryRead> all = log_->read();
   ASSERT_TRUE(all) << all.failure().text;
   ASSERT_EQ(all.value().events.size(), 4u);
   EXPECT_EQ(all.value().events[3].away,
-            (AwayInterval{"2026-12-17T06:50:00.123Z", "2026-12-17T07:10:00.123Z",
-                          AwayCause::kSleep, true}));
+            (AwayInterval{"2026-12-17T06:50:00.123Z", "2026-12-17T07:10:00.123Z", AwayCause::kSleep,
+                          true}));
   EXPECT_EQ(all.value().events[1].kind, HistoryEventKind::kRanOut);
   EXPECT_EQ(all.value().events[1].usedSeconds, 1320);
   EXPECT_EQ(all.value().events[2].at, "2026-12-18T06:50:00.123Z");
@@ -238,8 +238,7 @@ TEST(HistoryCsv, OneRowPerEventInLocalTime) {
   std::vector<HistoryEvent> events = events_of(
       {page_event(
            {{"title", "=cmd|' /C calc'!A0"}, {"budgetSeconds", 1500}, {"usedSeconds", 1530}}),
-       page_event({{"kind", "time_added"}, {"scoreChange", -1}, {"usedSeconds", 90}}),
-       away_event(),
+       page_event({{"kind", "time_added"}, {"scoreChange", -1}, {"usedSeconds", 90}}), away_event(),
        page_event({{"kind", "time_given_back"},
                    {"scoreChange", -1},
                    {"usedSeconds", 300},

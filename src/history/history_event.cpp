@@ -29,8 +29,8 @@ constexpr std::int64_t kMaxSeconds = 366LL * 24 * 3600;
 constexpr std::size_t kMaxEventsPerCall = 10000;
 
 constexpr std::array<std::string_view, 12> kPageKeys{
-    "taskId",       "title", "budgetSeconds", "usedSeconds", "kind",      "addedSeconds",
-    "scoreChange",  "from",  "until",         "cause",       "givenBack", "strikeUndone"};
+    "taskId",      "title", "budgetSeconds", "usedSeconds", "kind",      "addedSeconds",
+    "scoreChange", "from",  "until",         "cause",       "givenBack", "strikeUndone"};
 
 // "2026-12-17T06:50:00.123Z", and nothing else.
 bool is_history_time(std::string_view at) {
@@ -77,7 +77,8 @@ Result<bool> flag(const Json& object, const char* key) {
 
 Result<std::string> time_of(const Json& object, const char* key) {
   Result<std::string> value = text(object, key);
-  if (value && !is_history_time(value.value())) return Failure{std::string(key) + ": not a time", ""};
+  if (value && !is_history_time(value.value()))
+    return Failure{std::string(key) + ": not a time", ""};
   return value;
 }
 
@@ -167,7 +168,8 @@ bool is_page_key(const std::string& key, const Json& kind) {
   bool known = false;
   for (std::string_view page_key : kPageKeys) known = known || key == page_key;
   if (!known) return false;
-  if (key == "from" || key == "until" || key == "cause" || key == "givenBack") return kind == "away";
+  if (key == "from" || key == "until" || key == "cause" || key == "givenBack")
+    return kind == "away";
   if (key == "strikeUndone") return kind == "time_given_back";
   return true;
 }

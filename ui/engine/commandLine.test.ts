@@ -28,6 +28,7 @@ function target(state: AppState, save: () => Promise<void> = async () => {}) {
   const calls: string[] = [];
   const t: CommandTarget = {
     state,
+    away: false,
     saveNow: () => {
       calls.push("save");
       return save();
@@ -61,11 +62,18 @@ describe("status", () => {
     expect(statusLine(state)).toBe(line);
   });
 
+  it("says when the user is away", () => {
+    expect(statusLine(running, true)).toBe("Write the report 24:13 (away)");
+    expect(statusLine(stateWith([]), true)).toBe("No active task (away)");
+    expect(statusObject(running, true).away).toBe(true);
+  });
+
   it("as JSON for panel bars", () => {
     expect(statusObject(running)).toEqual({
       title: "Write the report",
       remainingSeconds: 1453,
       paused: false,
+      away: false,
       score: 7,
       tasksLeft: 2,
     });
@@ -73,6 +81,7 @@ describe("status", () => {
       title: null,
       remainingSeconds: null,
       paused: false,
+      away: false,
       score: 0,
       tasksLeft: 0,
     });

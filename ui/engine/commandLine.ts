@@ -27,6 +27,8 @@ export interface CommandLineAnswer {
 /** What the commands act through: the store's operations and the view's. */
 export interface CommandTarget extends TaskAdder {
   readonly state: AppState;
+  /** The user is away from the desktop (asleep, locked, idle). */
+  readonly away: boolean;
   /** Resolves once the state is on disk; rejects with why not. */
   saveNow(): Promise<void>;
   completeActiveTask(): void;
@@ -36,18 +38,19 @@ export interface CommandTarget extends TaskAdder {
   enterFocusMode(): void;
 }
 
-/** "Write the report 24:13", with " (paused)"; "No active task". */
-export function statusLine(state: AppState): string {
+/** "Write the report 24:13", with " (paused)" and " (away)"; "No active task". */
+export function statusLine(state: AppState, away = false): string {
   const index = findActiveTaskIndex(state.tasks);
-  if (index === -1) return "No active task";
+  const awayText = away ? " (away)" : "";
+  if (index === -1) return "No active task" + awayText;
   const task = state.tasks[index]!;
   const time = task.remainingSeconds ?? task.timeAssignedSeconds;
   const parts = [task.title];
   if (typeof time === "number") parts.push(clockText(task));
-  return parts.join(" ") + (task.isPaused ? " (paused)" : "");
+  return parts.join(" ") + (task.isPaused ? " (paused)" : "") + awayText;
 }
 
-export function statusObject(state: AppState) {
+export function statusObject(state: AppState, away = false) {
   const index = findActiveTaskIndex(state.tasks);
   const task = index === -1 ? undefined : state.tasks[index]!;
   const timed = task !== undefined && typeof (task.remainingSeconds ?? task.timeAssignedSeconds) === "number";
@@ -55,6 +58,7 @@ export function statusObject(state: AppState) {
     title: task?.title ?? null,
     remainingSeconds: task !== undefined && timed ? secondsLeft(task) : null,
     paused: task?.isPaused === true,
+    away,
     score: state.score,
     tasksLeft: state.tasks.filter(isOpen).length,
   };
@@ -71,7 +75,9 @@ export function answerCommand(request: CommandLineRequest, target: CommandTarget
     case "status":
       return {
         exitCode: 0,
-        output: request.json ? JSON.stringify(statusObject(target.state)) : statusLine(target.state),
+        output: request.json
+          ? JSON.stringify(statusObject(target.state, target.away))
+          : statusLine(target.state, target.away),
       };
     case "complete":
       if (!active) return { exitCode: 1, output: "No active task" };

@@ -44,7 +44,9 @@ function asCounts(tallies: Map<string, Tally>): AwayCount[] {
   const counts: AwayCount[] = [];
   for (const [taskId, { seconds, struckAtMs }] of tallies) {
     if (seconds <= 0 && struckAtMs === undefined) continue;
-    counts.push(struckAtMs === undefined ? { taskId, seconds } : { taskId, seconds, struckOn: struckOn(struckAtMs) });
+    counts.push(
+      struckAtMs === undefined ? { taskId, seconds } : { taskId, seconds, struckOn: struckOn(struckAtMs) },
+    );
   }
   return counts;
 }

@@ -45,10 +45,20 @@ describe("giving time back", () => {
   it.each<[string, Task[], number, number]>([
     ["one task losing time", [timed("a", 1500), timed("b", 600)], 1200, 0],
     ["one struck, the next counted", [timed("a", 300), timed("b", 1800)], 1200, 1],
-    ["a catch-up striking three", [timed("a", 60), timed("b", 120), timed("c", 30), timed("d", 1800)], 1200, 3],
+    [
+      "a catch-up striking three",
+      [timed("a", 60), timed("b", 120), timed("c", 30), timed("d", 1800)],
+      1200,
+      3,
+    ],
     ["a paused task", [timed("a", 60, { isPaused: true }), timed("b", 60)], 1200, 0],
     ["a task with no time", [task("a"), timed("b", 60)], 1200, 0],
-    ["a struck task before the away", [timed("z", 60, { status: "struck", remainingSeconds: 0 }), timed("a", 90)], 600, 1],
+    [
+      "a struck task before the away",
+      [timed("z", 60, { status: "struck", remainingSeconds: 0 }), timed("a", 90)],
+      600,
+      1,
+    ],
   ])("%s: as if the clock had stopped when the user left", (_, queue, awaySeconds, strikes) => {
     const left = stateWith(normalizeTasks(queue), { score: 7 });
     const counted = new CountedTime(60_000);
@@ -60,7 +70,7 @@ describe("giving time back", () => {
 
     expect(comparable(given)).toEqual(comparable(left));
     expect(outcome.scoreChange).toBe(-strikes);
-    expect(outcome.givenBack.filter((g) => g.reopened)).toHaveLength(strikes);
+    expect(outcome.givenBack.filter((g) => g.strikeUndone)).toHaveLength(strikes);
   });
 
   it("keeps what happened after the return: seconds counted since, a task added", () => {
@@ -105,7 +115,12 @@ describe("giving time back", () => {
     const counted = new CountedTime(60_000);
     const back = ticks(left, LEFT_MS, 1200, counted); // struck at 00:05 on the 2nd
     expect(back.stats).toEqual({ totalCompleted: 5, todayCompleted: 1, lastCompletionDate: "2024-05-02" });
-    const { state: given } = giveBack(back, counted.between(LEFT_MS, LEFT_MS + 1_200_000), left, LEFT_MS + 1_200_000);
+    const { state: given } = giveBack(
+      back,
+      counted.between(LEFT_MS, LEFT_MS + 1_200_000),
+      left,
+      LEFT_MS + 1_200_000,
+    );
     expect(given.stats).toEqual(left.stats);
   });
 });

@@ -119,6 +119,29 @@ describe("the entries each action makes", () => {
       ],
     ],
     ["a delete of no task", [{ type: "deleteTask", payload: { taskId: "zz", now: T1 } }], []],
+    [
+      "time given back after a run-out while away",
+      [
+        tick,
+        tick,
+        {
+          type: "giveTimeBack",
+          payload: {
+            counts: [
+              { taskId: "a", seconds: 2, struckOn: "2024-05-01" },
+              { taskId: "b", seconds: 0 },
+            ],
+            statsWhenLeft: queue().stats,
+            now: T1,
+          },
+        },
+      ],
+      [
+        { taskId: "a", kind: "ran_out", scoreChange: 1 },
+        { taskId: "a", kind: "time_given_back", usedSeconds: 2, scoreChange: -1, strikeUndone: true },
+        { taskId: "b", kind: "time_given_back", usedSeconds: 0, scoreChange: 0, strikeUndone: false },
+      ],
+    ],
   ])("%s", (_, actions, expected) => {
     const entries = entriesOf(queue(), ...actions);
     expect(entries).toHaveLength(expected.length);
@@ -220,6 +243,39 @@ describe("the days' figures", () => {
         usedSeconds: 1400,
       },
     ]);
+  });
+
+  it("leaves out a run-out that was given back, with the give-back's point", () => {
+    const ranOut = event("2026-12-17T09:00:00.000Z", {
+      taskId: "r",
+      kind: "ran_out",
+      scoreChange: 1,
+      budgetSeconds: 900,
+      usedSeconds: 900,
+    });
+    const givenBack = event("2026-12-17T09:30:00.000Z", {
+      taskId: "r",
+      kind: "time_given_back",
+      scoreChange: -1,
+      usedSeconds: 600,
+      strikeUndone: true,
+    });
+    const away = event("2026-12-17T09:30:00.000Z", {
+      kind: "away",
+      taskId: "r",
+      usedSeconds: 1200,
+      from: "2026-12-17T08:50:00.000Z",
+      until: "2026-12-17T09:10:00.000Z",
+      cause: "sleep",
+      givenBack: true,
+    });
+    const others = events.filter((e) => e.kind !== "ran_out");
+    const withGiveBack = [...others, ranOut, away, givenBack];
+    expect(summarizeDays(withGiveBack, now)).toEqual(summarizeDays(others, now));
+    expect(finishedToday(withGiveBack, now)).toEqual(finishedToday(others, now));
+    // A give-back that undid no run-out keeps its figures: only its own point.
+    const kept = [...others, ranOut, { ...givenBack, strikeUndone: false, scoreChange: 0 }];
+    expect(summarizeDays(kept, now)[6]!.ranOut).toBe(1);
   });
 
   it("asks the host for the log from local midnight six days back", () => {

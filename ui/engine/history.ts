@@ -7,7 +7,8 @@ import type { HostBridge } from "./host";
 import type { ChangeOutcome } from "./outcome";
 import type { Task } from "./types";
 
-export type HistoryEventKind = "completed" | "ran_out" | "time_added" | "deleted";
+export type HistoryEventKind =
+  "completed" | "ran_out" | "time_added" | "deleted" | "away" | "time_given_back";
 
 /** What the page sends; the host adds the time. */
 export interface HistoryEntry {
@@ -20,6 +21,13 @@ export interface HistoryEntry {
   /** Time added: this time's amount. Otherwise all the time ever added to the task. */
   addedSeconds: number;
   scoreChange: number;
+  /** "away": when the absence began and ended (UTC), why, and whether its time was given back. */
+  from?: string;
+  until?: string;
+  cause?: "sleep" | "lock" | "idle" | "clock";
+  givenBack?: boolean;
+  /** "time_given_back": the clock's strike of the task, and its point, were undone. */
+  strikeUndone?: boolean;
 }
 
 export interface HistoryEvent extends HistoryEntry {
@@ -95,6 +103,15 @@ export function historyEntriesFor(outcome: ChangeOutcome): HistoryEntry[] {
     );
   }
   if (outcome.deleted) entries.push(entry(outcome.deleted, "deleted", {}));
+  for (const { task, seconds, strikeUndone } of outcome.givenBack) {
+    entries.push(
+      entry(task, "time_given_back", {
+        usedSeconds: seconds,
+        scoreChange: strikeUndone ? -1 : 0,
+        strikeUndone,
+      }),
+    );
+  }
   return entries;
 }
 
@@ -165,6 +182,28 @@ function isFinished(event: HistoryEvent): event is HistoryEvent & { kind: "compl
   return event.kind === "completed" || event.kind === "ran_out";
 }
 
+/**
+ * The events the figures count: a run-out that was given back (the clock
+ * ran the task out while the user was away, and they took the time back)
+ * is left out, and so is the give-back's point, as if neither happened.
+ */
+function countedEvents(events: readonly HistoryEvent[]): HistoryEvent[] {
+  const undone = new Set<HistoryEvent>();
+  const lastRanOut = new Map<string, HistoryEvent[]>();
+  for (const event of events) {
+    if (event.kind === "ran_out") {
+      lastRanOut.set(event.taskId, [...(lastRanOut.get(event.taskId) ?? []), event]);
+    } else if (event.kind === "time_given_back" && event.strikeUndone) {
+      const ranOut = lastRanOut.get(event.taskId)?.pop();
+      if (ranOut) {
+        undone.add(ranOut);
+        undone.add(event);
+      }
+    }
+  }
+  return events.filter((event) => !undone.has(event));
+}
+
 /** Today and the days before it, oldest first, `days` in all. */
 export function summarizeDays(events: readonly HistoryEvent[], now: Date, days = 7): DaySummary[] {
   const summaries = new Map<string, DaySummary>();
@@ -180,7 +219,7 @@ export function summarizeDays(events: readonly HistoryEvent[], now: Date, days =
       score: 0,
     });
   }
-  for (const event of events) {
+  for (const event of countedEvents(events)) {
     const day = summaries.get(localDay(new Date(event.at)));
     if (!day) continue;
     day.score += event.scoreChange;
@@ -198,7 +237,7 @@ export function summarizeDays(events: readonly HistoryEvent[], now: Date, days =
 /** Today's finished tasks, latest first. */
 export function finishedToday(events: readonly HistoryEvent[], now: Date): FinishedTask[] {
   const today = localDay(now);
-  return events
+  return countedEvents(events)
     .filter(isFinished)
     .filter((event) => localDay(new Date(event.at)) === today)
     .map((event) => ({

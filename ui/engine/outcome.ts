@@ -21,8 +21,8 @@ export interface ChangeOutcome {
 export interface GivenBack {
   task: Task;
   seconds: number;
-  /** The clock had struck it while the user was away; it is open again. */
-  reopened: boolean;
+  /** The clock had struck it while the user was away: that strike and its point are undone. */
+  strikeUndone: boolean;
 }
 
 export interface AppliedAction {

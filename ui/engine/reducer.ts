@@ -103,15 +103,14 @@ function giveTimeBack(
     if (typeof task.timeAssignedSeconds === "number") {
       changed.remainingSeconds = clampSeconds(secondsLeft(task) + count.seconds);
     }
-    const reopened = count.struckOn !== undefined && task.status === "struck";
-    if (reopened) {
+    if (count.struckOn !== undefined && task.status === "struck") {
       changed = {
         ...withoutCompletedAt(changed),
         status: "in_progress",
         history: withoutLastStrike(task.history),
       };
     }
-    givenBack.push({ task: changed, seconds: count.seconds, reopened });
+    givenBack.push({ task: changed, seconds: count.seconds, strikeUndone: count.struckOn !== undefined });
     return changed;
   });
   const strikes = counts.filter((count) => count.struckOn !== undefined);

@@ -6,6 +6,10 @@ export interface Settings {
   playSound: boolean;
   headsUpOneMinuteBefore: boolean;
   openWhereLastClosed: boolean;
+  /** While the user is away: pause the active task, rather than keep counting. */
+  pauseWhileAway: boolean;
+  /** How long without input at the desktop counts as away. */
+  awayAfterMinutes: number;
 }
 
 export const DEFAULT_SETTINGS: Settings = {
@@ -13,6 +17,8 @@ export const DEFAULT_SETTINGS: Settings = {
   playSound: true,
   headsUpOneMinuteBefore: false,
   openWhereLastClosed: false,
+  pauseWhileAway: false,
+  awayAfterMinutes: 5,
 };
 
 export function loadSettings(host: HostBridge): Promise<Settings> {

@@ -353,7 +353,8 @@ it("reports a failed timer-tick subscription and keeps working", async () => {
 });
 
 describe("history", () => {
-  const calls = () => host.calls.map((c) => c.command).filter((c) => c !== "load_state");
+  const calls = () =>
+    host.calls.map((c) => c.command).filter((c) => c === "save_state" || c === "append_history");
   const struck = () =>
     stateWith([task("a", { title: "A", timeAssignedSeconds: 1 }), task("b", { timeAssignedSeconds: 60 })]);
 

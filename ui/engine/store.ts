@@ -9,6 +9,7 @@
 // (a task completed twice).
 import names from "../../src/bridge_names.json";
 import { Autosave, changeNeedsSave } from "./autosave";
+import { type AwayReport, AwayWatch } from "./away";
 import { TickClock } from "./clock";
 import { type HistoryEntry, historyEntriesFor, writeHistory } from "./history";
 import { type HostBridge, realHost } from "./host";
@@ -18,7 +19,7 @@ import type { ChangeOutcome } from "./outcome";
 import { applyAction, taskReducer } from "./reducer";
 import { createInitialState } from "./state";
 import { pageTimestamp } from "./time";
-import type { AppState, TaskAction } from "./types";
+import type { AppState, AwayCount, Stats, TaskAction } from "./types";
 
 export type { HostBridge } from "./host";
 
@@ -52,6 +53,10 @@ export interface StoreSnapshot {
   saveFailure: string | null;
   /** Said once, until the user dismisses it. */
   keptFile: KeptFile | null;
+  /** The user is away (asleep, locked, idle) now. */
+  away: boolean;
+  /** What an absence cost, until the user answers (or changes the queue). */
+  awayReport: AwayReport | null;
 }
 
 export class TaskStore {
@@ -60,6 +65,7 @@ export class TaskStore {
   private readonly observers = new Set<ChangeObserver>();
   private readonly autosave: Autosave;
   private readonly clock: TickClock;
+  private readonly awayWatch: AwayWatch;
   private tornDown = false;
   private stopListening: (() => void) | undefined;
   // History entries of changes not yet saved.
@@ -76,6 +82,8 @@ export class TaskStore {
       loadFailure: null,
       saveFailure: null,
       keptFile: null,
+      away: false,
+      awayReport: null,
     };
     this.autosave = new Autosave({
       latest: () => this.snapshot.state,
@@ -91,7 +99,35 @@ export class TaskStore {
         this.publish();
       },
     });
-    this.clock = new TickClock(host, now, (atMs) => this.apply({ type: "tick", now: pageTimestamp(atMs) }));
+    this.clock = new TickClock(host, now, (atMs) => {
+      this.apply({ type: "tick", now: pageTimestamp(atMs) });
+      this.awayWatch.checkIdle();
+    });
+    const store = this;
+    this.awayWatch = new AwayWatch(
+      {
+        get state() {
+          return store.snapshot.state;
+        },
+        catchUp: () => this.clock.feed(),
+        giveTimeBack: (counts: AwayCount[], statsWhenLeft: Stats) =>
+          this.apply({ type: "giveTimeBack", payload: { counts, statsWhenLeft, now: this.timestamp() } }),
+        pauseTask: (taskId) => this.apply({ type: "pauseTask", payload: { taskId, now: this.timestamp() } }),
+        resumeTask: (taskId) =>
+          this.apply({ type: "resumeTask", payload: { taskId, now: this.timestamp() } }),
+        saveNow: () => this.saveNow(),
+        recordHistory: (entries) => {
+          this.unsavedHistory.push(...entries);
+          this.autosave.request();
+        },
+        changed: () => {
+          this.snapshot = { ...this.snapshot, away: this.awayWatch.away, awayReport: this.awayWatch.report };
+          this.publish();
+        },
+      },
+      host,
+      now,
+    );
   }
 
   get state(): AppState {
@@ -171,9 +207,11 @@ export class TaskStore {
     this.stopListening = undefined;
     this.autosave.stop();
     this.clock.stop();
+    this.awayWatch.stop();
   }
 
   addTask(title: string, seconds?: number): void {
+    this.awayWatch.queueChanged();
     this.apply({ type: "addTask", payload: { id: this.newId(), title, seconds, now: this.timestamp() } });
   }
 
@@ -190,41 +228,65 @@ export class TaskStore {
     const before = this.snapshot.state;
     const applied = applyAction(before, action);
     if (!fitsInStateFile(applied.state)) return false;
+    this.awayWatch.queueChanged();
     this.commit({ action, outcome: applied.outcome, before, after: applied.state });
     return true;
   }
 
   completeActiveTask(): void {
+    this.awayWatch.queueChanged();
     this.apply({ type: "manualComplete", now: this.timestamp() });
   }
 
   addTime(taskId: string, seconds: number): void {
+    this.awayWatch.queueChanged();
     this.apply({ type: "addTime", payload: { taskId, seconds, now: this.timestamp() } });
   }
 
   updateTask(taskId: string, title: string, seconds?: number): void {
+    this.awayWatch.queueChanged();
     this.apply({ type: "updateTask", payload: { taskId, title, seconds, now: this.timestamp() } });
   }
 
   deleteTask(taskId: string): void {
+    this.awayWatch.queueChanged();
     this.apply({ type: "deleteTask", payload: { taskId, now: this.timestamp() } });
   }
 
   deleteTasks(taskIds: readonly string[]): void {
+    this.awayWatch.queueChanged();
     const now = this.timestamp();
     for (const taskId of taskIds) this.apply({ type: "deleteTask", payload: { taskId, now } });
   }
 
   reorderTasks(orderedTaskIds: string[]): void {
+    this.awayWatch.queueChanged();
     this.apply({ type: "reorderTasks", payload: { orderedTaskIds, now: this.timestamp() } });
   }
 
   pauseTask(taskId: string): void {
+    this.awayWatch.queueChanged();
     this.apply({ type: "pauseTask", payload: { taskId, now: this.timestamp() } });
   }
 
   resumeTask(taskId: string): void {
+    this.awayWatch.queueChanged();
     this.apply({ type: "resumeTask", payload: { taskId, now: this.timestamp() } });
+  }
+
+  /** The absence's report answered: the time the clock counted stays counted. */
+  keepAwayTime(): void {
+    this.awayWatch.keep();
+  }
+
+  /** The absence's report answered: the tasks get back what the clock counted meanwhile. */
+  giveAwayTimeBack(): void {
+    this.awayWatch.giveBack();
+  }
+
+  /** Resumes the task paused as the user left. */
+  resumeAfterAway(): void {
+    this.awayWatch.resume();
   }
 
   /** Pins or unpins the window; the preference follows even if that fails. */
@@ -260,6 +322,7 @@ export class TaskStore {
       loadFailure: null,
     };
     this.clock.start();
+    this.awayWatch.start();
     this.publish();
   }
 
@@ -276,6 +339,10 @@ export class TaskStore {
     // Nothing is saved before the stored state has arrived: the placeholder
     // must never replace the user's file.
     if (this.snapshot.hydrated) {
+      if (outcome.counted !== null) {
+        const atMs = action.type === "tick" ? Date.parse(action.now) : this.now();
+        this.awayWatch.secondCounted(atMs, outcome.counted, outcome.struck.length > 0);
+      }
       this.unsavedHistory.push(...historyEntriesFor(outcome));
       if (changeNeedsSave(action, outcome)) this.autosave.request();
       for (const observer of this.observers) observer(change);

@@ -102,6 +102,9 @@ export function MainView({ store }: { store: TaskStore }) {
       get state() {
         return store.state;
       },
+      get away() {
+        return store.getSnapshot().away;
+      },
       addTasks: (tasks) => store.addTasks(tasks),
       saveNow: () => store.saveNow(),
       completeActiveTask: () => store.completeActiveTask(),

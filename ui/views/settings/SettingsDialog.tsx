@@ -6,7 +6,9 @@ import "../dialogs/Dialog.css";
 import "../dialogs/SmallDialogs.css";
 import "./SettingsDialog.css";
 
-const SWITCHES: { key: keyof Settings; label: string; hint: string }[] = [
+type Switch = "alertWhenTimeRunsOut" | "playSound" | "headsUpOneMinuteBefore" | "openWhereLastClosed";
+
+const SWITCHES: { key: Switch; label: string; hint: string }[] = [
   {
     key: "alertWhenTimeRunsOut",
     label: "Alert when time runs out",
@@ -25,13 +27,65 @@ const SWITCHES: { key: keyof Settings; label: string; hint: string }[] = [
   },
 ];
 
+const AWAY_AFTER_MINUTES = [1, 2, 5, 10, 15, 20, 30, 45, 60, 90, 120];
+
+/** What happens to the countdown while the user is away, and when idle counts as away. */
+function AwaySettings({
+  settings,
+  onChange,
+}: {
+  settings: Settings | null;
+  onChange: (changes: Partial<Settings>) => void;
+}) {
+  const pause = settings?.pauseWhileAway ?? false;
+  const minutes = settings?.awayAfterMinutes ?? 5;
+  const choices = AWAY_AFTER_MINUTES.includes(minutes)
+    ? AWAY_AFTER_MINUTES
+    : [...AWAY_AFTER_MINUTES, minutes].sort((a, b) => a - b);
+  return (
+    <fieldset className="settings__away" disabled={settings === null}>
+      <legend className="text-14">While I&rsquo;m away</legend>
+      <div className="settings__choices">
+        {[
+          { value: false, label: "Keep counting" },
+          { value: true, label: "Pause the task" },
+        ].map(({ value, label }) => (
+          <label key={label} className="settings__choice text-12">
+            <input
+              type="radio"
+              name="while-away"
+              checked={pause === value}
+              onChange={() => onChange({ pauseWhileAway: value })}
+            />
+            {label}
+          </label>
+        ))}
+      </div>
+      <label className="settings__after text-12">
+        Away after
+        <select
+          value={minutes}
+          onChange={(event) => onChange({ awayAfterMinutes: Number(event.target.value) })}
+        >
+          {choices.map((value) => (
+            <option key={value} value={value}>
+              {value} min
+            </option>
+          ))}
+        </select>
+        <span className="settings__hint text-11">without input; asleep or locked at once</span>
+      </label>
+    </fieldset>
+  );
+}
+
 export interface SettingsDialogProps {
   open: boolean;
   onClose: () => void;
   host?: HostBridge;
 }
 
-/** The settings panel: each switch is saved the moment it changes. */
+/** The settings panel: each setting is saved the moment it changes. */
 export function SettingsDialog({ open, onClose, host = realHost }: SettingsDialogProps) {
   const [settings, setSettings] = useState<Settings | null>(null);
   const [problem, setProblem] = useState<string | null>(null);
@@ -53,10 +107,10 @@ export function SettingsDialog({ open, onClose, host = realHost }: SettingsDialo
   // starts on the first switch.
   if (!open || (settings === null && problem === null)) return null;
 
-  const toggle = (key: keyof Settings) => {
+  const change = (changes: Partial<Settings>) => {
     if (settings === null) return;
     const before = settings;
-    const changed = { ...settings, [key]: !settings[key] };
+    const changed = { ...settings, ...changes };
     setSettings(changed);
     saveSettings(host, changed).then(
       () => setProblem(null),
@@ -84,7 +138,7 @@ export function SettingsDialog({ open, onClose, host = realHost }: SettingsDialo
               type="checkbox"
               checked={settings?.[key] ?? false}
               disabled={settings === null}
-              onChange={() => toggle(key)}
+              onChange={() => change({ [key]: !settings?.[key] })}
               aria-describedby={`settings-hint-${key}`}
             />
             <span className="settings__text">
@@ -96,6 +150,7 @@ export function SettingsDialog({ open, onClose, host = realHost }: SettingsDialo
           </label>
         ))}
       </div>
+      <AwaySettings settings={settings} onChange={change} />
       {problem !== null && (
         <p className="settings__problem text-12" role="alert">
           {problem}
