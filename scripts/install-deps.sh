@@ -10,7 +10,7 @@ core_packages=(g++ cmake ninja-build make nlohmann-json3-dev libasio-dev
 build_packages=(
   g++ cmake ninja-build pkg-config make dpkg-dev
   nlohmann-json3-dev libasio-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin libcanberra-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin libcanberra-dev libxss-dev
 )
 # The tests: a virtual display, a window manager, the X tools that read the
 # window back, the WebDriver for the web view, Chromium for the page, and a
@@ -24,7 +24,7 @@ build_packages=(
 test_packages=(xvfb xauth openbox x11-utils webkit2gtk-driver chromium fonts-noto-color-emoji
   fonts-dejavu-core dbus-daemon procps xdotool picom feh imagemagick
   python3-gi gir1.2-glib-2.0 libglib2.0-bin pulseaudio pulseaudio-utils libcanberra-pulse
-  desktop-file-utils appstream clang-format lintian)
+  desktop-file-utils appstream clang-format lintian python3-dbusmock libfaketime)
 
 # The reader's fuzzer: clang with its libFuzzer and sanitizer runtimes.
 fuzz_packages=(clang libclang-rt-14-dev)

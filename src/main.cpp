@@ -25,6 +25,7 @@
 #include "host/local_commands.h"
 #include "host/page_command_lines.h"
 #include "host/startup.h"
+#include "host/time_away.h"
 #include "host/window_operations.h"
 #include "host/window_placement.h"
 #include "log.h"
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
   auto emit = [&app](std::string_view event, const Json& payload) {
     (void)app->emit(event, payload);
   };
+  TimeAway time_away([emit](const Json& payload) { emit(kAwayEvent, payload); });
   PageCommandLines page_command_lines(async_pool().get_executor(), [emit](const Json& request) {
     emit(kCommandLineEvent, request);
   });
@@ -143,7 +145,9 @@ int main(int argc, char** argv) {
                           &page_command_lines,
                           history ? &*history : nullptr,
                           &add_time_offer,
-                          &view_restarted};
+                          &view_restarted,
+                          &time_away,
+                          [&app] { app->ready_for_sleep(); }};
 
   settings.onCall = [&commands, &app](shell::CallKind kind, const std::string& name,
                                       std::string args_json, shell::Window& window,
@@ -155,9 +159,12 @@ int main(int argc, char** argv) {
     reply(run_window_operation(window, name, args_json, [&app](int code) { app->quit(code); }));
   };
   const Settings at_start = settings_store ? settings_store->current() : Settings{};
-  settings.onStartup =
-      [placement = at_start.openWhereLastClosed ? at_start.lastPlacement : std::nullopt](
-          shell::Shell& shell) { run_startup_hook(shell, async_pool().get_executor(), placement); };
+  settings.onStartup = [placement =
+                            at_start.openWhereLastClosed ? at_start.lastPlacement : std::nullopt,
+                        &time_away](shell::Shell& shell) {
+    run_startup_hook(shell, async_pool().get_executor(), placement, &time_away);
+  };
+  settings.onAway = [&time_away](const shell::AwayChange& change) { time_away.changed(change); };
   settings.onNotificationAction = [&app, &add_time_offer, emit](const std::string& action,
                                                                 const std::string& target) {
     if (action == kAddTimeAction) {

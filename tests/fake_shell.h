@@ -103,6 +103,8 @@ class FakeShell : public shell::Shell {
     return success();
   }
   void quit(int exit_code) override { quit_code = exit_code; }
+  void ready_for_sleep() override { ++readied_for_sleep; }
+  int readied_for_sleep = 0;
   bool wait_for_running_copy(std::chrono::milliseconds) override { return false; }
   Result<int> forward_command_line(const std::vector<std::string>&) override {
     return Failure{"no copy running", ""};

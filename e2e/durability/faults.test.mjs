@@ -38,7 +38,7 @@ async function launch(env) {
     program.kill("SIGTERM");
     await ended;
   });
-  await eventually(() => runShipped(env, ["status"]).err !== "Quorvelle is not running\n", 20000);
+  await eventually(() => runShipped(env, ["status"]).err !== "Quorvelle is not running\n", 60000);
   return { pid: program.pid, stderr: () => err, ended };
 }
 

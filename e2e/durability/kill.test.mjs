@@ -61,7 +61,8 @@ test(
         const command = quorvelle(env, complete ? ["complete"] : ["add", `${title} [30:00]`]);
         sent++;
         if (n === 1) {
-          holder = lockHolder(directory);
+          // The copy the first add started, once it holds the lock (a slow start on a loaded machine).
+          holder = await eventually(() => lockHolder(directory), 30000);
           // Somewhere in the next few seconds, whatever it is doing.
           killer = sleep(Math.random() * 4000).then(() => {
             process.kill(holder, "SIGKILL");

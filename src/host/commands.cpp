@@ -270,6 +270,18 @@ Result<std::string> export_history_csv(CommandContext& context, const CommandCal
   return Json(*chosen.value()).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// The causes of time away going on now: a screen already locked at start.
+Result<std::string> current_away(CommandContext& context, const CommandCall&, shell::Window&) {
+  if (context.timeAway == nullptr) return Json::array().dump();
+  return context.timeAway->current().dump();
+}
+
+// The page has saved what it must before the machine sleeps.
+Result<std::string> ready_for_sleep(CommandContext& context, const CommandCall&, shell::Window&) {
+  if (context.readyForSleep) context.readyForSleep();
+  return Json().dump();
+}
+
 struct Command {
   std::string_view name;
   CommandBody body;
@@ -297,6 +309,8 @@ constexpr std::array kCommands{
     Command{"append_history", append_history, true},
     Command{"load_history", load_history, false},
     Command{"export_history_csv", export_history_csv, false},
+    Command{"current_away", current_away, false},
+    Command{"ready_for_sleep", ready_for_sleep, false},
 };
 
 Result<std::string> run_command(CommandContext& context, const Command& command,

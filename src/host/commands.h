@@ -12,6 +12,7 @@
 #include "history/history_log.h"
 #include "host/alerts.h"
 #include "host/page_command_lines.h"
+#include "host/time_away.h"
 #include "settings/settings_store.h"
 #include "shell/shell.h"
 #include "state/state_store.h"
@@ -43,6 +44,9 @@ struct CommandContext {
   // Set when the page had to be loaded again after its web process ended,
   // until the new page has taken the notice.
   std::atomic<bool>* viewRestarted = nullptr;
+  // What the desktop has said of time away, and letting it sleep.
+  TimeAway* timeAway = nullptr;
+  std::function<void()> readyForSleep = {};
 };
 
 inline constexpr std::string_view kViewRestartedNotice =

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "host/time_away.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 
@@ -14,9 +15,11 @@ namespace quorvelle {
 // (a failure is logged and start-up goes on) and writes the transparency
 // line, both skipped when there is no such window; puts the window at
 // `placement` when one is given and it fits a connected monitor (else it
-// stays centred); starts the timer loop on `executor`; writes the start-up
-// notice. Never fails.
+// stays centred); starts the timer loop on `executor`, reading the clocks
+// into `time_away` (when given) on each tick; writes the start-up notice.
+// Never fails.
 void run_startup_hook(shell::Shell& app, const asio::any_io_executor& executor,
-                      const std::optional<WindowPlacement>& placement = std::nullopt);
+                      const std::optional<WindowPlacement>& placement = std::nullopt,
+                      TimeAway* time_away = nullptr);
 
 }  // namespace quorvelle

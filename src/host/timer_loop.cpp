@@ -12,7 +12,8 @@
 namespace quorvelle {
 namespace {
 
-asio::awaitable<void> tick_forever(shell::Shell& app, std::chrono::steady_clock::duration period) {
+asio::awaitable<void> tick_forever(shell::Shell& app, std::chrono::steady_clock::duration period,
+                                   std::function<void()> also) {
   asio::steady_timer timer(co_await asio::this_coro::executor);
   // Due times step from the first tick, not from the previous send, so a
   // late wake-up doesn't shift the schedule; a due time already past
@@ -25,6 +26,7 @@ asio::awaitable<void> tick_forever(shell::Shell& app, std::chrono::steady_clock:
     if (Status sent = app.emit(kTimerTickEvent, payload); !sent) {
       log_error("Failed to emit timer tick: " + sent.failure().text);
     }
+    if (also) also();
     due += period;
   }
 }
@@ -32,8 +34,8 @@ asio::awaitable<void> tick_forever(shell::Shell& app, std::chrono::steady_clock:
 }  // namespace
 
 void start_timer_loop(const asio::any_io_executor& executor, shell::Shell& app,
-                      std::chrono::steady_clock::duration period) {
-  asio::co_spawn(executor, tick_forever(app, period), asio::detached);
+                      std::chrono::steady_clock::duration period, std::function<void()> also) {
+  asio::co_spawn(executor, tick_forever(app, period, std::move(also)), asio::detached);
 }
 
 }  // namespace quorvelle

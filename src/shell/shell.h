@@ -178,6 +178,22 @@ using EndingHook = std::function<void(Window& window)>;
 // too often and the window now only says so.
 using ViewLostHandler = std::function<void(bool restarted)>;
 
+// What takes the user away from the desktop, as the desktop tells it.
+enum class AwayCause { kSleep, kLock, kIdle };
+
+// A cause that began or ended, at a wall-clock time in milliseconds since
+// the epoch. Idle begins at the last input (not when it was noticed) once
+// there has been none for a minute, and ends at the next input.
+struct AwayChange {
+  AwayCause cause = AwayCause::kSleep;
+  bool began = false;
+  std::int64_t atMs = 0;
+};
+
+// Runs on the main thread for each change. A sleep waits for the shell's
+// ready_for_sleep() (or the desktop's own limit) after this returns.
+using AwayHandler = std::function<void(const AwayChange& change)>;
+
 // Asked once this process turns out to be the first under the application
 // id, before anything is shown: nullopt lets it start; a number ends run()
 // at once with that exit code (the check says why on its own).
@@ -198,6 +214,7 @@ struct ShellSettings {
   CommandLineHandler onCommandLine;
   EndingHook onEnding;
   ViewLostHandler onViewLost;
+  AwayHandler onAway;
   // The name under which the running program is found by a second launch.
   std::string applicationId;
   // The name the desktop knows the program by: its desktop entry, icon and
@@ -253,6 +270,10 @@ class Shell {
 
   // Ends the event loop; run() then returns `exit_code`. Any thread.
   virtual void quit(int exit_code) = 0;
+
+  // Lets the machine go to sleep now, once the page has saved what it must
+  // before (the desktop otherwise lets it after its own limit). Any thread.
+  virtual void ready_for_sleep() = 0;
 };
 
 // The backend of the platform this program was built for.

@@ -91,6 +91,7 @@ export class AwayWatch {
   private left: Leaving | null = null;
   private pending: AwayReport | null = null;
   private stopListening: (() => void) | undefined;
+  private settingsRead: Promise<void> = Promise.resolve();
 
   constructor(
     private readonly target: AwayTarget,
@@ -116,7 +117,7 @@ export class AwayWatch {
     } catch (error) {
       console.error("Failed to listen for time away", error);
     }
-    void this.refreshSettings();
+    this.settingsRead = this.refreshSettings();
     this.host.invoke<{ cause: AwayCause; at: number }[]>("current_away").then(
       (current) => {
         for (const { cause, at } of current ?? []) {
@@ -189,7 +190,8 @@ export class AwayWatch {
     }
     const { cause, began, at } = event;
     if (began && cause === "sleep") {
-      // At once, with the settings known: the machine waits for us only so long.
+      // With the settings read at start: the machine waits for us only so long.
+      await this.settingsRead;
       this.leaving(at, cause);
       this.target.saveNow().then(
         () => this.readyForSleep(),

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "automation.h"
+#include "away_sources.h"
 #include "bridge_names.h"
 #include "main_thread.h"
 #include "main_window.h"
@@ -246,6 +247,12 @@ class GtkShell final : public Shell {
     (void)run_on_main([this] { g_application_quit(application_); });
   }
 
+  void ready_for_sleep() override {
+    (void)run_on_main([this] {
+      if (away_) away_->ready_for_sleep();
+    });
+  }
+
  private:
   // The application under `id`, or one that doesn't use the bus (nullptr).
   // Registering it decides which copy runs, and starts this one (startup)
@@ -312,6 +319,10 @@ class GtkShell final : public Shell {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_signal, shell);
     shell->window_->show_and_load();
     if (shell->settings_.onStartup) shell->settings_.onStartup(*shell);
+    if (shell->settings_.onAway) {
+      shell->away_ = std::make_unique<AwaySources>(shell->settings_.onAway);
+      shell->away_->start();
+    }
   }
 
   // The event loop has ended; the window still exists and can be asked
@@ -495,6 +506,8 @@ class GtkShell final : public Shell {
   std::vector<gint64> view_ends_;
   bool view_given_up_ = false;
   std::unique_ptr<MainWindow> window_;
+  // What takes the user away; main thread only.
+  std::unique_ptr<AwaySources> away_;
   std::atomic<int> exit_code_{0};
 };
 

@@ -28,6 +28,7 @@ import { useSameItems } from "../shared/useSameItems";
 import { useStableCallback } from "../shared/useStableCallback";
 import { useToast } from "../shared/useToast";
 import { HistoryView } from "../history/HistoryView";
+import { AwayCard } from "../away/AwayCard";
 import { SettingsDialog } from "../settings/SettingsDialog";
 import { FocusSpotlight } from "../spotlight/FocusSpotlight";
 import { type SpotlightWindow, useSpotlight } from "../spotlight/useSpotlight";
@@ -64,7 +65,7 @@ const spotlightWindow: SpotlightWindow = {
 };
 
 export function MainView({ store }: { store: TaskStore }) {
-  const { state, hydrated, loadFailure, saveFailure, keptFile } = useSyncExternalStore(
+  const { state, hydrated, loadFailure, saveFailure, keptFile, awayReport } = useSyncExternalStore(
     store.subscribe,
     store.getSnapshot,
   );
@@ -201,6 +202,26 @@ export function MainView({ store }: { store: TaskStore }) {
   });
   const onFocusMode = useStableCallback(() => void spotlight.enterFocusMode());
   const onDismissKeptFile = useStableCallback(() => store.dismissKeptFile());
+  const onKeepAwayTime = useStableCallback(() => store.keepAwayTime());
+  const onGiveAwayTimeBack = useStableCallback(() => store.giveAwayTimeBack());
+  const onResumeAfterAway = useStableCallback(() => store.resumeAfterAway());
+  // Shown in one place: over the spotlight while it is open, where "Show
+  // more" stands in the corner card, else above the active task.
+  const awayCardPlace = !awayReport
+    ? null
+    : spotlight.minimalMode
+      ? "corner"
+      : spotlight.spotlightOpen
+        ? "spotlight"
+        : "column";
+  const awayCard = awayReport && (
+    <AwayCard
+      report={awayReport}
+      onKeep={onKeepAwayTime}
+      onGiveBack={onGiveAwayTimeBack}
+      onResume={onResumeAfterAway}
+    />
+  );
   const onOpenSettings = useStableCallback(() => setSettingsOpen(true));
   const onOpenHistory = useStableCallback(() => setHistoryOpen(true));
 
@@ -276,7 +297,8 @@ export function MainView({ store }: { store: TaskStore }) {
             onOpenHistory={onOpenHistory}
             withoutTooltips={spotlight.minimalMode}
           />
-          {spotlight.minimalMode && (
+          {awayCardPlace === "corner" && <div className="away-card-corner">{awayCard}</div>}
+          {spotlight.minimalMode && awayCardPlace !== "corner" && (
             <div className="show-more">
               <button
                 type="button"
@@ -295,6 +317,7 @@ export function MainView({ store }: { store: TaskStore }) {
               keptFile={keptFile}
               onDismissKeptFile={onDismissKeptFile}
             />
+            {awayCardPlace === "column" && awayCard}
             <HeaderCard
               score={state.score}
               stats={state.stats}
@@ -374,6 +397,7 @@ export function MainView({ store }: { store: TaskStore }) {
           onClose={spotlight.closeSpotlight}
         />
       )}
+      {awayCardPlace === "spotlight" && <div className="away-card-over-spotlight">{awayCard}</div>}
       <AddTimeDialog open={dialog.kind === "addTime"} onSubmit={submitAddTime} onCancel={closeDialog} />
       <BulkAddDialog
         open={dialog.kind === "bulkAdd"}
