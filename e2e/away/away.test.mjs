@@ -3,10 +3,11 @@
 // and its page by libfaketime (as a sleep moves it), idle from Xvfb's
 // screen saver extension; the card, its answers, the file and History.
 import assert from "node:assert/strict";
-import { readFileSync, rmSync, writeFileSync, mkdirSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { afterEach, test } from "node:test";
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import webdriver from "selenium-webdriver";
 import {
   eventually,
@@ -45,10 +46,22 @@ const queue = () =>
   ]);
 
 /** The program on `state`, with logind's stand-in and a wall clock the test can move. */
-async function startAway(t, state, settings = null, { locked = false } = {}) {
+async function startAway(t, state, settings = null, { locked = false, idleMonitor = false } = {}) {
   const logind = await privateLogind(t);
   if (locked) logind.setLocked(true);
   const session = await privateSession(t);
+  const monitorReady = path.join(tmpdir(), `quorvelle-idle-monitor-${process.pid}-${Date.now()}`);
+  if (idleMonitor) {
+    const monitor = spawn(path.join(import.meta.dirname, "fake_idle_monitor.py"), [monitorReady], {
+      env: { ...process.env, ...session.env },
+      stdio: "ignore",
+    });
+    t.after(() => {
+      monitor.kill();
+      rmSync(monitorReady, { force: true });
+    });
+    await eventually(() => existsSync(monitorReady), 10000);
+  }
   let stateFile;
   ({ home, stateFile } = prepareHome(state));
   if (settings) {
@@ -73,6 +86,24 @@ async function startAway(t, state, settings = null, { locked = false } = {}) {
   return {
     logind,
     stateFile,
+    /** The stand-in idle monitor's idle time: past a minute fires its idle watch, 0 is input. */
+    setIdle(ms) {
+      execFileSync(
+        "gdbus",
+        [
+          "call",
+          "--session",
+          "--dest",
+          "org.gnome.Mutter.IdleMonitor",
+          "--object-path",
+          "/org/gnome/Mutter/IdleMonitor/Core",
+          "--method",
+          "org.quorvelle.Test.SetIdle",
+          String(ms),
+        ],
+        { env: { ...process.env, ...session.env } },
+      );
+    },
     status: () => runShipped(commandEnv, ["status"]).out,
     /** The machine asleep for `minutes`: the inhibitor let go once the page has saved. */
     async sleep(minutes, { beforeWaking = () => {} } = {}) {
@@ -189,4 +220,19 @@ test("no input at the desktop for a minute is away, from the last input; input e
   execFileSync("xdotool", ["mousemove", "200", "200"]);
   await eventually(() => !away.status().includes("(away)"), 10000);
   assert.match(await card(), /Away 1 min \(idle\)/);
+});
+
+test("GNOME's idle monitor: idle counts from the last input, and input ends it", async (t) => {
+  const away = await startAway(t, queue(), { awayAfterMinutes: 1 }, { idleMonitor: true });
+  assert.match(app.output(), /idle from GNOME's idle monitor/);
+  // The last input a minute and a half ago, before the program started:
+  // what it counted since is what the card offers back.
+  away.setIdle(90_000);
+  await eventually(() => away.status().endsWith(" (away)\n"), 5000);
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  away.setIdle(0);
+  await eventually(() => !away.status().includes("(away)"), 5000);
+  const shown = await card();
+  assert.match(shown, /Away 1 min \(idle\)/);
+  assert.match(shown, /Write the report\n00:0[3-9] counted/);
 });

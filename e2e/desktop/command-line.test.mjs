@@ -66,6 +66,7 @@ test("add, status, pause and complete go through the running copy", async (t) =>
     title: "Write the report",
     remainingSeconds: 1453,
     paused: true,
+    away: false,
     score: 3,
     tasksLeft: 1,
   });

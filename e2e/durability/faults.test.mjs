@@ -173,6 +173,8 @@ test("a damaged settings file is kept aside before the first change is written",
       playSound: false,
       headsUpOneMinuteBefore: false,
       openWhereLastClosed: false,
+      pauseWhileAway: false,
+      awayAfterMinutes: 5,
     },
   });
   assert.ok(saved.ok, saved.error);

@@ -76,15 +76,23 @@ function installFakeHost(state) {
       operations.push(operation);
       return Promise.resolve(operation === "is_maximized" ? false : null);
     },
-    listen() {
-      return () => {};
+    listen(event, handler) {
+      listeners.set(event, handler);
+      return () => listeners.delete(event);
     },
   };
+  // What the host would send: window.__emit("away", {...}).
+  const listeners = new Map();
+  window.__emit = (event, payload) => listeners.get(event)?.({ event, payload });
 }
 
-/** A page of `size` showing `state`, hydrated. */
-export async function openPage(browser, url, state, size = { width: 400, height: 600 }) {
+/**
+ * A page of `size` showing `state`, hydrated; with `clock`, on Playwright's
+ * clock from that time, which the test moves on.
+ */
+export async function openPage(browser, url, state, size = { width: 400, height: 600 }, clock = null) {
   const page = await browser.newPage({ viewport: size });
+  if (clock !== null) await page.clock.install({ time: clock });
   await page.addInitScript(installFakeHost, state);
   await page.goto(url);
   await page.waitForSelector(".main-frame");
@@ -127,7 +135,7 @@ export async function accessibilityProblems(page) {
  */
 export function chromiumSession() {
   const session = {
-    open: (state, size) => openPage(session.browser, session.server.url, state, size),
+    open: (state, size, clock) => openPage(session.browser, session.server.url, state, size, clock),
   };
   before(async () => {
     session.server = await servePage();

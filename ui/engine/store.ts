@@ -103,11 +103,11 @@ export class TaskStore {
       this.apply({ type: "tick", now: pageTimestamp(atMs) });
       this.awayWatch.checkIdle();
     });
-    const store = this;
+    const current = () => this.snapshot.state;
     this.awayWatch = new AwayWatch(
       {
         get state() {
-          return store.snapshot.state;
+          return current();
         },
         catchUp: () => this.clock.feed(),
         giveTimeBack: (counts: AwayCount[], statsWhenLeft: Stats) =>

@@ -206,7 +206,8 @@ export function MainView({ store }: { store: TaskStore }) {
   const onGiveAwayTimeBack = useStableCallback(() => store.giveAwayTimeBack());
   const onResumeAfterAway = useStableCallback(() => store.resumeAfterAway());
   // Shown in one place: over the spotlight while it is open, where "Show
-  // more" stands in the corner card, else above the active task.
+  // more" stands in the corner card, else over the top of the column (the
+  // view keeps its size: nothing below moves or scrolls away).
   const awayCardPlace = !awayReport
     ? null
     : spotlight.minimalMode
@@ -317,7 +318,7 @@ export function MainView({ store }: { store: TaskStore }) {
               keptFile={keptFile}
               onDismissKeptFile={onDismissKeptFile}
             />
-            {awayCardPlace === "column" && awayCard}
+            {awayCardPlace === "column" && <div className="away-card-column">{awayCard}</div>}
             <HeaderCard
               score={state.score}
               stats={state.stats}
