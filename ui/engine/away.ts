@@ -6,6 +6,7 @@
 // active task is paused as the user leaves (the seconds since their last
 // input given back) and the report offers to resume it.
 import names from "../../src/bridge_names.json";
+import { type AwayCause, type AwayReport, awayHistoryEntry, countedSeconds, joinReports } from "./awayReport";
 import { CountedTime } from "./countedTime";
 import type { HistoryEntry } from "./history";
 import type { HostBridge } from "./host";
@@ -15,7 +16,7 @@ import type { AppState, AwayCount, Stats, Task } from "./types";
 
 export const AWAY_EVENT = names.events.away;
 
-export type AwayCause = "sleep" | "lock" | "idle" | "clock";
+export type { AwayCause, AwayReport } from "./awayReport";
 
 /**
  * What the host tells: a cause of absence that began or ended at `at`
@@ -25,23 +26,6 @@ export type AwayCause = "sleep" | "lock" | "idle" | "clock";
 export type AwayEvent =
   | { cause: "sleep" | "lock" | "idle"; began: boolean; at: number }
   | { cause: "clock"; from: number; until: number };
-
-/** An absence the user hasn't answered yet, and what it cost. */
-export interface AwayReport {
-  fromMs: number;
-  untilMs: number;
-  /** The length of the absences in it (several, when they came one after another). */
-  awayMs: number;
-  cause: AwayCause;
-  /** Keep counting: what the clock counted against each task, with its title then. */
-  counts: (AwayCount & { title: string })[];
-  /** Pause: the task paused as the user left. */
-  pausedTaskId: string | null;
-  statsWhenLeft: Stats;
-  /** The task the clock was counting as the user left ("" when none). */
-  taskId: string;
-  title: string;
-}
 
 /** What the watch acts through: the store's state and its operations. */
 export interface AwayTarget {
@@ -66,10 +50,6 @@ function countingTask(state: AppState): Task | undefined {
     : undefined;
 }
 
-function pageTime(ms: number): string {
-  return new Date(ms).toISOString();
-}
-
 // An absence going on: since when, why, and what was done as it began.
 interface Leaving {
   fromMs: number;
@@ -92,6 +72,8 @@ export class AwayWatch {
   private pending: AwayReport | null = null;
   private stopListening: (() => void) | undefined;
   private settingsRead: Promise<void> = Promise.resolve();
+  // Counting the seconds that have passed runs checkIdle again from inside.
+  private catchingUp = false;
 
   constructor(
     private readonly target: AwayTarget,
@@ -140,7 +122,7 @@ export class AwayWatch {
 
   /** Once a second: idle becomes an absence once it has lasted the threshold. */
   checkIdle(): void {
-    if (this.idleSinceMs === null || this.left !== null) return;
+    if (this.idleSinceMs === null || this.left !== null || this.catchingUp) return;
     if (this.now() - this.idleSinceMs >= this.settings.awayAfterMinutes * 60_000) {
       this.ongoing.set("idle", this.idleSinceMs);
       this.begin(this.idleSinceMs, "idle");
@@ -228,8 +210,17 @@ export class AwayWatch {
     if (this.left !== null && this.ongoing.size === 0) this.end(atMs);
   }
 
+  private catchUp(): void {
+    this.catchingUp = true;
+    try {
+      this.target.catchUp();
+    } finally {
+      this.catchingUp = false;
+    }
+  }
+
   private begin(fromMs: number, cause: AwayCause): void {
-    this.target.catchUp();
+    this.catchUp();
     const state = this.target.state;
     const active = countingTask(state);
     const left: Leaving = {
@@ -246,7 +237,7 @@ export class AwayWatch {
       // Paused as of the last input: what the clock counted since goes back.
       const counts = this.counted.between(fromMs, this.now());
       if (counts.length > 0) this.target.giveTimeBack(counts, state.stats);
-      left.givenAtStart = counts.reduce((sum, count) => sum + count.seconds, 0);
+      left.givenAtStart = countedSeconds(counts);
       const toPause = countingTask(this.target.state);
       if (toPause) {
         this.target.pauseTask(toPause.id);
@@ -262,7 +253,7 @@ export class AwayWatch {
   private end(untilMs: number): void {
     const left = this.left;
     if (left === null) return;
-    this.target.catchUp();
+    this.catchUp();
     this.left = null;
     this.ongoing.clear();
     const counts = this.withTitles(this.counted.end(untilMs));
@@ -293,7 +284,7 @@ export class AwayWatch {
   // Set forward while the user was here: offered back like an absence.
   private clockStepped(fromMs: number, untilMs: number): void {
     if (this.left !== null) return; // inside an absence: counted with it
-    this.target.catchUp();
+    this.catchUp();
     const active = countingTask(this.target.state);
     this.offer({
       fromMs,
@@ -317,26 +308,7 @@ export class AwayWatch {
       this.target.changed();
       return;
     }
-    if (previous === null) {
-      this.show(report);
-      return;
-    }
-    const merged = new Map(previous.counts.map((count) => [count.taskId, { ...count }]));
-    for (const count of report.counts) {
-      const earlier = merged.get(count.taskId);
-      if (!earlier) {
-        merged.set(count.taskId, count);
-        continue;
-      }
-      earlier.seconds += count.seconds;
-      if (count.struckOn !== undefined) earlier.struckOn = count.struckOn;
-    }
-    this.show({
-      ...previous,
-      untilMs: report.untilMs,
-      awayMs: previous.awayMs + report.awayMs,
-      counts: [...merged.values()],
-    });
+    this.show(previous === null ? report : joinReports(previous, report));
   }
 
   private show(report: AwayReport): void {
@@ -348,29 +320,12 @@ export class AwayWatch {
     const report = this.pending;
     if (!report) return;
     this.pending = null;
-    if (report.pausedTaskId === null) {
-      const seconds = report.counts.reduce((sum, count) => sum + count.seconds, 0);
-      this.writeAway(report, seconds, givenBack);
-    }
+    if (report.pausedTaskId === null) this.writeAway(report, countedSeconds(report.counts), givenBack);
     this.target.changed();
   }
 
-  private writeAway(report: AwayReport, countedSeconds: number, givenBack: boolean): void {
-    this.target.recordHistory([
-      {
-        taskId: report.taskId,
-        title: report.title,
-        budgetSeconds: 0,
-        usedSeconds: countedSeconds,
-        kind: "away",
-        addedSeconds: 0,
-        scoreChange: 0,
-        from: pageTime(report.fromMs),
-        until: pageTime(Math.max(report.untilMs, report.fromMs)),
-        cause: report.cause,
-        givenBack,
-      },
-    ]);
+  private writeAway(report: AwayReport, counted: number, givenBack: boolean): void {
+    this.target.recordHistory([awayHistoryEntry(report, counted, givenBack)]);
   }
 
   private withTitles(counts: AwayCount[]): AwayReport["counts"] {
