@@ -77,6 +77,7 @@ fuzz:
 bench: test-build
 	$(BUILD_DIR)/bench/quorvelle_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	npm run bench --silent
+	scripts/with-desktop.sh python3 bench/status_bench.py
 	scripts/with-desktop.sh python3 bench/desktop_bench.py
 
 # A Debian package of the program (build/quorvelle_*.deb).

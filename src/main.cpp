@@ -1,228 +1,38 @@
-// Quorvelle's entry: the command line first; then one program per data
-// directory (a second launch brings the running window to the front), the
-// shell with the page-call handler and the start-up hook, run with the
-// built-in configuration.
-#include <asio/strand.hpp>
-#include <atomic>
+// The `quorvelle` command: answers what needs no window (usage, --help,
+// --version, history --csv) and hands the page's commands (add, status...)
+// to the running copy over the session bus, loading nothing of the window
+// system or the web view, so that a panel polling `status` costs next to
+// nothing; without a command it becomes the program itself (exec, the same
+// process).
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
-#include <cstdio>
-#include <iostream>
-#include <iterator>
-#include <memory>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app_config.h"
-#include "bridge_names.h"
-#include "history/history_log.h"
-#include "host/alerts.h"
-#include "host/application_id.h"
-#include "host/async_pool.h"
-#include "host/command_line.h"
-#include "host/command_line_client.h"
-#include "host/commands.h"
-#include "host/local_commands.h"
-#include "host/page_command_lines.h"
-#include "host/startup.h"
-#include "host/time_away.h"
-#include "host/window_operations.h"
-#include "host/window_placement.h"
+#include "host/window_free_commands.h"
 #include "log.h"
-#include "settings/settings_store.h"
+#include "own_executable.h"
 #include "shell/shell.h"
-#include "state/data_directory.h"
-#include "state/file_system.h"
-#include "state/instance_lock.h"
-#include "state/state_store.h"
-
-namespace {
-
-using namespace quorvelle;
-namespace fs = std::filesystem;
-
-// The lock on the data directory: nullopt when another copy holds it, a
-// failure when it can't be had at all (a directory of that name, a lock
-// file of another user's, a read-only directory). Then this copy must not
-// write, as another may be running on the same files unseen.
-Result<std::optional<InstanceLock>> lock_state_directory(const fs::path& directory) {
-  if (Status made = posix_file_system().create_directories(directory); !made) return made.failure();
-  return InstanceLock::take(directory / "quorvelle.lock");
-}
-
-// The application id of the copy that owns `directory`, both sides
-// resolved, so that links and HOME settings never make two copies of one
-// data directory miss each other, or two data directories meet.
-std::string application_id(const Result<fs::path>& directory) {
-  const Result<fs::path> usual = get_usual_state_directory();
-  if (!directory || !usual) return kApplicationId;
-  std::error_code ignored;
-  const fs::path resolved = fs::weakly_canonical(directory.value(), ignored);
-  const fs::path usual_resolved = fs::weakly_canonical(usual.value(), ignored);
-  return application_id_for(resolved.empty() ? directory.value() : resolved,
-                            usual_resolved.empty() ? usual.value() : usual_resolved);
-}
-
-std::string read_standard_input() {
-  return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
-  // Titles print in the user's encoding, here and in the answers that the
-  // running copy sends to this process.
+  using namespace quorvelle;
+  // Titles print in the user's encoding, in the answers the running copy sends.
   std::setlocale(LC_ALL, "");
-  const Result<CommandLine> command =
-      parse_command_line(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
-  Result<fs::path> directory = get_state_directory();
-  if (std::optional<int> answered = run_local_command(command, directory)) return *answered;
-  const AppConfig config;
-
-  std::unique_ptr<shell::Shell> app;
-  shell::ShellSettings settings;
-  settings.applicationId = application_id(directory);
-  settings.desktopId = kApplicationId;
-
-  if (is_page_command(command.value().verb)) {
-    if (!directory) {
-      log_error("Quorvelle is not running");
-      return 1;
-    }
-    app = shell::create_shell(std::move(settings));
-    return send_to_running_copy(command.value(), *app,
-                                {directory.value() / "quorvelle.lock", read_standard_input});
+  const std::string program = program_executable(own_executable());
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  if (std::optional<int> answered = answer_without_window(args, [&program](const std::string& id) {
+        return shell::create_running_copy(id, program);
+      })) {
+    return *answered;
   }
-
-  // Taken before the first load, held until the process ends.
-  std::optional<InstanceLock> lock;
-  bool another_copy_holds_lock = false;
-  if (directory) {
-    Result<std::optional<InstanceLock>> taken = lock_state_directory(directory.value());
-    if (!taken) {
-      log_error("Can't lock the data directory " + directory.value().string() + ": " +
-                taken.failure().text + "; your tasks are left untouched");
-      directory = Failure{"Quorvelle can't lock its data directory " + directory.value().string() +
-                              ", so it leaves your tasks untouched",
-                          taken.failure().text};
-    } else if (taken.value()) {
-      lock.emplace(std::move(*taken.value()));
-    } else {
-      another_copy_holds_lock = true;
-    }
-  }
-
-  std::optional<StateStore> store;
-  std::optional<HistoryLog> history;
-  if (directory) {
-    store.emplace(posix_file_system(), directory.value());
-    history.emplace(posix_file_system(), directory.value());
-  }
-  AddTimeOffer add_time_offer;
-  std::atomic<bool> view_restarted{false};
-  std::optional<SettingsStore> settings_store;
-  if (Result<fs::path> path = get_settings_path()) {
-    settings_store.emplace(posix_file_system(), path.value());
-  }
-  auto emit = [&app](std::string_view event, const Json& payload) {
-    (void)app->emit(event, payload);
-  };
-  TimeAway time_away([emit](const Json& payload) { emit(kAwayEvent, payload); });
-  PageCommandLines page_command_lines(async_pool().get_executor(), [emit](const Json& request) {
-    emit(kCommandLineEvent, request);
-  });
-  CommandContext commands{async_pool().get_executor(),
-                          asio::make_strand(async_pool().get_executor()),
-                          store ? Result<StateStore*>(&*store) : directory.failure(),
-                          emit,
-                          settings_store ? &*settings_store : nullptr,
-                          [&app](const shell::Notification& notification) {
-                            return app->show_notification(notification);
-                          },
-                          [&app](std::string_view event_id, std::string_view description) {
-                            return app->play_sound(event_id, description);
-                          },
-                          &page_command_lines,
-                          history ? &*history : nullptr,
-                          &add_time_offer,
-                          &view_restarted,
-                          &time_away,
-                          [&app] { app->ready_for_sleep(); }};
-
-  settings.onCall = [&commands, &app](shell::CallKind kind, const std::string& name,
-                                      std::string args_json, shell::Window& window,
-                                      shell::Reply reply) {
-    if (kind == shell::CallKind::kCommand) {
-      dispatch_command(commands, name, std::move(args_json), window, std::move(reply));
-      return;
-    }
-    reply(run_window_operation(window, name, args_json, [&app](int code) { app->quit(code); }));
-  };
-  const Settings at_start = settings_store ? settings_store->current() : Settings{};
-  settings.onStartup = [placement =
-                            at_start.openWhereLastClosed ? at_start.lastPlacement : std::nullopt,
-                        &time_away](shell::Shell& shell) {
-    run_startup_hook(shell, async_pool().get_executor(), placement, &time_away);
-  };
-  settings.onAway = [&time_away](const shell::AwayChange& change) { time_away.changed(change); };
-  settings.onNotificationAction = [&app, &add_time_offer, emit](const std::string& action,
-                                                                const std::string& target) {
-    if (action == kAddTimeAction) {
-      if (!add_time_offer.take(target)) {
-        log_info("Ignoring \"+5 min\": that alert is no longer on show");
-        return;
-      }
-      emit(kAlertActionEvent,
-           Json{{"action", action}, {"taskId", target}, {"seconds", kAlertAddSeconds}});
-    } else if (action == kShowAction) {
-      if (shell::Window* window = app->find_window("main")) (void)window->present();
-    }
-  };
-  settings.onCommandLine = [&page_command_lines, &app](
-                               std::vector<std::string> args,
-                               std::function<void(shell::CommandLineAnswer)> answer) {
-    answer_forwarded_command_line(
-        args, page_command_lines,
-        [&app] {
-          if (shell::Window* window = app->find_window("main")) (void)window->present();
-        },
-        std::move(answer));
-  };
-  settings.onEnding = [&settings_store, &config](shell::Window& window) {
-    if (!settings_store) return;
-    Result<shell::WindowState> state = window.state();
-    if (!state) return;
-    const Settings before = settings_store->current();
-    const std::optional<WindowPlacement> placement =
-        placement_to_remember(state.value(), config.mainWindow, before.lastPlacement);
-    if (!placement || placement == before.lastPlacement) return;
-    if (Status saved = settings_store->update([&](Settings& s) { s.lastPlacement = placement; });
-        !saved) {
-      log_error(saved.failure().text + ": " + saved.failure().cause);
-    }
-  };
-  settings.onViewLost = [&page_command_lines, &view_restarted](bool restarted) {
-    page_command_lines.page_lost(!restarted);
-    view_restarted = restarted;
-  };
-  // A copy that holds the lock but can't be reached on the session bus
-  // (none there, or another one) can't be shown from here.
-  settings.mayStartHere = [another_copy_holds_lock, &directory]() -> std::optional<int> {
-    if (!another_copy_holds_lock) return std::nullopt;
-    log_error("Quorvelle is already running on " + directory.value().string() +
-              " and can't be reached to show its window; close that copy first");
-    return 1;
-  };
-  app = shell::create_shell(std::move(settings));
-
-  Result<shell::RunEnd> ran = app->run(config);
-  if (!ran) {
-    log_error("error while running the Quorvelle application: " + ran.failure().text);
-    return 1;
-  }
-  if (ran.value().handedToRunningCopy && ran.value().exitCode == 0) {
-    log_info("Quorvelle is already running: its window was brought to the front");
-  }
-  std::fflush(stdout);
-  return ran.value().exitCode;
+  std::vector<char*> program_argv{const_cast<char*>(program.c_str())};
+  for (int i = 1; i < argc; ++i) program_argv.push_back(argv[i]);
+  program_argv.push_back(nullptr);
+  execv(program.c_str(), program_argv.data());
+  log_error("Failed to start Quorvelle: " + program + ": " + std::strerror(errno));
+  return 1;
 }

@@ -105,11 +105,6 @@ class FakeShell : public shell::Shell {
   void quit(int exit_code) override { quit_code = exit_code; }
   void ready_for_sleep() override { ++readied_for_sleep; }
   int readied_for_sleep = 0;
-  bool wait_for_running_copy(std::chrono::milliseconds) override { return false; }
-  Result<int> forward_command_line(const std::vector<std::string>&) override {
-    return Failure{"no copy running", ""};
-  }
-  Status start_in_background() override { return Failure{"not here", ""}; }
   Status show_notification(const shell::Notification& notification) override {
     std::lock_guard lock(mutex_);
     notifications.push_back(notification);

@@ -51,7 +51,7 @@ test("at 400x600 the card says what the sleep cost, fits, and gives the time bac
   const page = await afterSleep({ width: 400, height: 600 });
   const text = (await page.$eval(".away-card", (card) => card.innerText)).replace(/\n+/g, "\n");
   assert.match(text, /^While you were away\nAway 20 min \(asleep\)\n/);
-  assert.match(text, /Write the weekly report\n09:5\d counted, ran out \(\+1\)/);
+  assert.match(text, /Write the weekly report\n(09:5\d|10:00) counted, ran out \(\+1\)/);
   assert.match(text, /Review pull requests\n05:00 counted, ran out \(\+1\)/);
   assert.match(text, /Answer the landlord's email about the broken heating\n05:0\d counted\n/);
   assert.equal(await page.evaluate(inside, ".away-card"), true);

@@ -30,7 +30,7 @@ std::vector<std::string> forwarded_arguments(CommandLine command,
 
 }  // namespace
 
-int send_to_running_copy(const CommandLine& command, shell::Shell& app,
+int send_to_running_copy(const CommandLine& command, shell::RunningCopy& copy,
                          const ClientEnvironment& environment) {
   // Read before any copy is started: a script piping lines in expects them
   // taken whatever happens next.
@@ -48,7 +48,7 @@ int send_to_running_copy(const CommandLine& command, shell::Shell& app,
       log_error("Quorvelle is not running");
       return 1;
     }
-    if (Status started = app.start_in_background(); !started) {
+    if (Status started = copy.start(); !started) {
       log_error(started.failure().text + ": " + started.failure().cause);
       return 1;
     }
@@ -58,7 +58,7 @@ int send_to_running_copy(const CommandLine& command, shell::Shell& app,
                                           : state == CopyState::kRunning
                                               ? std::chrono::milliseconds(2000)
                                               : std::chrono::milliseconds(0);
-  if (!app.wait_for_running_copy(limit)) {
+  if (!copy.wait_for(limit)) {
     if (state == CopyState::kUnknown) {
       log_error("Quorvelle is not running");
       return 1;
@@ -66,7 +66,7 @@ int send_to_running_copy(const CommandLine& command, shell::Shell& app,
     log_error("Quorvelle is running but can't be reached over the session bus");
     return 1;
   }
-  Result<int> answered = app.forward_command_line(args);
+  Result<int> answered = copy.forward(args);
   if (!answered) {
     log_error("Quorvelle is running but can't be reached over the session bus");
     return 1;

@@ -28,7 +28,7 @@ struct ClientEnvironment {
 // Runs a page command (see is_page_command) through the running copy and
 // returns the exit code: the copy's answer, or 1 with a line on stderr when
 // no copy runs (after trying to start one, for `add`) or none can be reached.
-int send_to_running_copy(const CommandLine& command, shell::Shell& app,
+int send_to_running_copy(const CommandLine& command, shell::RunningCopy& copy,
                          const ClientEnvironment& environment);
 
 }  // namespace quorvelle

@@ -240,20 +240,6 @@ class Shell {
   // the program ends anyway.
   virtual Result<RunEnd> run(const AppConfig& config) = 0;
 
-  // Waits up to `limit` for a copy to be running under the application id,
-  // reachable over the session bus; with a zero limit, only looks. Watches
-  // the bus for the name; registers nothing.
-  virtual bool wait_for_running_copy(std::chrono::milliseconds limit) = 0;
-
-  // Hands a command line to the running copy, which prints its answer on
-  // this process's standard output and error; returns the exit code it gave.
-  // Fails when no copy can be reached.
-  virtual Result<int> forward_command_line(const std::vector<std::string>& args) = 0;
-
-  // Starts this program anew, detached, without arguments: a copy that will
-  // run on its own after this process ends.
-  virtual Status start_in_background() = 0;
-
   // Shows a desktop notification through the desktop's notification
   // service. Any thread.
   virtual Status show_notification(const Notification& notification) = 0;
@@ -278,5 +264,30 @@ class Shell {
 
 // The backend of the platform this program was built for.
 std::unique_ptr<Shell> create_shell(ShellSettings settings);
+
+// The running copy as another process reaches it: through the session bus
+// only, with nothing of the window system or the web view loaded, so that
+// a command line (a panel's `status` each second) costs next to nothing.
+class RunningCopy {
+ public:
+  virtual ~RunningCopy() = default;
+
+  // Waits up to `limit` for a copy to be running under the application id,
+  // reachable over the session bus; with a zero limit, only looks. Watches
+  // the bus for the name; registers nothing.
+  virtual bool wait_for(std::chrono::milliseconds limit) = 0;
+
+  // Hands a command line to the running copy, which prints its answer on
+  // this process's standard output and error; returns the exit code it gave.
+  // Fails when no copy can be reached.
+  virtual Result<int> forward(const std::vector<std::string>& args) = 0;
+
+  // Starts the program, detached, without arguments: a copy that will run
+  // on its own after this process ends.
+  virtual Status start() = 0;
+};
+
+// `program`: the executable that runs the program (the window and the page).
+std::unique_ptr<RunningCopy> create_running_copy(std::string application_id, std::string program);
 
 }  // namespace quorvelle::shell

@@ -18,7 +18,6 @@
 #include "main_thread.h"
 #include "main_window.h"
 #include "page_scheme.h"
-#include "running_copy.h"
 #include "shell/shell.h"
 #include "theme_sound.h"
 
@@ -129,19 +128,6 @@ class GtkShell final : public Shell {
   ~GtkShell() override {
     if (application_ != nullptr) g_object_unref(application_);
   }
-
-  bool wait_for_running_copy(std::chrono::milliseconds limit) override {
-    return wait_for_bus_name(settings_.applicationId, limit);
-  }
-
-  Result<int> forward_command_line(const std::vector<std::string>& args) override {
-    if (!wait_for_bus_name(settings_.applicationId, std::chrono::milliseconds(0))) {
-      return Failure{"no running copy can be reached", ""};
-    }
-    return gtk::forward_command_line(settings_.applicationId, args);
-  }
-
-  Status start_in_background() override { return start_own_program_detached(); }
 
   Status show_notification(const Notification& notification) override {
     if (application_ == nullptr || g_application_get_dbus_connection(application_) == nullptr) {

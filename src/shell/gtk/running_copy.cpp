@@ -1,9 +1,13 @@
-#include "running_copy.h"
-
+// Reaching the running copy from another process: GIO only (the session
+// bus), never GTK or WebKit, which cost a command line far more to load
+// than it does to run.
 #include <gio/gio.h>
 #include <unistd.h>
 
-namespace quorvelle::shell::gtk {
+#include "shell/shell.h"
+
+namespace quorvelle::shell {
+namespace gtk {
 namespace {
 
 void leave_session(gpointer) { setsid(); }
@@ -14,16 +18,11 @@ struct NameWait {
   bool timed_out = false;
 };
 
-}  // namespace
-
-Status start_own_program_detached() {
+// Runs `program` with no arguments in a new session with its standard
+// streams on /dev/null: it outlives the caller and the caller's terminal.
+Status start_program_detached(const std::string& program) {
   GError* error = nullptr;
-  gchar* executable = g_file_read_link("/proc/self/exe", &error);
-  if (executable == nullptr) {
-    Failure failure{"Failed to find the program's executable", error->message};
-    g_error_free(error);
-    return failure;
-  }
+  gchar* executable = g_strdup(program.c_str());
   gchar* argv[] = {executable, nullptr};
   const gboolean started = g_spawn_async(
       nullptr, argv, nullptr,
@@ -39,6 +38,8 @@ Status start_own_program_detached() {
   return success();
 }
 
+// Waits up to `limit` for `application_id` to be owned on the session bus,
+// told by the bus itself (no polling); with a zero limit, only looks.
 bool wait_for_bus_name(const std::string& application_id, std::chrono::milliseconds limit) {
   if (!g_application_id_is_valid(application_id.c_str())) return false;
   // A loop of its own, so that nothing else of this process runs meanwhile.
@@ -85,6 +86,8 @@ bool wait_for_bus_name(const std::string& application_id, std::chrono::milliseco
   return wait.owned;
 }
 
+// Hands `args` to the copy that owns `application_id`, which prints its
+// answer on this process's standard output and error; its exit code.
 Result<int> forward_command_line(const std::string& application_id,
                                  const std::vector<std::string>& args) {
   if (!g_application_id_is_valid(application_id.c_str())) {
@@ -104,4 +107,34 @@ Result<int> forward_command_line(const std::string& application_id,
   return status;
 }
 
-}  // namespace quorvelle::shell::gtk
+class GioRunningCopy final : public RunningCopy {
+ public:
+  GioRunningCopy(std::string application_id, std::string program)
+      : applicationId_(std::move(application_id)), program_(std::move(program)) {}
+
+  bool wait_for(std::chrono::milliseconds limit) override {
+    return wait_for_bus_name(applicationId_, limit);
+  }
+
+  Result<int> forward(const std::vector<std::string>& args) override {
+    if (!wait_for_bus_name(applicationId_, std::chrono::milliseconds(0))) {
+      return Failure{"no running copy can be reached", ""};
+    }
+    return forward_command_line(applicationId_, args);
+  }
+
+  Status start() override { return start_program_detached(program_); }
+
+ private:
+  std::string applicationId_;
+  std::string program_;
+};
+
+}  // namespace
+}  // namespace gtk
+
+std::unique_ptr<RunningCopy> create_running_copy(std::string application_id, std::string program) {
+  return std::make_unique<gtk::GioRunningCopy>(std::move(application_id), std::move(program));
+}
+
+}  // namespace quorvelle::shell
