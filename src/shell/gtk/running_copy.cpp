@@ -38,10 +38,30 @@ Status start_program_detached(const std::string& program) {
   return success();
 }
 
+bool name_has_owner(const std::string& name) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (bus == nullptr) return false;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000,
+      nullptr, nullptr);
+  g_object_unref(bus);
+  gboolean owned = FALSE;
+  if (reply != nullptr) {
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+  }
+  return owned != FALSE;
+}
+
 // Waits up to `limit` for `application_id` to be owned on the session bus,
 // told by the bus itself (no polling); with a zero limit, only looks.
 bool wait_for_bus_name(const std::string& application_id, std::chrono::milliseconds limit) {
   if (!g_application_id_is_valid(application_id.c_str())) return false;
+  // Usually the copy is there: one question to the bus says so, where a
+  // watch would cost three.
+  if (name_has_owner(application_id)) return true;
+  if (limit.count() == 0) return false;
   // A loop of its own, so that nothing else of this process runs meanwhile.
   GMainContext* context = g_main_context_new();
   g_main_context_push_thread_default(context);
@@ -117,9 +137,7 @@ class GioRunningCopy final : public RunningCopy {
   }
 
   Result<int> forward(const std::vector<std::string>& args) override {
-    if (!wait_for_bus_name(applicationId_, std::chrono::milliseconds(0))) {
-      return Failure{"no running copy can be reached", ""};
-    }
+    if (!name_has_owner(applicationId_)) return Failure{"no running copy can be reached", ""};
     return forward_command_line(applicationId_, args);
   }
 
