@@ -1,4 +1,5 @@
 #include "away_sources.h"
+#include "bus_calls.h"
 
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
@@ -19,19 +20,7 @@ constexpr const char* kScreenSaverPath = "/org/freedesktop/ScreenSaver";
 // needs a few milliseconds, and the machine sleeps at this at the latest.
 constexpr guint kSleepLimitMs = 4000;
 
-std::int64_t now_ms() { return g_get_real_time() / 1000; }
-
 bool cancelled(GError* error) { return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
-
-// Finishes a call; nullptr when it failed (the error dropped) or was
-// cancelled (then `*gone` is set: the watcher may no longer exist).
-GVariant* finish(GObject* source, GAsyncResult* result, bool* gone) {
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  *gone = cancelled(error);
-  if (error != nullptr) g_error_free(error);
-  return reply;
-}
 
 }  // namespace
 
@@ -58,15 +47,11 @@ void AwaySources::start() {
 }
 
 void AwaySources::on_system_bus(GObject*, GAsyncResult* result, gpointer data) {
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_finish(result, &error);
-  if (cancelled(error)) {
-    g_error_free(error);
-    return;
-  }
+  bool gone = false;
+  GDBusConnection* bus = finish_bus_get(result, &gone);
+  if (gone) return;
   auto* sources = static_cast<AwaySources*>(data);
   if (bus == nullptr) {
-    g_error_free(error);
     sources->probe_done("");
     return;
   }
@@ -77,14 +62,10 @@ void AwaySources::on_system_bus(GObject*, GAsyncResult* result, gpointer data) {
 }
 
 void AwaySources::on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_finish(result, &error);
-  if (cancelled(error)) {
-    g_error_free(error);
-    return;
-  }
+  bool gone = false;
+  GDBusConnection* bus = finish_bus_get(result, &gone);
+  if (gone) return;
   auto* sources = static_cast<AwaySources*>(data);
-  if (bus == nullptr) g_error_free(error);
   sources->session_ = bus;
   if (bus != nullptr) sources->watch_screen_saver();
   sources->probe_started();
@@ -200,7 +181,7 @@ void AwaySources::find_session() {
       G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, cancellable_,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         bool gone = false;
-        GVariant* reply = finish(source, result, &gone);
+        GVariant* reply = finish_call(source, result, &gone);
         if (gone) return;
         auto* sources = static_cast<AwaySources*>(data);
         if (reply == nullptr) {
@@ -237,7 +218,7 @@ void AwaySources::watch_session_lock(const std::string& path) {
       G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, cancellable_,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         bool gone = false;
-        GVariant* reply = finish(source, result, &gone);
+        GVariant* reply = finish_call(source, result, &gone);
         if (gone) return;
         auto* sources = static_cast<AwaySources*>(data);
         if (reply != nullptr) {
@@ -272,7 +253,7 @@ void AwaySources::watch_screen_saver() {
       G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, cancellable_,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         bool gone = false;
-        GVariant* reply = finish(source, result, &gone);
+        GVariant* reply = finish_call(source, result, &gone);
         if (gone) return;
         auto* sources = static_cast<AwaySources*>(data);
         if (reply != nullptr) {

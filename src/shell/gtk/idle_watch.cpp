@@ -1,5 +1,7 @@
 #include "idle_watch.h"
 
+#include "bus_calls.h"
+
 #include <X11/extensions/scrnsaver.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -16,10 +18,6 @@ constexpr const char* kScreenSaverPath = "/org/freedesktop/ScreenSaver";
 // Polled sources are read this often: idle is noticed within it, and the
 // input that ends it is dated exactly (now less the idle time read).
 constexpr guint kPollSeconds = 5;
-
-std::int64_t now_ms() { return g_get_real_time() / 1000; }
-
-bool cancelled(GError* error) { return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
 
 }  // namespace
 
@@ -55,15 +53,11 @@ void IdleWatch::try_mutter() {
       g_variant_new("(t)", static_cast<guint64>(kIdleAfterMs)), G_VARIANT_TYPE("(u)"),
       G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, cancellable_,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-        if (cancelled(error)) {
-          g_error_free(error);
-          return;
-        }
+        bool gone = false;
+        GVariant* reply = finish_call(source, result, &gone);
+        if (gone) return;
         auto* watch = static_cast<IdleWatch*>(data);
         if (reply == nullptr) {
-          g_error_free(error);
           watch->try_screen_saver();
           return;
         }
@@ -101,19 +95,14 @@ void IdleWatch::mutter_idle_since() {
       session_, kMutterName, kMutterPath, kMutterName, "GetIdletime", nullptr,
       G_VARIANT_TYPE("(t)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, cancellable_,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-        if (cancelled(error)) {
-          g_error_free(error);
-          return;
-        }
+        bool gone = false;
+        GVariant* reply = finish_call(source, result, &gone);
+        if (gone) return;
         auto* watch = static_cast<IdleWatch*>(data);
         guint64 idle_ms = static_cast<guint64>(kIdleAfterMs);
         if (reply != nullptr) {
           g_variant_get(reply, "(t)", &idle_ms);
           g_variant_unref(reply);
-        } else {
-          g_error_free(error);
         }
         watch->idle_ = true;
         watch->changed_(true, now_ms() - static_cast<std::int64_t>(idle_ms));
@@ -127,12 +116,9 @@ void IdleWatch::add_active_watch() {
       session_, kMutterName, kMutterPath, kMutterName, "AddUserActiveWatch", nullptr,
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, cancellable_,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-        if (reply == nullptr) {
-          g_error_free(error);
-          return;
-        }
+        bool gone = false;
+        GVariant* reply = finish_call(source, result, &gone);
+        if (reply == nullptr) return;
         g_variant_get(reply, "(u)", &static_cast<IdleWatch*>(data)->active_watch_);
         g_variant_unref(reply);
       },
@@ -146,15 +132,11 @@ void IdleWatch::try_screen_saver() {
       session_, kScreenSaverName, kScreenSaverPath, kScreenSaverName, "GetSessionIdleTime", nullptr,
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, cancellable_,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-        if (cancelled(error)) {
-          g_error_free(error);
-          return;
-        }
+        bool gone = false;
+        GVariant* reply = finish_call(source, result, &gone);
+        if (gone) return;
         auto* watch = static_cast<IdleWatch*>(data);
         if (reply == nullptr) {
-          g_error_free(error);
           watch->try_x11();
           return;
         }
@@ -199,13 +181,9 @@ void IdleWatch::use_polling(const std::string& source) {
             "GetSessionIdleTime", nullptr, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
             2000, watch->cancellable_,
             [](GObject* source, GAsyncResult* result, gpointer data) {
-              GError* error = nullptr;
-              GVariant* reply =
-                  g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-              if (reply == nullptr) {
-                g_error_free(error);
-                return;
-              }
+              bool gone = false;
+              GVariant* reply = finish_call(source, result, &gone);
+              if (reply == nullptr) return;
               guint32 idle_ms = 0;
               g_variant_get(reply, "(u)", &idle_ms);
               g_variant_unref(reply);
