@@ -196,6 +196,16 @@ describe("idle and lock", () => {
     });
   });
 
+  it("a return just after the only second of an absence still counts that second", async () => {
+    await start([timed("a", 3600)], { awayAfterMinutes: 1 });
+    await vi.advanceTimersByTimeAsync(50); // the clock's next stamp runs 50 ms ahead
+    await host.send({ cause: "idle", began: true, at: Date.now() - 90_000 });
+    const before = store.state.tasks[0]!.remainingSeconds;
+    while (store.state.tasks[0]!.remainingSeconds === before) await vi.advanceTimersByTimeAsync(10);
+    await host.send({ cause: "idle", began: false, at: Date.now() });
+    expect(store.getSnapshot().awayReport?.counts).toEqual([{ taskId: "a", title: "Task a", seconds: 1 }]);
+  });
+
   it("a lock during idle counts from the last input", async () => {
     await start([timed("a", 3600)]);
     const lastInput = Date.now();

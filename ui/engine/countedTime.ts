@@ -17,6 +17,9 @@ interface Run {
   seenMs: number;
 }
 
+/** How far a second's stamp may run ahead of the time it was counted at. */
+const STAMP_LEAD_MS = 999;
+
 interface Tally {
   seconds: number;
   struckAtMs?: number;
@@ -99,7 +102,10 @@ export class CountedTime {
   end(untilMs: number): AwayCount[] {
     const tallies = this.open ?? new Map<string, Tally>();
     this.open = null;
-    for (const [taskId, late] of this.tallyWithin(untilMs, Infinity)) {
+    // A second is stamped a whole second after the clock's previous reading,
+    // which carries up to a second of time already passed: a second counted
+    // before the return may bear a stamp up to a second after it.
+    for (const [taskId, late] of this.tallyWithin(untilMs + STAMP_LEAD_MS, Infinity)) {
       const tally = tallies.get(taskId);
       if (!tally) continue;
       tally.seconds -= late.seconds;
