@@ -5,11 +5,13 @@
 // built-in configuration.
 #include <asio/strand.hpp>
 #include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_config.h"
@@ -43,9 +45,18 @@ namespace fs = std::filesystem;
 // failure when it can't be had at all (a directory of that name, a lock
 // file of another user's, a read-only directory). Then this copy must not
 // write, as another may be running on the same files unseen.
+//
+// A command line (a panel's `status` each second) looks whether a copy runs
+// by taking the lock and letting go of it at once: a lock held only that
+// long is tried again for a second before this copy counts it as another's.
 Result<std::optional<InstanceLock>> lock_state_directory(const fs::path& directory) {
   if (Status made = posix_file_system().create_directories(directory); !made) return made.failure();
-  return InstanceLock::take(directory / "quorvelle.lock");
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  for (;;) {
+    Result<std::optional<InstanceLock>> taken = InstanceLock::take(directory / "quorvelle.lock");
+    if (!taken || taken.value() || std::chrono::steady_clock::now() >= give_up) return taken;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 }  // namespace
