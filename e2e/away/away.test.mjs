@@ -46,7 +46,12 @@ const queue = () =>
   ]);
 
 /** The program on `state`, with logind's stand-in and a wall clock the test can move. */
-async function startAway(t, state, settings = null, { locked = false, idleMonitor = false } = {}) {
+async function startAway(
+  t,
+  state,
+  settings = null,
+  { locked = false, idleMonitor = false, movedClock = false } = {},
+) {
   const logind = await privateLogind(t);
   if (locked) logind.setLocked(true);
   const session = await privateSession(t);
@@ -76,7 +81,10 @@ async function startAway(t, state, settings = null, { locked = false, idleMonito
     FAKETIME_NO_CACHE: "1",
     FAKETIME_DONT_FAKE_MONOTONIC: "1",
   };
-  app = await startProgram({ home, env: { XDG_CONFIG_HOME: "", ...session.env, ...logind.env, ...clock } });
+  app = await startProgram({
+    home,
+    env: { XDG_CONFIG_HOME: "", ...session.env, ...logind.env, ...(movedClock ? clock : {}) },
+  });
   await eventually(
     () => /Time away is noticed through: .*sleep from logind, lock from logind/.test(app.output()),
     15000,
@@ -129,7 +137,7 @@ async function press(label) {
 }
 
 test("after a 20-minute sleep the card says what it cost, and Give the time back undoes it", async (t) => {
-  const away = await startAway(t, queue());
+  const away = await startAway(t, queue(), null, { movedClock: true });
   let asleep;
   await away.sleep(20, { beforeWaking: () => (asleep = read(away.stateFile)) });
   const shown = await card();
@@ -170,7 +178,7 @@ test("after a 20-minute sleep the card says what it cost, and Give the time back
 });
 
 test("Keep it leaves what the rules did, and the card goes", async (t) => {
-  const away = await startAway(t, queue());
+  const away = await startAway(t, queue(), null, { movedClock: true });
   await away.sleep(20);
   await card();
   await eventually(() => read(away.stateFile).score === 1, 5000);
@@ -186,7 +194,7 @@ test("Keep it leaves what the rules did, and the card goes", async (t) => {
 });
 
 test("with Pause the task, the task is paused and saved before the machine may sleep", async (t) => {
-  const away = await startAway(t, queue(), { pauseWhileAway: true });
+  const away = await startAway(t, queue(), { pauseWhileAway: true }, { movedClock: true });
   let asleep;
   await away.sleep(20, { beforeWaking: () => (asleep = read(away.stateFile)) });
   assert.equal(asleep.tasks[0].isPaused, true);

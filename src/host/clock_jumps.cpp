@@ -13,8 +13,17 @@ std::int64_t millis(clockid_t clock) {
 
 }  // namespace
 
+// The three clocks read together: a reading the thread was held up in the
+// middle of (a loaded machine) is taken again, so that the pause never
+// looks like a clock set forward.
 ClockReading read_clocks() {
-  return {millis(CLOCK_REALTIME), millis(CLOCK_MONOTONIC), millis(CLOCK_BOOTTIME)};
+  ClockReading reading;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::int64_t before = millis(CLOCK_BOOTTIME);
+    reading = {millis(CLOCK_REALTIME), millis(CLOCK_MONOTONIC), millis(CLOCK_BOOTTIME)};
+    if (reading.boottimeMs - before < 100) break;
+  }
+  return reading;
 }
 
 std::optional<ClockJump> ClockJumps::next(const ClockReading& reading) {
