@@ -211,8 +211,10 @@ export class TaskStore {
   }
 
   addTask(title: string, seconds?: number): void {
-    this.awayWatch.queueChanged();
-    this.apply({ type: "addTask", payload: { id: this.newId(), title, seconds, now: this.timestamp() } });
+    this.applyUserChange({
+      type: "addTask",
+      payload: { id: this.newId(), title, seconds, now: this.timestamp() },
+    });
   }
 
   /**
@@ -234,44 +236,36 @@ export class TaskStore {
   }
 
   completeActiveTask(): void {
-    this.awayWatch.queueChanged();
-    this.apply({ type: "manualComplete", now: this.timestamp() });
+    this.applyUserChange({ type: "manualComplete", now: this.timestamp() });
   }
 
   addTime(taskId: string, seconds: number): void {
-    this.awayWatch.queueChanged();
-    this.apply({ type: "addTime", payload: { taskId, seconds, now: this.timestamp() } });
+    this.applyUserChange({ type: "addTime", payload: { taskId, seconds, now: this.timestamp() } });
   }
 
   updateTask(taskId: string, title: string, seconds?: number): void {
-    this.awayWatch.queueChanged();
-    this.apply({ type: "updateTask", payload: { taskId, title, seconds, now: this.timestamp() } });
+    this.applyUserChange({ type: "updateTask", payload: { taskId, title, seconds, now: this.timestamp() } });
   }
 
   deleteTask(taskId: string): void {
-    this.awayWatch.queueChanged();
-    this.apply({ type: "deleteTask", payload: { taskId, now: this.timestamp() } });
+    this.applyUserChange({ type: "deleteTask", payload: { taskId, now: this.timestamp() } });
   }
 
   deleteTasks(taskIds: readonly string[]): void {
-    this.awayWatch.queueChanged();
     const now = this.timestamp();
-    for (const taskId of taskIds) this.apply({ type: "deleteTask", payload: { taskId, now } });
+    for (const taskId of taskIds) this.applyUserChange({ type: "deleteTask", payload: { taskId, now } });
   }
 
   reorderTasks(orderedTaskIds: string[]): void {
-    this.awayWatch.queueChanged();
-    this.apply({ type: "reorderTasks", payload: { orderedTaskIds, now: this.timestamp() } });
+    this.applyUserChange({ type: "reorderTasks", payload: { orderedTaskIds, now: this.timestamp() } });
   }
 
   pauseTask(taskId: string): void {
-    this.awayWatch.queueChanged();
-    this.apply({ type: "pauseTask", payload: { taskId, now: this.timestamp() } });
+    this.applyUserChange({ type: "pauseTask", payload: { taskId, now: this.timestamp() } });
   }
 
   resumeTask(taskId: string): void {
-    this.awayWatch.queueChanged();
-    this.apply({ type: "resumeTask", payload: { taskId, now: this.timestamp() } });
+    this.applyUserChange({ type: "resumeTask", payload: { taskId, now: this.timestamp() } });
   }
 
   /** The absence's report answered: the time the clock counted stays counted. */
@@ -324,6 +318,13 @@ export class TaskStore {
     this.clock.start();
     this.awayWatch.start();
     this.publish();
+  }
+
+  // A change the user made to the queue: it answers an open away report
+  // with "keep it" first.
+  private applyUserChange(action: TaskAction): void {
+    this.awayWatch.queueChanged();
+    this.apply(action);
   }
 
   private apply(action: TaskAction): void {

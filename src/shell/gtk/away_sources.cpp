@@ -289,7 +289,7 @@ void AwaySources::probe_done(const std::string& in_use) {
   });
   std::string line = "Time away is noticed through: ";
   for (const std::string& source : in_use_) line += source + ", ";
-  line += "and clock jumps";
+  line += in_use_.empty() ? "clock jumps alone" : "and clock jumps";
   g_printerr("%s\n", line.c_str());
 }
 
