@@ -10,7 +10,7 @@ core_packages=(g++ cmake ninja-build make nlohmann-json3-dev libasio-dev
 build_packages=(
   g++ cmake ninja-build pkg-config make dpkg-dev
   nlohmann-json3-dev libasio-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin libcanberra-dev libxss-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin libcanberra-dev libxss-dev libdbus-1-dev
 )
 # The tests: a virtual display, a window manager, the X tools that read the
 # window back, the WebDriver for the web view, Chromium for the page, and a

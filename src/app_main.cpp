@@ -22,6 +22,7 @@
 #include "host/async_pool.h"
 #include "host/commands.h"
 #include "host/page_command_lines.h"
+#include "host/panel_status.h"
 #include "host/startup.h"
 #include "host/time_away.h"
 #include "host/window_free_commands.h"
@@ -66,9 +67,10 @@ int main(int argc, char** argv) {
   // running copy sends to this process.
   std::setlocale(LC_ALL, "");
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
-  if (std::optional<int> answered = answer_without_window(args, [](const std::string& id) {
-        return shell::create_running_copy(id, own_executable());
-      })) {
+  if (std::optional<int> answered = answer_without_window(
+          args,
+          [](const std::string& id) { return shell::create_running_copy(id, own_executable()); },
+          [](const std::string& id) { return shell::create_status_reader(id); })) {
     return *answered;
   }
   Result<fs::path> directory = get_state_directory();
@@ -116,6 +118,8 @@ int main(int argc, char** argv) {
   PageCommandLines page_command_lines(async_pool().get_executor(), [emit](const Json& request) {
     emit(kCommandLineEvent, request);
   });
+  PanelStatus panel_status(page_command_lines, emit,
+                           [&app](const std::string& status) { app->publish_status(status); });
   CommandContext commands{async_pool().get_executor(),
                           asio::make_strand(async_pool().get_executor()),
                           store ? Result<StateStore*>(&*store) : directory.failure(),
@@ -128,6 +132,7 @@ int main(int argc, char** argv) {
                             return app->play_sound(event_id, description);
                           },
                           &page_command_lines,
+                          &panel_status,
                           history ? &*history : nullptr,
                           &add_time_offer,
                           &view_restarted,
@@ -148,6 +153,12 @@ int main(int argc, char** argv) {
                             at_start.openWhereLastClosed ? at_start.lastPlacement : std::nullopt,
                         &time_away](shell::Shell& shell) {
     run_startup_hook(shell, async_pool().get_executor(), placement, &time_away);
+  };
+  settings.status.get = [&panel_status](std::function<void(Result<std::string>)> reply) {
+    panel_status.get(std::move(reply));
+  };
+  settings.status.following = [&panel_status](bool following) {
+    panel_status.set_following(following);
   };
   settings.onAway = [&time_away](const shell::AwayChange& change) { time_away.changed(change); };
   settings.onNotificationAction = [&app, &add_time_offer, emit](const std::string& action,

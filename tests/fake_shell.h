@@ -105,6 +105,11 @@ class FakeShell : public shell::Shell {
   void quit(int exit_code) override { quit_code = exit_code; }
   void ready_for_sleep() override { ++readied_for_sleep; }
   int readied_for_sleep = 0;
+  void publish_status(const std::string& status) override {
+    std::lock_guard lock(mutex_);
+    published.push_back(status);
+  }
+  std::vector<std::string> published;
   Status show_notification(const shell::Notification& notification) override {
     std::lock_guard lock(mutex_);
     notifications.push_back(notification);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <string>
 #include <utility>
 
 namespace quorvelle {
@@ -34,6 +36,78 @@ Verb page_command_verb(std::string_view name) {
   return Verb::kStart;
 }
 
+constexpr std::size_t kMaxStatusWidth = 1000;
+constexpr char kStatusOptions[] =
+    "status takes --json, --format text|json|waybar, --follow and --max-width N";
+
+// "--name value" or "--name=value": the value, taken from `args` at `i`.
+std::optional<std::string> option_value(const std::vector<std::string>& args, std::size_t& i,
+                                        std::string_view name) {
+  const std::string& arg = args[i];
+  if (arg == name) {
+    if (i + 1 >= args.size()) return std::nullopt;
+    return args[++i];
+  }
+  if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
+      arg[name.size()] == '=') {
+    return arg.substr(name.size() + 1);
+  }
+  return std::nullopt;
+}
+
+bool is_option(std::string_view arg, std::string_view name) {
+  return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
+                         arg[name.size()] == '=');
+}
+
+Result<CommandLine> parse_status_options(const std::vector<std::string>& args) {
+  CommandLine read{Verb::kStatus, {}, false, false};
+  bool format_given = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--follow" && !read.follow) {
+      read.follow = true;
+    } else if ((arg == "--json" || is_option(arg, "--format")) && !format_given) {
+      format_given = true;
+      const std::optional<std::string> format =
+          arg == "--json" ? std::optional<std::string>("json") : option_value(args, i, "--format");
+      if (format == "text") {
+        read.format = StatusFormat::kText;
+      } else if (format == "json") {
+        read.format = StatusFormat::kJson;
+      } else if (format == "waybar") {
+        read.format = StatusFormat::kWaybar;
+      } else {
+        return Failure{"--format takes text, json or waybar", ""};
+      }
+    } else if (is_option(arg, "--max-width") && !read.maxWidth) {
+      const std::optional<std::string> width = option_value(args, i, "--max-width");
+      std::size_t parsed = 0;
+      std::size_t used = 0;
+      try {
+        if (width && !width->empty() && width->front() != '-' && width->front() != '+') {
+          parsed = std::stoul(*width, &used);
+        }
+      } catch (const std::exception&) {
+        used = 0;
+      }
+      if (!width || used != width->size() || parsed < 1 || parsed > kMaxStatusWidth) {
+        return Failure{"--max-width takes a number of characters from 1 to " +
+                           std::to_string(kMaxStatusWidth),
+                       ""};
+      }
+      read.maxWidth = parsed;
+    } else {
+      return Failure{kStatusOptions, ""};
+    }
+  }
+  if (read.maxWidth && read.format != StatusFormat::kWaybar) {
+    return Failure{"--max-width goes with --format waybar", ""};
+  }
+  read.json = read.format == StatusFormat::kJson;
+  return read;
+}
+
 }  // namespace
 
 Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
@@ -58,12 +132,7 @@ Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
       return CommandLine{Verb::kHistory, {}, false, true};
     return Failure{"history takes --csv", ""};
   }
-  if (first == "status") {
-    if (rest.empty()) return CommandLine{Verb::kStatus, {}, false, false};
-    if (rest.size() == 1 && rest.front() == "--json")
-      return CommandLine{Verb::kStatus, {}, true, false};
-    return Failure{"status takes only --json", ""};
-  }
+  if (first == "status") return parse_status_options(rest);
   if (const Verb verb = page_command_verb(first); verb != Verb::kStart) {
     if (!rest.empty()) return Failure{first + " takes no arguments", ""};
     return CommandLine{verb, {}, false, false};
@@ -85,7 +154,10 @@ std::string usage_text() {
          "  resume           resume the active task's countdown\n"
          "  spotlight        show the focus spotlight\n"
          "  focus            enter focus mode\n"
-         "  status [--json]  print the active task and its time left\n"
+         "  status [--json]  print the active task and its time left; --follow\n"
+         "                   prints a line at each change until ended; --format\n"
+         "                   waybar prints a waybar module's JSON, its text cut to\n"
+         "                   --max-width N characters\n"
          "\n"
          "  history --csv    print the history of finished tasks as CSV (needs no\n"
          "                   running Quorvelle)\n"

@@ -2,11 +2,13 @@
 //   quorvelle                     start, or bring the running window forward
 //   quorvelle add LINE...         add tasks ("-" reads lines from stdin)
 //   quorvelle complete|pause|resume|spotlight|focus
-//   quorvelle status [--json]
+//   quorvelle status [--json | --format text|json|waybar] [--follow] [--max-width N]
 //   quorvelle history --csv       print the history log as CSV
 //   quorvelle --help | --version
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,10 @@ enum class Verb {
   kVersion
 };
 
+// How `status` prints the status: the line, the JSON object, or waybar's
+// JSON for a custom module.
+enum class StatusFormat { kText, kJson, kWaybar };
+
 struct CommandLine {
   Verb verb = Verb::kStart;
   // add: the task lines, "-" where standard input's lines go.
@@ -38,6 +44,12 @@ struct CommandLine {
   bool json = false;
   // history: as CSV (the only form so far).
   bool csv = false;
+  // status: how it prints (kJson whenever `json` is set); with `follow`, a
+  // line at each change until ended; waybar's text cut to `maxWidth`
+  // characters.
+  StatusFormat format = StatusFormat::kText;
+  bool follow = false;
+  std::optional<std::size_t> maxWidth = std::nullopt;
 };
 
 // The arguments after the program name. A failure's text says what is

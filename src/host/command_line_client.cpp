@@ -8,15 +8,6 @@
 namespace quorvelle {
 namespace {
 
-enum class CopyState { kNone, kRunning, kUnknown };
-
-// Whether a copy holds the data directory's lock; the lock is let go at once.
-CopyState running_copy(const std::filesystem::path& lock_file) {
-  Result<std::optional<InstanceLock>> lock = InstanceLock::take(lock_file);
-  if (!lock) return CopyState::kUnknown;
-  return lock.value().has_value() ? CopyState::kNone : CopyState::kRunning;
-}
-
 // The one argument the running copy receives: the page's request, with
 // standard input's lines in place of "-".
 std::vector<std::string> forwarded_arguments(CommandLine command,
@@ -30,6 +21,12 @@ std::vector<std::string> forwarded_arguments(CommandLine command,
 
 }  // namespace
 
+CopyState running_copy_state(const std::filesystem::path& lock_file) {
+  Result<std::optional<InstanceLock>> lock = InstanceLock::take(lock_file);
+  if (!lock) return CopyState::kUnknown;
+  return lock.value().has_value() ? CopyState::kNone : CopyState::kRunning;
+}
+
 int send_to_running_copy(const CommandLine& command, shell::RunningCopy& copy,
                          const ClientEnvironment& environment) {
   // Read before any copy is started: a script piping lines in expects them
@@ -42,7 +39,7 @@ int send_to_running_copy(const CommandLine& command, shell::RunningCopy& copy,
               " MiB of lines at once; add them in parts");
     return 1;
   }
-  CopyState state = running_copy(environment.lockFile);
+  CopyState state = running_copy_state(environment.lockFile);
   if (state == CopyState::kNone) {
     if (command.verb != Verb::kAdd) {
       log_error("Quorvelle is not running");

@@ -25,6 +25,11 @@ struct ClientEnvironment {
   std::chrono::milliseconds startLimit = std::chrono::seconds(20);
 };
 
+// Whether a copy runs on the data directory, told by its lock (taken and
+// let go at once): unknown when the lock can't be looked at.
+enum class CopyState { kNone, kRunning, kUnknown };
+CopyState running_copy_state(const std::filesystem::path& lock_file);
+
 // Runs a page command (see is_page_command) through the running copy and
 // returns the exit code: the copy's answer, or 1 with a line on stderr when
 // no copy runs (after trying to start one, for `add`) or none can be reached.

@@ -174,6 +174,18 @@ Result<std::string> show_alert(CommandContext& context, const CommandCall& call,
 Result<std::string> command_line_ready(CommandContext& context, const CommandCall&,
                                        shell::Window&) {
   if (context.commandLines != nullptr) context.commandLines->page_ready();
+  if (context.panelStatus != nullptr) context.panelStatus->page_ready();
+  return std::string("null");
+}
+
+// The page's panel status, pushed while a panel follows it.
+Result<std::string> publish_status(CommandContext& context, const CommandCall& call,
+                                   shell::Window&) {
+  Result<CallArguments> arguments = call.arguments();
+  if (!arguments) return arguments.failure();
+  if (context.panelStatus == nullptr) return std::string("null");
+  if (Status published = context.panelStatus->publish(arguments.value().object()); !published)
+    return call.refuse("status", published.failure().text);
   return std::string("null");
 }
 
@@ -305,6 +317,7 @@ constexpr std::array kCommands{
     Command{"command_line_ready", command_line_ready, false},
     Command{"answer_command_line", answer_command_line, false},
     Command{"command_line_progress", command_line_progress, false},
+    Command{"publish_status", publish_status, false},
     Command{"take_view_notice", take_view_notice, false},
     Command{"append_history", append_history, true},
     Command{"load_history", load_history, false},

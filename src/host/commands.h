@@ -12,6 +12,7 @@
 #include "history/history_log.h"
 #include "host/alerts.h"
 #include "host/page_command_lines.h"
+#include "host/panel_status.h"
 #include "host/time_away.h"
 #include "settings/settings_store.h"
 #include "shell/shell.h"
@@ -37,6 +38,8 @@ struct CommandContext {
   std::function<Status(std::string_view event_id, std::string_view description)> playSound = {};
   // Command lines forwarded to this copy, waiting for the page's answers.
   PageCommandLines* commandLines = nullptr;
+  // What panels following the status are sent.
+  PanelStatus* panelStatus = nullptr;
   // The log of finished, extended and deleted tasks.
   HistoryLog* history = nullptr;
   // What the alert on show lets "+5 min" do.

@@ -8,6 +8,7 @@
 #include "host/command_line.h"
 #include "host/command_line_client.h"
 #include "host/local_commands.h"
+#include "host/status_client.h"
 #include "log.h"
 #include "state/data_directory.h"
 
@@ -33,14 +34,21 @@ std::string running_copy_id(const Result<fs::path>& directory) {
 }
 
 std::optional<int> answer_without_window(const std::vector<std::string>& args,
-                                         const RunningCopyFor& running_copy_for) {
+                                         const RunningCopyFor& running_copy_for,
+                                         const StatusReaderFor& status_reader_for) {
   const Result<CommandLine> command = parse_command_line(args);
   const Result<fs::path> directory = get_state_directory();
   if (std::optional<int> answered = run_local_command(command, directory)) return answered;
   if (!is_page_command(command.value().verb)) return std::nullopt;
+  const bool status = command.value().verb == Verb::kStatus;
+  if (!status && !running_copy_for) return std::nullopt;
   if (!directory) {
     log_error("Quorvelle is not running");
     return 1;
+  }
+  if (status) {
+    std::unique_ptr<shell::StatusReader> reader = status_reader_for(running_copy_id(directory));
+    return print_status(command.value(), *reader, directory.value() / "quorvelle.lock");
   }
   std::unique_ptr<shell::RunningCopy> copy = running_copy_for(running_copy_id(directory));
   return send_to_running_copy(command.value(), *copy,

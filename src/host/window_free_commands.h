@@ -21,12 +21,17 @@ namespace quorvelle {
 // data directory miss each other, or two data directories meet.
 std::string running_copy_id(const Result<std::filesystem::path>& directory);
 
-// Reaches the copy running under an application id.
+// Reach the copy running under an application id: to hand it a command
+// line, and to read its status.
 using RunningCopyFor = std::function<std::unique_ptr<shell::RunningCopy>(const std::string& id)>;
+using StatusReaderFor = std::function<std::unique_ptr<shell::StatusReader>(const std::string& id)>;
 
 // The exit code once the command line `args` (the program name left out)
-// is answered; nullopt when it asks for the program itself (no command).
+// is answered; nullopt when it asks for the program itself (no command),
+// or for a page command other than status when `running_copy_for` is
+// empty (a process that can't hand one over).
 std::optional<int> answer_without_window(const std::vector<std::string>& args,
-                                         const RunningCopyFor& running_copy_for);
+                                         const RunningCopyFor& running_copy_for,
+                                         const StatusReaderFor& status_reader_for);
 
 }  // namespace quorvelle

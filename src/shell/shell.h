@@ -206,6 +206,15 @@ struct RunEnd {
   bool handedToRunningCopy = false;
 };
 
+// What panels read of the running copy over the session bus: `get` answers
+// one read (the status as JSON text, or why not), from any thread, once;
+// `following` says whether any process follows the status now (the first
+// came, or the last went). Both run on the main thread and return at once.
+struct StatusHandlers {
+  std::function<void(std::function<void(Result<std::string>)> reply)> get;
+  std::function<void(bool following)> following;
+};
+
 struct ShellSettings {
   StartCheck mayStartHere;
   CallHandler onCall;
@@ -215,6 +224,7 @@ struct ShellSettings {
   EndingHook onEnding;
   ViewLostHandler onViewLost;
   AwayHandler onAway;
+  StatusHandlers status;
   // The name under which the running program is found by a second launch.
   std::string applicationId;
   // The name the desktop knows the program by: its desktop entry, icon and
@@ -257,6 +267,10 @@ class Shell {
   // Ends the event loop; run() then returns `exit_code`. Any thread.
   virtual void quit(int exit_code) = 0;
 
+  // Sends the processes that follow the status a new one (JSON text). Any
+  // thread.
+  virtual void publish_status(const std::string& status) = 0;
+
   // Lets the machine go to sleep now, once the page has saved what it must
   // before (the desktop otherwise lets it after its own limit). Any thread.
   virtual void ready_for_sleep() = 0;
@@ -289,5 +303,33 @@ class RunningCopy {
 
 // `program`: the executable that runs the program (the window and the page).
 std::unique_ptr<RunningCopy> create_running_copy(std::string application_id, std::string program);
+
+// The running copy's status as a panel reads it (see StatusHandlers), over
+// the session bus through a client far lighter to load than the toolkit's:
+// a panel may read it every second.
+class StatusReader {
+ public:
+  virtual ~StatusReader() = default;
+
+  // The status as JSON text; nullopt when no copy is on the bus under the
+  // application id. Fails when there is no session bus, or with the copy's
+  // own word when it couldn't tell.
+  virtual Result<std::optional<std::string>> read() = 0;
+
+  // Waits up to `limit` for a copy to be on the bus under the id.
+  virtual bool wait_for(std::chrono::milliseconds limit) = 0;
+
+  // Follows the status: `show` gets it at once and at each change the copy
+  // pushes, and nullopt whenever no copy runs (at once, if none does now),
+  // and then the status again once one starts. `complain` gets why a
+  // running copy couldn't tell (it is shown as not running meanwhile).
+  // Returns once `show` returns false, or once `output_fd` is closed at its
+  // far end (a bar that went away); fails when the bus goes.
+  virtual Status follow(const std::function<bool(const std::optional<std::string>&)>& show,
+                        const std::function<void(const std::string&)>& complain,
+                        int output_fd) = 0;
+};
+
+std::unique_ptr<StatusReader> create_status_reader(std::string application_id);
 
 }  // namespace quorvelle::shell

@@ -4,9 +4,8 @@ import {
   PROGRESS_LINES,
   answerCommand,
   answerOnceSaved,
-  statusLine,
-  statusObject,
 } from "./commandLine";
+import { statusLine, statusObject } from "./panelStatus";
 import { stateWith, task } from "./testing";
 import type { AppState } from "./types";
 

@@ -6,8 +6,8 @@ import names from "../../src/bridge_names.json";
 import type { HostBridge } from "./host";
 import { typedImportMessage } from "./importMessages";
 import { addTasksFromText, type TaskAdder } from "./importText";
-import { findActiveTaskIndex, isOpen } from "./state";
-import { clockText, secondsLeft } from "./taskTime";
+import { panelStatus, statusLine, statusObject } from "./panelStatus";
+import { findActiveTaskIndex } from "./state";
 import type { AppState } from "./types";
 
 export const COMMAND_LINE_EVENT = names.events.commandLine;
@@ -38,32 +38,6 @@ export interface CommandTarget extends TaskAdder {
   enterFocusMode(): void;
 }
 
-/** "Write the report 24:13", with " (paused)" and " (away)"; "No active task". */
-export function statusLine(state: AppState, away = false): string {
-  const index = findActiveTaskIndex(state.tasks);
-  const awayText = away ? " (away)" : "";
-  if (index === -1) return "No active task" + awayText;
-  const task = state.tasks[index]!;
-  const time = task.remainingSeconds ?? task.timeAssignedSeconds;
-  const parts = [task.title];
-  if (typeof time === "number") parts.push(clockText(task));
-  return parts.join(" ") + (task.isPaused ? " (paused)" : "") + awayText;
-}
-
-export function statusObject(state: AppState, away = false) {
-  const index = findActiveTaskIndex(state.tasks);
-  const task = index === -1 ? undefined : state.tasks[index]!;
-  const timed = task !== undefined && typeof (task.remainingSeconds ?? task.timeAssignedSeconds) === "number";
-  return {
-    title: task?.title ?? null,
-    remainingSeconds: task !== undefined && timed ? secondsLeft(task) : null,
-    paused: task?.isPaused === true,
-    away,
-    score: state.score,
-    tasksLeft: state.tasks.filter(isOpen).length,
-  };
-}
-
 export function answerCommand(request: CommandLineRequest, target: CommandTarget): CommandLineAnswer {
   const index = findActiveTaskIndex(target.state.tasks);
   const active = index === -1 ? undefined : target.state.tasks[index]!;
@@ -79,6 +53,8 @@ export function answerCommand(request: CommandLineRequest, target: CommandTarget
           ? JSON.stringify(statusObject(target.state, target.away))
           : statusLine(target.state, target.away),
       };
+    case "panel-status":
+      return { exitCode: 0, output: JSON.stringify(panelStatus(target.state, target.away)) };
     case "complete":
       if (!active) return { exitCode: 1, output: "No active task" };
       target.completeActiveTask();

@@ -14,6 +14,7 @@
 
 #include "automation.h"
 #include "away_sources.h"
+#include "status_service.h"
 #include "bridge_names.h"
 #include "main_thread.h"
 #include "main_window.h"
@@ -186,6 +187,7 @@ class GtkShell final : public Shell {
     const bool unique = g_application_id_is_valid(settings_.applicationId.c_str());
     GError* error = nullptr;
     application_ = new_application(unique ? settings_.applicationId.c_str() : nullptr);
+    if (unique) export_status();
     if (!g_application_register(application_, nullptr, &error)) {
       // A bus that refuses the name: run all the same (the data directory's
       // lock still keeps a second copy off the files), only unfindable.
@@ -231,6 +233,12 @@ class GtkShell final : public Shell {
   void quit(int exit_code) override {
     exit_code_ = exit_code;
     (void)run_on_main([this] { g_application_quit(application_); });
+  }
+
+  void publish_status(const std::string& status) override {
+    (void)run_on_main([this, status] {
+      if (status_) status_->publish(status);
+    });
   }
 
   void ready_for_sleep() override {
@@ -478,6 +486,15 @@ class GtkShell final : public Shell {
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), shell);
   }
 
+  // On the connection the application registers on (GIO shares one per
+  // bus), before its name is owned.
+  void export_status() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus == nullptr) return;
+    status_ = std::make_unique<StatusService>(bus, settings_.status);
+    g_object_unref(bus);
+  }
+
   static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
     return static_cast<GtkShell*>(data)->window_->web_view();
   }
@@ -494,6 +511,8 @@ class GtkShell final : public Shell {
   std::unique_ptr<MainWindow> window_;
   // What takes the user away; main thread only.
   std::unique_ptr<AwaySources> away_;
+  // Panels' reads of the status; main thread only.
+  std::unique_ptr<StatusService> status_;
   std::atomic<int> exit_code_{0};
 };
 

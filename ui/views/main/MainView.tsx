@@ -52,6 +52,7 @@ import { NO_DIALOG, type PendingEdit, dialogReducer, takesInput } from "./dialog
 import { deriveView } from "./derive";
 import { useCommandLine } from "./useCommandLine";
 import { useDeleteKey } from "./useDeleteKey";
+import { useStatusFeed } from "./useStatusFeed";
 import { useTimeUpAnnouncement } from "./useTimeUpAnnouncement";
 import "./MainView.css";
 
@@ -98,6 +99,7 @@ export function MainView({ store }: { store: TaskStore }) {
     spotlightWindow,
   );
 
+  useStatusFeed(store, hydrated);
   useCommandLine(
     {
       get state() {

@@ -1,0 +1,54 @@
+#include "host/panel_status.h"
+
+#include "bridge_names.h"
+#include "host/page_command_lines.h"
+
+namespace quorvelle {
+
+PanelStatus::PanelStatus(PageCommandLines& page, Emit emit, Publish publish)
+    : page_(page), emit_(std::move(emit)), publish_(std::move(publish)) {}
+
+void PanelStatus::get(std::function<void(Result<std::string>)> reply) {
+  page_.submit(Json{{"command", "panel-status"}},
+               [reply = std::move(reply)](shell::CommandLineAnswer answer) {
+                 if (!answer.final) return;
+                 std::string& text = answer.exitCode == 0 ? answer.out : answer.err;
+                 if (!text.empty() && text.back() == '\n') text.pop_back();
+                 if (answer.exitCode != 0) {
+                   reply(Failure{text, ""});
+                   return;
+                 }
+                 reply(std::move(text));
+               });
+}
+
+void PanelStatus::set_following(bool following) {
+  {
+    std::lock_guard lock(mutex_);
+    if (following_ == following) return;
+    following_ = following;
+  }
+  tell_page(following);
+}
+
+void PanelStatus::page_ready() {
+  bool following = false;
+  {
+    std::lock_guard lock(mutex_);
+    following = following_;
+  }
+  if (following) tell_page(true);
+}
+
+Status PanelStatus::publish(const Json& args) {
+  const auto status = args.is_object() ? args.find("status") : args.end();
+  if (status == args.end() || !status->is_object()) return Failure{"expected a status object", ""};
+  publish_(status->dump(-1, ' ', false, Json::error_handler_t::replace));
+  return success();
+}
+
+void PanelStatus::tell_page(bool following) {
+  emit_(kStatusWatchEvent, Json{{"on", following}});
+}
+
+}  // namespace quorvelle

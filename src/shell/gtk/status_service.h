@@ -1,0 +1,42 @@
+// The running copy's status on the session bus, for panels: Get answers
+// one read; Follow answers it too and sends the caller each change as a
+// Changed signal until it leaves the bus. Main thread only.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <map>
+#include <string>
+
+#include "shell/shell.h"
+
+namespace quorvelle::shell::gtk {
+
+class StatusService {
+ public:
+  // Exports the status on `bus` (before the application id is owned, so
+  // that a panel that finds the id finds the status).
+  StatusService(GDBusConnection* bus, StatusHandlers handlers);
+  ~StatusService();
+  StatusService(const StatusService&) = delete;
+  StatusService& operator=(const StatusService&) = delete;
+
+  // Sends every follower `status` (JSON text).
+  void publish(const std::string& status);
+
+ private:
+  static void on_method_call(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
+                             const gchar* method, GVariant*, GDBusMethodInvocation* invocation,
+                             gpointer data);
+  void answer(GDBusMethodInvocation* invocation);
+  void add_follower(const std::string& name);
+  void follower_gone(const std::string& name);
+
+  GDBusConnection* bus_;
+  StatusHandlers handlers_;
+  guint registration_ = 0;
+  // Each follower's unique bus name, and the watch that tells when it leaves.
+  std::map<std::string, guint> followers_;
+};
+
+}  // namespace quorvelle::shell::gtk

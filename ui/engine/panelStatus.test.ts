@@ -1,0 +1,81 @@
+import { describe, expect, it } from "vitest";
+import type { HostBridge } from "./host";
+import { StatusFeed, panelStatus } from "./panelStatus";
+import { stateWith, task } from "./testing";
+import type { AppState } from "./types";
+
+const counting = (remainingSeconds: number, isPaused = false) =>
+  stateWith([
+    task("a", {
+      title: "Write the report",
+      status: "in_progress",
+      timeAssignedSeconds: 1800,
+      remainingSeconds,
+      isPaused,
+    }),
+  ]);
+
+describe("panel status", () => {
+  it("carries the line, the fields, the clock and the budget", () => {
+    expect(panelStatus(counting(1453), false)).toEqual({
+      line: "Write the report 24:13",
+      status: {
+        title: "Write the report",
+        remainingSeconds: 1453,
+        paused: false,
+        away: false,
+        score: 0,
+        tasksLeft: 1,
+      },
+      clock: "24:13",
+      budgetSeconds: 1800,
+    });
+    expect(panelStatus(stateWith([]), true)).toMatchObject({
+      line: "No active task (away)",
+      clock: null,
+      budgetSeconds: null,
+    });
+  });
+
+  it("is pushed while followed, once for each change that reads differently", () => {
+    let state: AppState = counting(1453);
+    const listeners = new Set<() => void>();
+    const change = (next: AppState) => {
+      state = next;
+      listeners.forEach((listener) => listener());
+    };
+    const sent: unknown[] = [];
+    const host = {
+      invoke: (command: string, args?: Record<string, unknown>) => {
+        sent.push([command, (args?.status as { line: string }).line]);
+        return Promise.resolve(null);
+      },
+      listen: () => () => {},
+    } as unknown as HostBridge;
+    const feed = new StatusFeed(host, {
+      get state() {
+        return state;
+      },
+      away: false,
+      subscribe: (listener) => {
+        listeners.add(listener);
+        return () => listeners.delete(listener);
+      },
+    });
+
+    change(counting(1452));
+    expect(sent).toEqual([]);
+    feed.watch(true);
+    change(counting(1452)); // a change elsewhere that the panel doesn't show
+    change(counting(1451));
+    change(counting(1451, true));
+    feed.watch(false);
+    change(counting(1450));
+    expect(sent).toEqual([
+      ["publish_status", "Write the report 24:12"],
+      ["publish_status", "Write the report 24:11"],
+      ["publish_status", "Write the report 24:11 (paused)"],
+    ]);
+    expect(listeners.size).toBe(0);
+  });
+});

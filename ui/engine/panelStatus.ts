@@ -1,0 +1,103 @@
+// What a panel shows of the program (`quorvelle status`, its follow mode and
+// the bar formats): the status line, its fields, the clock as the window
+// shows it and the task's budget, in one object that the host passes on
+// as it is. While someone follows, every change is pushed to the host.
+import names from "../../src/bridge_names.json";
+import type { HostBridge } from "./host";
+import { findActiveTaskIndex, isOpen } from "./state";
+import { clockText, secondsLeft } from "./taskTime";
+import type { AppState } from "./types";
+
+export const STATUS_WATCH_EVENT = names.events.statusWatch;
+
+/** "Write the report 24:13", with " (paused)" and " (away)"; "No active task". */
+export function statusLine(state: AppState, away = false): string {
+  const index = findActiveTaskIndex(state.tasks);
+  const awayText = away ? " (away)" : "";
+  if (index === -1) return "No active task" + awayText;
+  const task = state.tasks[index]!;
+  const time = task.remainingSeconds ?? task.timeAssignedSeconds;
+  const parts = [task.title];
+  if (typeof time === "number") parts.push(clockText(task));
+  return parts.join(" ") + (task.isPaused ? " (paused)" : "") + awayText;
+}
+
+export function statusObject(state: AppState, away = false) {
+  const index = findActiveTaskIndex(state.tasks);
+  const task = index === -1 ? undefined : state.tasks[index]!;
+  const timed = task !== undefined && typeof (task.remainingSeconds ?? task.timeAssignedSeconds) === "number";
+  return {
+    title: task?.title ?? null,
+    remainingSeconds: task !== undefined && timed ? secondsLeft(task) : null,
+    paused: task?.isPaused === true,
+    away,
+    score: state.score,
+    tasksLeft: state.tasks.filter(isOpen).length,
+  };
+}
+
+export interface PanelStatus {
+  line: string;
+  status: ReturnType<typeof statusObject>;
+  /** "24:13", as the window shows it; null without an active task. */
+  clock: string | null;
+  /** The active task's whole budget in seconds, null when it has none. */
+  budgetSeconds: number | null;
+}
+
+export function panelStatus(state: AppState, away: boolean): PanelStatus {
+  const index = findActiveTaskIndex(state.tasks);
+  const task = index === -1 ? undefined : state.tasks[index]!;
+  return {
+    line: statusLine(state, away),
+    status: statusObject(state, away),
+    clock: task ? clockText(task) : null,
+    budgetSeconds: task?.timeAssignedSeconds ?? null,
+  };
+}
+
+export interface StatusSource {
+  readonly state: AppState;
+  readonly away: boolean;
+  /** Calls `listener` after every change; returns how to stop. */
+  subscribe(listener: () => void): () => void;
+}
+
+/**
+ * Pushes the panel status to the host while the host says someone follows
+ * it ({on: true} on the status-watch event), each time it reads
+ * differently: each second while a task counts down, at once on any other
+ * change. Nothing is computed while nobody follows.
+ */
+export class StatusFeed {
+  private stopWatching: (() => void) | undefined;
+  private lastSent = "";
+
+  constructor(
+    private readonly host: HostBridge,
+    private readonly source: StatusSource,
+  ) {}
+
+  watch(on: boolean): void {
+    this.stopWatching?.();
+    this.stopWatching = undefined;
+    this.lastSent = "";
+    if (!on) return;
+    this.stopWatching = this.source.subscribe(() => this.push());
+    this.push();
+  }
+
+  stop(): void {
+    this.watch(false);
+  }
+
+  private push(): void {
+    const status = panelStatus(this.source.state, this.source.away);
+    const text = JSON.stringify(status);
+    if (text === this.lastSent) return;
+    this.lastSent = text;
+    this.host.invoke("publish_status", { status }).catch((error: unknown) => {
+      console.error("Failed to publish the status", error);
+    });
+  }
+}
