@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """What a panel's `quorvelle status` costs: the CPU of one call against a
-running copy, median of 100, for the `quorvelle` command (the session bus
-only) and, for scale, the same call through the program's own executable
-(which loads GTK and WebKit before it can ask). Run it on a display
-(scripts/with-desktop.sh); it starts its own session bus and program.
+running copy, median of 100, for the `quorvelle` command (libdbus only)
+and, for scale, the same call through the program's own executable (which
+loads GTK and WebKit before it can ask); then a minute of countdown
+followed by `status --follow --format waybar`: the follower's CPU, and the
+running copy's (with its web process) with and without it. Run it on a
+display (scripts/with-desktop.sh); it starts its own session bus and program.
 """
 import json
 import os
@@ -18,6 +20,29 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build"
 CALLS = int(os.environ.get("BENCH_STATUS_CALLS", "100"))
+FOLLOW_SECONDS = float(os.environ.get("BENCH_FOLLOW_SECONDS", "60"))
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def process_cpu_seconds(pid):
+    """User and system CPU of a running process and its descendants."""
+    total = 0.0
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    total += (int(fields[11]) + int(fields[12])) / TICKS
+    children = Path(f"/proc/{pid}/task/{pid}/children")
+    for child in children.read_text().split() if children.exists() else []:
+        try:
+            total += process_cpu_seconds(int(child))
+        except FileNotFoundError:
+            pass
+    return total
+
+
+def program_cpu_percent(pid, seconds):
+    before = process_cpu_seconds(pid)
+    time.sleep(seconds)
+    return (process_cpu_seconds(pid) - before) / seconds * 100
 
 
 def cpu_ms(argv, env):
@@ -68,6 +93,25 @@ def main():
               f"(median of {len(light)}; max {max(light):.1f})")
         print(f"status, through the program itself: {statistics.median(heavy):6.1f} ms CPU a call "
               f"(median of {len(heavy)})")
+        alone = program_cpu_percent(program.pid, FOLLOW_SECONDS)
+        follower = subprocess.Popen([str(BUILD / "quorvelle"), "status", "--follow", "--format",
+                                     "waybar"], env=env, stdout=subprocess.PIPE, text=True)
+        lines = []
+        follower.stdout.readline()  # following from here
+        started = time.time()
+        follower_before = process_cpu_seconds(follower.pid)
+        program_before = process_cpu_seconds(program.pid)
+        while time.time() - started < FOLLOW_SECONDS:
+            lines.append(follower.stdout.readline())
+        spent = time.time() - started
+        follower_cpu = (process_cpu_seconds(follower.pid) - follower_before) / spent * 100
+        followed = (process_cpu_seconds(program.pid) - program_before) / spent * 100
+        follower.terminate()
+        follower.wait(timeout=10)
+        print(f"status --follow over {spent:.0f} s of countdown: {len(lines)} lines, "
+              f"the follower {follower_cpu:.3f} % CPU")
+        print(f"the running copy meanwhile: {followed:.2f} % CPU followed, "
+              f"{alone:.2f} % not followed (the resting figures are in the README)")
     finally:
         program.terminate()
         program.wait(timeout=10)

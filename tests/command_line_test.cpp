@@ -41,14 +41,62 @@ TEST(CommandLineParsing, EachCommandAndItsArguments) {
   }
 }
 
+TEST(CommandLineParsing, StatusOptionsInAnyOrder) {
+  struct Case {
+    Args args;
+    StatusFormat format;
+    bool follow;
+    std::optional<std::size_t> maxWidth;
+  };
+  const Case cases[] = {
+      {{"status"}, StatusFormat::kText, false, std::nullopt},
+      {{"status", "--follow"}, StatusFormat::kText, true, std::nullopt},
+      {{"status", "--follow", "--json"}, StatusFormat::kJson, true, std::nullopt},
+      {{"status", "--format", "text"}, StatusFormat::kText, false, std::nullopt},
+      {{"status", "--format=json"}, StatusFormat::kJson, false, std::nullopt},
+      {{"status", "--max-width", "30", "--follow", "--format", "waybar"},
+       StatusFormat::kWaybar,
+       true,
+       30},
+      {{"status", "--format", "waybar", "--max-width=1000"}, StatusFormat::kWaybar, false, 1000},
+  };
+  for (const Case& c : cases) {
+    Result<CommandLine> parsed = parse_command_line(c.args);
+    ASSERT_TRUE(parsed) << parsed.failure().text;
+    EXPECT_EQ(parsed.value().format, c.format);
+    EXPECT_EQ(parsed.value().json, c.format == StatusFormat::kJson);
+    EXPECT_EQ(parsed.value().follow, c.follow);
+    EXPECT_EQ(parsed.value().maxWidth, c.maxWidth);
+  }
+}
+
 TEST(CommandLineParsing, BadUsageSaysWhat) {
   const std::pair<Args, const char*> cases[] = {
       {{"frobnicate"}, "unknown command: frobnicate"},
       {{"--verbose"}, "unknown command: --verbose"},
       {{"add"}, "add needs at least one line, or - to read standard input"},
       {{"complete", "now"}, "complete takes no arguments"},
-      {{"status", "--yaml"}, "status takes only --json"},
-      {{"status", "--json", "--json"}, "status takes only --json"},
+      {{"status", "--yaml"},
+       "status takes --json, --format text|json|waybar, --follow and --max-width N"},
+      {{"status", "--json", "--json"},
+       "status takes --json, --format text|json|waybar, --follow and --max-width N"},
+      {{"status", "--json", "--format", "waybar"},
+       "status takes --json, --format text|json|waybar, --follow and --max-width N"},
+      {{"status", "--follow", "--follow"},
+       "status takes --json, --format text|json|waybar, --follow and --max-width N"},
+      {{"status", "--format"}, "--format takes text, json or waybar"},
+      {{"status", "--format=i3bar"}, "--format takes text, json or waybar"},
+      {{"status", "--format", "waybar", "--max-width"},
+       "--max-width takes a number of characters from 1 to 1000"},
+      {{"status", "--format", "waybar", "--max-width", "0"},
+       "--max-width takes a number of characters from 1 to 1000"},
+      {{"status", "--format", "waybar", "--max-width", "-5"},
+       "--max-width takes a number of characters from 1 to 1000"},
+      {{"status", "--format", "waybar", "--max-width", "12x"},
+       "--max-width takes a number of characters from 1 to 1000"},
+      {{"status", "--format", "waybar", "--max-width", "99999999999999999999999"},
+       "--max-width takes a number of characters from 1 to 1000"},
+      {{"status", "--max-width", "20"}, "--max-width goes with --format waybar"},
       {{"--version", "x"}, "--version takes no arguments"},
       {{"history"}, "history takes --csv"},
   };

@@ -69,6 +69,7 @@ test("add, status, pause and complete go through the running copy", async (t) =>
     away: false,
     score: 3,
     tasksLeft: 1,
+    running: true,
   });
 
   assert.deepEqual(run(["add", "Call the bank [10:00]", "-"], "Read, mail\n--not an option [00:30]\n"), {

@@ -92,9 +92,9 @@ Result<CommandLine> parse_status_options(const std::vector<std::string>& args) {
         used = 0;
       }
       if (!width || used != width->size() || parsed < 1 || parsed > kMaxStatusWidth) {
-        return Failure{"--max-width takes a number of characters from 1 to " +
-                           std::to_string(kMaxStatusWidth),
-                       ""};
+        return Failure{
+            "--max-width takes a number of characters from 1 to " + std::to_string(kMaxStatusWidth),
+            ""};
       }
       read.maxWidth = parsed;
     } else {

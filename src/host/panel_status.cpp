@@ -47,8 +47,6 @@ Status PanelStatus::publish(const Json& args) {
   return success();
 }
 
-void PanelStatus::tell_page(bool following) {
-  emit_(kStatusWatchEvent, Json{{"on", following}});
-}
+void PanelStatus::tell_page(bool following) { emit_(kStatusWatchEvent, Json{{"on", following}}); }
 
 }  // namespace quorvelle

@@ -54,8 +54,9 @@ std::string tasks_left_text(std::int64_t count) {
 }
 
 Json waybar(const std::optional<Json>& status, const StatusOutput& output) {
-  if (!status) return Json{{"text", ""}, {"tooltip", kNotRunningText}, {"class", "stopped"},
-                           {"percentage", 0}};
+  if (!status)
+    return Json{
+        {"text", ""}, {"tooltip", kNotRunningText}, {"class", "stopped"}, {"percentage", 0}};
   const Json& fields = status->at("status");
   const bool has_task = fields.at("title").is_string();
   const bool away = fields.at("away").get<bool>();
@@ -68,9 +69,8 @@ Json waybar(const std::optional<Json>& status, const StatusOutput& output) {
                 {"percentage", 0}};
   }
   const std::string title = printable_text(fields.at("title").get<std::string>());
-  const std::string clock = status->at("clock").is_string()
-                                ? printable_text(status->at("clock").get<std::string>())
-                                : "";
+  const std::string clock =
+      status->at("clock").is_string() ? printable_text(status->at("clock").get<std::string>()) : "";
   std::string text = title;
   if (output.maxWidth) {
     const std::size_t clock_width = clock.empty() ? 0 : characters(clock) + 1;
@@ -91,7 +91,9 @@ Json waybar(const std::optional<Json>& status, const StatusOutput& output) {
                         " \u00b7 " + left;
   return Json{{"text", markup_escaped(text)},
               {"tooltip", markup_escaped(tooltip)},
-              {"class", away ? "away" : paused ? "paused" : "running"},
+              {"class", away     ? "away"
+                        : paused ? "paused"
+                                 : "running"},
               {"percentage", percentage}};
 }
 

@@ -27,7 +27,6 @@ Result<Json> read_status(const std::string& text);
 // One line, without its line break, safe to print on a terminal: the
 // status line; its fields as JSON with "running"; or waybar's {text,
 // tooltip, class, percentage}, its texts escaped for Pango markup.
-std::string status_output_line(const std::optional<Json>& status,
-                               const StatusOutput& output);
+std::string status_output_line(const std::optional<Json>& status, const StatusOutput& output);
 
 }  // namespace quorvelle

@@ -326,8 +326,7 @@ class StatusReader {
   // Returns once `show` returns false, or once `output_fd` is closed at its
   // far end (a bar that went away); fails when the bus goes.
   virtual Status follow(const std::function<bool(const std::optional<std::string>&)>& show,
-                        const std::function<void(const std::string&)>& complain,
-                        int output_fd) = 0;
+                        const std::function<void(const std::string&)>& complain, int output_fd) = 0;
 };
 
 std::unique_ptr<StatusReader> create_status_reader(std::string application_id);

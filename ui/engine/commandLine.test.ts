@@ -1,10 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import {
-  type CommandTarget,
-  PROGRESS_LINES,
-  answerCommand,
-  answerOnceSaved,
-} from "./commandLine";
+import { type CommandTarget, PROGRESS_LINES, answerCommand, answerOnceSaved } from "./commandLine";
 import { statusLine, statusObject } from "./panelStatus";
 import { stateWith, task } from "./testing";
 import type { AppState } from "./types";

@@ -157,14 +157,12 @@ class LibdbusStatusReader final : public StatusReader {
   // owner; then looks who owns it now.
   bool watch_owner() {
     if (!valid_) return true;  // nothing can own it
-    const std::string rule = "type='signal',sender='" + std::string(kBusName) +
-                             "',interface='" + kBusName +
-                             "',member='NameOwnerChanged',arg0='" + applicationId_ + "'";
+    const std::string rule = "type='signal',sender='" + std::string(kBusName) + "',interface='" +
+                             kBusName + "',member='NameOwnerChanged',arg0='" + applicationId_ + "'";
     BusError error;
     dbus_bus_add_match(bus_.get(), rule.c_str(), error.get());
     if (error.set()) return false;
-    Message call(
-        dbus_message_new_method_call(kBusName, kBusPath, kBusName, "GetNameOwner"));
+    Message call(dbus_message_new_method_call(kBusName, kBusPath, kBusName, "GetNameOwner"));
     const char* name = applicationId_.c_str();
     dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
     BusError owner_error;
@@ -195,8 +193,8 @@ class LibdbusStatusReader final : public StatusReader {
 
   // A status pushed by the copy that owns the id now, and by no one else.
   bool is_pushed_status(DBusMessage* message) const {
-    return dbus_message_is_signal(message, kStatusInterface, kStatusChanged) &&
-           !owner_.empty() && dbus_message_has_sender(message, owner_.c_str()) &&
+    return dbus_message_is_signal(message, kStatusInterface, kStatusChanged) && !owner_.empty() &&
+           dbus_message_has_sender(message, owner_.c_str()) &&
            dbus_message_has_path(message, kStatusObjectPath);
   }
 

@@ -14,12 +14,12 @@
 
 #include "automation.h"
 #include "away_sources.h"
-#include "status_service.h"
 #include "bridge_names.h"
 #include "main_thread.h"
 #include "main_window.h"
 #include "page_scheme.h"
 #include "shell/shell.h"
+#include "status_service.h"
 #include "theme_sound.h"
 
 namespace quorvelle::shell {

@@ -80,7 +80,8 @@ void StatusService::add_follower(const std::string& name) {
         auto* follower = static_cast<FollowerWatch*>(data);
         follower->service->follower_gone(follower->name);
       },
-      new FollowerWatch{this, name}, [](gpointer data) { delete static_cast<FollowerWatch*>(data); });
+      new FollowerWatch{this, name},
+      [](gpointer data) { delete static_cast<FollowerWatch*>(data); });
   const bool first = followers_.empty();
   followers_.emplace(name, watch);
   if (first && handlers_.following) handlers_.following(true);

@@ -22,7 +22,9 @@ export function useStatusFeed(store: TaskStore, hydrated: boolean, host: HostBri
     });
     let stop: () => void;
     try {
-      stop = host.listen<{ on?: unknown }>(STATUS_WATCH_EVENT, ({ payload }) => feed.watch(payload?.on === true));
+      stop = host.listen<{ on?: unknown }>(STATUS_WATCH_EVENT, ({ payload }) =>
+        feed.watch(payload?.on === true),
+      );
     } catch (error) {
       console.error("Failed to listen for the status watch", error);
       return;
