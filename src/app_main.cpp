@@ -119,7 +119,9 @@ int main(int argc, char** argv) {
     emit(kCommandLineEvent, request);
   });
   PanelStatus panel_status(page_command_lines, emit,
-                           [&app](const std::string& status) { app->publish_status(status); });
+                           [&app](const std::string& status, const shell::TrayView& view) {
+                             app->publish_status(status, view);
+                           });
   CommandContext commands{async_pool().get_executor(),
                           asio::make_strand(async_pool().get_executor()),
                           store ? Result<StateStore*>(&*store) : directory.failure(),
@@ -137,7 +139,8 @@ int main(int argc, char** argv) {
                           &add_time_offer,
                           &view_restarted,
                           &time_away,
-                          [&app] { app->ready_for_sleep(); }};
+                          [&app] { app->ready_for_sleep(); },
+                          [&app](bool enabled) { app->set_tray_icon(enabled); }};
 
   settings.onCall = [&commands, &app](shell::CallKind kind, const std::string& name,
                                       std::string args_json, shell::Window& window,
@@ -159,6 +162,18 @@ int main(int argc, char** argv) {
   };
   settings.status.following = [&panel_status](bool following) {
     panel_status.set_following(following);
+  };
+  settings.trayIcon = at_start.showTrayIcon;
+  settings.onTrayAction = [&page_command_lines](shell::TrayAction action) {
+    const char* command = action == shell::TrayAction::kComplete ? "complete"
+                          : action == shell::TrayAction::kPause  ? "pause"
+                          : action == shell::TrayAction::kResume ? "resume"
+                                                                 : "add-five-minutes";
+    page_command_lines.submit(Json{{"command", command}}, [command](shell::CommandLineAnswer answer) {
+      if (answer.final && answer.exitCode != 0) {
+        log_error(std::string("The tray's ") + command + " failed: " + answer.err);
+      }
+    });
   };
   settings.onAway = [&time_away](const shell::AwayChange& change) { time_away.changed(change); };
   settings.onNotificationAction = [&app, &add_time_offer, emit](const std::string& action,

@@ -105,11 +105,15 @@ class FakeShell : public shell::Shell {
   void quit(int exit_code) override { quit_code = exit_code; }
   void ready_for_sleep() override { ++readied_for_sleep; }
   int readied_for_sleep = 0;
-  void publish_status(const std::string& status) override {
+  void publish_status(const std::string& status, const shell::TrayView& view) override {
     std::lock_guard lock(mutex_);
     published.push_back(status);
+    trayViews.push_back(view);
   }
+  void set_tray_icon(bool enabled) override { trayIcon = enabled; }
   std::vector<std::string> published;
+  std::vector<shell::TrayView> trayViews;
+  bool trayIcon = true;
   Status show_notification(const shell::Notification& notification) override {
     std::lock_guard lock(mutex_);
     notifications.push_back(notification);

@@ -23,13 +23,17 @@ class PanelStatusTest : public ::testing::Test {
   std::vector<Json> requests_;
   std::vector<std::pair<std::string, Json>> events_;
   std::vector<std::string> published_;
+  std::vector<shell::TrayView> views_;
   PageCommandLines lines_{pool_.get_executor(),
                           [this](const Json& request) { requests_.push_back(request); }};
   PanelStatus panel_{lines_,
                      [this](std::string_view event, const Json& payload) {
                        events_.emplace_back(std::string(event), payload);
                      },
-                     [this](const std::string& status) { published_.push_back(status); }};
+                     [this](const std::string& status, const shell::TrayView& view) {
+                       published_.push_back(status);
+                       views_.push_back(view);
+                     }};
 };
 
 TEST_F(PanelStatusTest, AReadIsThePagesAnswerOrItsRefusal) {
@@ -64,11 +68,19 @@ TEST_F(PanelStatusTest, ThePageIsToldWhileAnyoneFollowsAndToldAgainWhenItReloads
   EXPECT_EQ(events_, expected);
 }
 
-TEST_F(PanelStatusTest, APushIsHandedOnAsJsonText) {
-  EXPECT_TRUE(panel_.publish({{"status", {{"line", "Write 24:12"}}}}));
+TEST_F(PanelStatusTest, APushIsHandedOnAsJsonTextAndAsTheTraysView) {
+  const Json pushed{{"line", "Write 24:12 (paused)"},
+                    {"status", {{"title", "Write\x1b[2J"}, {"paused", true}}},
+                    {"clock", "24:12"}};
+  EXPECT_TRUE(panel_.publish({{"status", pushed}}));
+  EXPECT_TRUE(panel_.publish({{"status", {{"line", "No active task"}, {"status", {{"title", nullptr}}}}}}));
   EXPECT_FALSE(panel_.publish({{"status", "Write 24:12"}}));
   EXPECT_FALSE(panel_.publish(Json::array()));
-  EXPECT_EQ(published_, std::vector<std::string>{"{\"line\":\"Write 24:12\"}"});
+  ASSERT_EQ(published_.size(), 2u);
+  EXPECT_EQ(Json::parse(published_[0]), pushed);
+  const std::vector<shell::TrayView> views{{true, true, "Write", "24:12", true},
+                                           {true, false, "", "", false}};
+  EXPECT_EQ(views_, views);
 }
 
 }  // namespace

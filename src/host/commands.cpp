@@ -137,7 +137,9 @@ Result<std::string> save_settings(CommandContext& context, const CommandCall& ca
     (void)apply_settings_switches(settings_switches(checked), settings);
   });
   if (!saved) return prefixed("", saved.failure());
-  return settings_switches(context.settings->current()).dump();
+  const Settings now = context.settings->current();
+  if (context.setTrayIcon) context.setTrayIcon(now.showTrayIcon);
+  return settings_switches(now).dump();
 }
 
 // A timebox ended, or its last minute began: a notification and a sound,

@@ -50,6 +50,8 @@ struct CommandContext {
   // What the desktop has said of time away, and letting it sleep.
   TimeAway* timeAway = nullptr;
   std::function<void()> readyForSleep = {};
+  // Shows or takes away the tray icon, as the settings now say.
+  std::function<void(bool enabled)> setTrayIcon = {};
 };
 
 inline constexpr std::string_view kViewRestartedNotice =

@@ -43,7 +43,21 @@ void PanelStatus::page_ready() {
 Status PanelStatus::publish(const Json& args) {
   const auto status = args.is_object() ? args.find("status") : args.end();
   if (status == args.end() || !status->is_object()) return Failure{"expected a status object", ""};
-  publish_(status->dump(-1, ' ', false, Json::error_handler_t::replace));
+  const auto text = [&status](const char* key) {
+    const auto found = status->find(key);
+    return found != status->end() && found->is_string() ? found->get<std::string>() : "";
+  };
+  const auto fields = status->find("status");
+  shell::TrayView view{true, false, "", text("clock"), false};
+  if (fields != status->end() && fields->is_object()) {
+    const auto title = fields->find("title");
+    const auto paused = fields->find("paused");
+    view.hasTask = title != fields->end() && title->is_string();
+    if (view.hasTask) view.title = printable_text(title->get<std::string>());
+    view.paused = paused != fields->end() && paused->is_boolean() && paused->get<bool>();
+  }
+  view.clock = printable_text(view.clock);
+  publish_(status->dump(-1, ' ', false, Json::error_handler_t::replace), view);
   return success();
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "result.h"
+#include "shell/shell.h"
 #include "state/strict_json.h"
 
 namespace quorvelle {
@@ -19,10 +20,10 @@ class PageCommandLines;
 class PanelStatus {
  public:
   using Emit = std::function<void(std::string_view event, const Json& payload)>;
-  using Publish = std::function<void(const std::string& status)>;
+  using Publish = std::function<void(const std::string& status, const shell::TrayView& view)>;
 
   // `emit` sends the page an event; `publish` hands a pushed status to the
-  // followers.
+  // followers, and what the tray icon shows of it.
   PanelStatus(PageCommandLines& page, Emit emit, Publish publish);
 
   // Asks the page; `reply` gets the object as JSON text, or why not.

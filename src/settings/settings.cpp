@@ -17,6 +17,7 @@ constexpr std::array kSwitches{
     Switch{"headsUpOneMinuteBefore", &Settings::headsUpOneMinuteBefore},
     Switch{"openWhereLastClosed", &Settings::openWhereLastClosed},
     Switch{"pauseWhileAway", &Settings::pauseWhileAway},
+    Switch{"showTrayIcon", &Settings::showTrayIcon},
 };
 
 // A whole number of minutes, within its range.

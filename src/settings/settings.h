@@ -33,6 +33,8 @@ struct Settings {
   // rather than let it count on; and how long without input counts as away.
   bool pauseWhileAway = false;
   int awayAfterMinutes = 5;
+  // An icon in the desktop's tray, where it has one.
+  bool showTrayIcon = true;
   std::optional<WindowPlacement> lastPlacement;
   // Keys this version doesn't know, written back as they came: a newer
   // version's settings survive a run of this one.

@@ -208,12 +208,30 @@ struct RunEnd {
 
 // What panels read of the running copy over the session bus: `get` answers
 // one read (the status as JSON text, or why not), from any thread, once;
-// `following` says whether any process follows the status now (the first
-// came, or the last went). Both run on the main thread and return at once.
+// `following` says whether the status is followed now (by a process, or by
+// the tray icon): the first came, or the last went. Both run on the main
+// thread and return at once.
 struct StatusHandlers {
   std::function<void(std::function<void(Result<std::string>)> reply)> get;
   std::function<void(bool following)> following;
 };
+
+// What the tray icon shows of the status: the active task's title and time
+// left ("24:13", empty without a time), paused or not; before the first
+// status, `running` is false.
+struct TrayView {
+  bool running = false;
+  bool hasTask = false;
+  std::string title;
+  std::string clock;
+  bool paused = false;
+  bool operator==(const TrayView&) const = default;
+};
+
+// What the tray icon's menu asks of the active task (showing the window
+// and quitting the shell does itself).
+enum class TrayAction { kComplete, kPause, kResume, kAddFiveMinutes };
+using TrayActionHandler = std::function<void(TrayAction action)>;
 
 struct ShellSettings {
   StartCheck mayStartHere;
@@ -225,6 +243,9 @@ struct ShellSettings {
   ViewLostHandler onViewLost;
   AwayHandler onAway;
   StatusHandlers status;
+  // The icon in the desktop's tray, where there is one, unless turned off.
+  bool trayIcon = true;
+  TrayActionHandler onTrayAction;
   // The name under which the running program is found by a second launch.
   std::string applicationId;
   // The name the desktop knows the program by: its desktop entry, icon and
@@ -267,9 +288,13 @@ class Shell {
   // Ends the event loop; run() then returns `exit_code`. Any thread.
   virtual void quit(int exit_code) = 0;
 
-  // Sends the processes that follow the status a new one (JSON text). Any
+  // Sends the processes that follow the status a new one (JSON text), and
+  // shows it in the tray icon. Any thread.
+  virtual void publish_status(const std::string& status, const TrayView& view) = 0;
+
+  // Shows or takes away the tray icon (where the desktop has a tray). Any
   // thread.
-  virtual void publish_status(const std::string& status) = 0;
+  virtual void set_tray_icon(bool enabled) = 0;
 
   // Lets the machine go to sleep now, once the page has saved what it must
   // before (the desktop otherwise lets it after its own limit). Any thread.

@@ -34,6 +34,7 @@ function target(state: AppState, save: () => Promise<void> = async () => {}) {
     completeActiveTask: () => calls.push("complete"),
     pauseTask: (id) => calls.push(`pause ${id}`),
     resumeTask: (id) => calls.push(`resume ${id}`),
+    addTime: (id, seconds) => calls.push(`add time ${id} ${seconds}`),
     seeSpotlight: () => calls.push("spotlight"),
     enterFocusMode: () => calls.push("focus"),
   };
@@ -93,6 +94,7 @@ describe("answerCommand", () => {
     ["resume", { exitCode: 0, output: "Not paused: Write the report" }, []],
     ["spotlight", { exitCode: 0, output: "Spotlight on: Write the report" }, ["spotlight"]],
     ["focus", { exitCode: 0, output: "Focus mode: Write the report" }, ["focus"]],
+    ["add-five-minutes", { exitCode: 0, output: "Added 5 minutes: Write the report" }, ["add time a 300"]],
     ["dance", { exitCode: 1, output: "Unknown command: dance" }, []],
   ])("%s acts through the buttons' operations", (command, answer, expectedCalls) => {
     const { t, calls } = target(running);
@@ -101,7 +103,7 @@ describe("answerCommand", () => {
   });
 
   it("refuses what needs an active task when none is open", () => {
-    for (const command of ["complete", "pause", "resume", "spotlight", "focus"]) {
+    for (const command of ["complete", "pause", "resume", "spotlight", "focus", "add-five-minutes"]) {
       const { t, calls } = target(stateWith([]));
       expect(answerCommand({ id: 1, command }, t)).toEqual({ exitCode: 1, output: "No active task" });
       expect(calls).toEqual([]);
@@ -126,6 +128,7 @@ describe("answerOnceSaved", () => {
   it.each([
     ["complete", "Completed: Write the report", ["complete", "save"]],
     ["pause", "Paused: Write the report", ["pause a", "save"]],
+    ["add-five-minutes", "Added 5 minutes: Write the report", ["add time a 300", "save"]],
     ["status", "Write the report 24:13", []],
     ["spotlight", "Spotlight on: Write the report", ["spotlight"]],
   ])(

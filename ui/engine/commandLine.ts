@@ -34,6 +34,7 @@ export interface CommandTarget extends TaskAdder {
   completeActiveTask(): void;
   pauseTask(taskId: string): void;
   resumeTask(taskId: string): void;
+  addTime(taskId: string, seconds: number): void;
   seeSpotlight(): void;
   enterFocusMode(): void;
 }
@@ -69,6 +70,10 @@ export function answerCommand(request: CommandLineRequest, target: CommandTarget
       if (!active.isPaused) return { exitCode: 0, output: `Not paused: ${active.title}` };
       target.resumeTask(active.id);
       return { exitCode: 0, output: `Resumed: ${active.title}` };
+    case "add-five-minutes":
+      if (!active) return { exitCode: 1, output: "No active task" };
+      target.addTime(active.id, 300);
+      return { exitCode: 0, output: `Added 5 minutes: ${active.title}` };
     case "spotlight":
       if (!active) return { exitCode: 1, output: "No active task" };
       target.seeSpotlight();
@@ -83,7 +88,7 @@ export function answerCommand(request: CommandLineRequest, target: CommandTarget
 }
 
 /** Commands that change the tasks: acknowledged only once the change is on disk. */
-const CHANGING = new Set(["add", "complete", "pause", "resume"]);
+const CHANGING = new Set(["add", "complete", "pause", "resume", "add-five-minutes"]);
 
 /** An add this long says on the caller's terminal that it is at work. */
 export const PROGRESS_LINES = 1000;

@@ -10,6 +10,8 @@ export interface Settings {
   pauseWhileAway: boolean;
   /** How long without input at the desktop counts as away. */
   awayAfterMinutes: number;
+  /** An icon with the time left in the desktop's tray, where it has one. */
+  showTrayIcon: boolean;
 }
 
 export const DEFAULT_SETTINGS: Settings = {
@@ -19,6 +21,7 @@ export const DEFAULT_SETTINGS: Settings = {
   openWhereLastClosed: false,
   pauseWhileAway: false,
   awayAfterMinutes: 5,
+  showTrayIcon: true,
 };
 
 export function loadSettings(host: HostBridge): Promise<Settings> {

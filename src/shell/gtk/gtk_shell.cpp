@@ -20,6 +20,7 @@
 #include "page_scheme.h"
 #include "shell/shell.h"
 #include "status_service.h"
+#include "tray_icon.h"
 #include "theme_sound.h"
 
 namespace quorvelle::shell {
@@ -235,9 +236,16 @@ class GtkShell final : public Shell {
     (void)run_on_main([this] { g_application_quit(application_); });
   }
 
-  void publish_status(const std::string& status) override {
-    (void)run_on_main([this, status] {
+  void publish_status(const std::string& status, const TrayView& view) override {
+    (void)run_on_main([this, status, view] {
       if (status_) status_->publish(status);
+      if (tray_) tray_->show(view);
+    });
+  }
+
+  void set_tray_icon(bool enabled) override {
+    (void)run_on_main([this, enabled] {
+      if (tray_) tray_->set_enabled(enabled);
     });
   }
 
@@ -317,6 +325,7 @@ class GtkShell final : public Shell {
       shell->away_ = std::make_unique<AwaySources>(shell->settings_.onAway);
       shell->away_->start();
     }
+    shell->start_tray_icon();
   }
 
   // The event loop has ended; the window still exists and can be asked
@@ -491,8 +500,34 @@ class GtkShell final : public Shell {
   void export_status() {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus == nullptr) return;
-    status_ = std::make_unique<StatusService>(bus, settings_.status);
+    status_ = std::make_unique<StatusService>(bus, settings_.status.get,
+                                              [this] { update_following(); });
     g_object_unref(bus);
+  }
+
+  // The page pushes the status while a process or the tray icon follows it.
+  void update_following() {
+    const bool following = (status_ && status_->has_followers()) || (tray_ && tray_->shown());
+    if (following == following_) return;
+    following_ = following;
+    if (settings_.status.following) settings_.status.following(following);
+  }
+
+  // The tray icon, once a tray host is on the bus (watched from now on).
+  void start_tray_icon() {
+    GDBusConnection* bus = g_application_get_dbus_connection(application_);
+    if (bus == nullptr) return;
+    TrayIcon::Hooks hooks;
+    hooks.act = settings_.onTrayAction;
+    hooks.showWindow = [this] {
+      if (window_) (void)window_->present();
+    };
+    hooks.quit = [this] {
+      if (window_) (void)window_->close();
+    };
+    hooks.shownChanged = [this] { update_following(); };
+    tray_ = std::make_unique<TrayIcon>(bus, settings_.desktopId, std::move(hooks));
+    tray_->set_enabled(settings_.trayIcon);
   }
 
   static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
@@ -513,6 +548,8 @@ class GtkShell final : public Shell {
   std::unique_ptr<AwaySources> away_;
   // Panels' reads of the status; main thread only.
   std::unique_ptr<StatusService> status_;
+  std::unique_ptr<TrayIcon> tray_;
+  bool following_ = false;
   std::atomic<int> exit_code_{0};
 };
 

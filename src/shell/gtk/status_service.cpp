@@ -19,8 +19,12 @@ struct FollowerWatch {
 
 }  // namespace
 
-StatusService::StatusService(GDBusConnection* bus, StatusHandlers handlers)
-    : bus_(G_DBUS_CONNECTION(g_object_ref(bus))), handlers_(std::move(handlers)) {
+StatusService::StatusService(GDBusConnection* bus,
+                             std::function<void(std::function<void(Result<std::string>)>)> get,
+                             std::function<void()> followers_changed)
+    : bus_(G_DBUS_CONNECTION(g_object_ref(bus))),
+      get_(std::move(get)),
+      followersChanged_(std::move(followers_changed)) {
   static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
   static const GDBusInterfaceVTable vtable{on_method_call, nullptr, nullptr, {}};
   GError* error = nullptr;
@@ -54,13 +58,13 @@ void StatusService::on_method_call(GDBusConnection*, const gchar* sender, const 
 }
 
 void StatusService::answer(GDBusMethodInvocation* invocation) {
-  if (!handlers_.get) {
+  if (!get_) {
     g_dbus_method_invocation_return_dbus_error(invocation, kStatusFailedError,
                                                "Quorvelle can't tell its status");
     return;
   }
   // Answered from whichever thread the page's answer arrives on.
-  handlers_.get([invocation](Result<std::string> status) {
+  get_([invocation](Result<std::string> status) {
     if (status) {
       g_dbus_method_invocation_return_value(invocation,
                                             g_variant_new("(s)", status.value().c_str()));
@@ -84,7 +88,7 @@ void StatusService::add_follower(const std::string& name) {
       [](gpointer data) { delete static_cast<FollowerWatch*>(data); });
   const bool first = followers_.empty();
   followers_.emplace(name, watch);
-  if (first && handlers_.following) handlers_.following(true);
+  if (first && followersChanged_) followersChanged_();
 }
 
 void StatusService::follower_gone(const std::string& name) {
@@ -95,7 +99,7 @@ void StatusService::follower_gone(const std::string& name) {
   // Unwatching from within the watch's own callback is allowed; its data
   // goes once the callback returns.
   g_bus_unwatch_name(watch);
-  if (followers_.empty() && handlers_.following) handlers_.following(false);
+  if (followers_.empty() && followersChanged_) followersChanged_();
 }
 
 }  // namespace quorvelle::shell::gtk

@@ -5,6 +5,7 @@
 
 #include <gio/gio.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -15,14 +16,19 @@ namespace quorvelle::shell::gtk {
 class StatusService {
  public:
   // Exports the status on `bus` (before the application id is owned, so
-  // that a panel that finds the id finds the status).
-  StatusService(GDBusConnection* bus, StatusHandlers handlers);
+  // that a panel that finds the id finds the status); `get` answers a
+  // read; `followers_changed` runs when the first follower comes or the
+  // last goes.
+  StatusService(GDBusConnection* bus,
+                std::function<void(std::function<void(Result<std::string>)>)> get,
+                std::function<void()> followers_changed);
   ~StatusService();
   StatusService(const StatusService&) = delete;
   StatusService& operator=(const StatusService&) = delete;
 
   // Sends every follower `status` (JSON text).
   void publish(const std::string& status);
+  bool has_followers() const { return !followers_.empty(); }
 
  private:
   static void on_method_call(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
@@ -33,7 +39,8 @@ class StatusService {
   void follower_gone(const std::string& name);
 
   GDBusConnection* bus_;
-  StatusHandlers handlers_;
+  std::function<void(std::function<void(Result<std::string>)>)> get_;
+  std::function<void()> followersChanged_;
   guint registration_ = 0;
   // Each follower's unique bus name, and the watch that tells when it leaves.
   std::map<std::string, guint> followers_;

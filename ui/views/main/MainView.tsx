@@ -113,6 +113,7 @@ export function MainView({ store }: { store: TaskStore }) {
       completeActiveTask: () => store.completeActiveTask(),
       pauseTask: (id) => store.pauseTask(id),
       resumeTask: (id) => store.resumeTask(id),
+      addTime: (id, seconds) => store.addTime(id, seconds),
       seeSpotlight: spotlight.seeSpotlight,
       enterFocusMode: () => void spotlight.enterFocusMode(),
     },

@@ -6,7 +6,8 @@ import "../dialogs/Dialog.css";
 import "../dialogs/SmallDialogs.css";
 import "./SettingsDialog.css";
 
-type Switch = "alertWhenTimeRunsOut" | "playSound" | "headsUpOneMinuteBefore" | "openWhereLastClosed";
+type Switch =
+  "alertWhenTimeRunsOut" | "playSound" | "headsUpOneMinuteBefore" | "openWhereLastClosed" | "showTrayIcon";
 
 const SWITCHES: { key: Switch; label: string; hint: string }[] = [
   {
@@ -24,6 +25,11 @@ const SWITCHES: { key: Switch; label: string; hint: string }[] = [
     key: "openWhereLastClosed",
     label: "Open where last closed",
     hint: "Same place and size, when it still fits a screen.",
+  },
+  {
+    key: "showTrayIcon",
+    label: "Icon in the tray",
+    hint: "The time left and a menu, where the desktop has a tray.",
   },
 ];
 

@@ -1,0 +1,78 @@
+// The icon in the desktop's system tray, through the StatusNotifierItem and
+// dbusmenu protocols that KDE Plasma, XFCE, Cinnamon, MATE, Budgie and
+// waybar's tray host: the app's icon (another while the task is paused), a
+// tooltip and label with the active task's time left, and a menu. Nothing is
+// exported until a tray host is on the session bus; the icon has a
+// connection of its own, closed when it is turned off, so that the host
+// drops it at once. Main thread only.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <functional>
+#include <string>
+
+#include "shell/shell.h"
+
+namespace quorvelle::shell::gtk {
+
+class TrayIcon {
+ public:
+  struct Hooks {
+    TrayActionHandler act;
+    std::function<void()> showWindow;
+    std::function<void()> quit;
+    // The icon went up or down: while up, it wants the status pushed.
+    std::function<void()> shownChanged;
+  };
+
+  // Watches `bus` for a tray host; `icon_name` is the app's themed icon.
+  TrayIcon(GDBusConnection* bus, std::string icon_name, Hooks hooks);
+  ~TrayIcon();
+  TrayIcon(const TrayIcon&) = delete;
+  TrayIcon& operator=(const TrayIcon&) = delete;
+
+  void set_enabled(bool enabled);
+  // Whether the icon is up in a tray now.
+  bool shown() const { return connection_ != nullptr; }
+  void show(const TrayView& view);
+
+ private:
+  struct Exported;
+  void host_appeared(const std::string& watcher_owner);
+  void host_vanished();
+  void bring_up();
+  void take_down();
+  void changed(bool icon, bool tooltip, bool menu);
+
+  static void on_item_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                           const gchar* method, GVariant* parameters,
+                           GDBusMethodInvocation* invocation, gpointer data);
+  static GVariant* on_item_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                    const gchar* property, GError**, gpointer data);
+  static void on_menu_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                           const gchar* method, GVariant* parameters,
+                           GDBusMethodInvocation* invocation, gpointer data);
+  static GVariant* on_menu_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                    const gchar* property, GError**, gpointer data);
+
+  GVariant* item_property(const std::string& name) const;
+  GVariant* menu_layout() const;
+  void menu_event(gint32 id, const std::string& event);
+
+  GDBusConnection* bus_;
+  std::string iconName_;
+  Hooks hooks_;
+  guint hostWatch_ = 0;
+  bool enabled_ = true;
+  bool hostPresent_ = false;
+  // The icon's own connection while it is up, and its registrations.
+  GDBusConnection* connection_ = nullptr;
+  guint itemRegistration_ = 0;
+  guint menuRegistration_ = 0;
+  GCancellable* cancellable_ = nullptr;
+  TrayView view_;
+  guint32 menuRevision_ = 1;
+};
+
+}  // namespace quorvelle::shell::gtk
