@@ -24,7 +24,8 @@ build_packages=(
 test_packages=(xvfb xauth openbox x11-utils webkit2gtk-driver chromium fonts-noto-color-emoji
   fonts-dejavu-core dbus-daemon procps xdotool picom feh imagemagick
   python3-gi gir1.2-glib-2.0 libglib2.0-bin pulseaudio pulseaudio-utils libcanberra-pulse
-  desktop-file-utils appstream clang-format lintian python3-dbusmock libfaketime)
+  desktop-file-utils appstream clang-format lintian python3-dbusmock libfaketime
+  sway grim waybar i3blocks)
 
 # The reader's fuzzer: clang with its libFuzzer and sanitizer runtimes.
 fuzz_packages=(clang libclang-rt-14-dev)

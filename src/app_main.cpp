@@ -169,11 +169,12 @@ int main(int argc, char** argv) {
                           : action == shell::TrayAction::kPause  ? "pause"
                           : action == shell::TrayAction::kResume ? "resume"
                                                                  : "add-five-minutes";
-    page_command_lines.submit(Json{{"command", command}}, [command](shell::CommandLineAnswer answer) {
-      if (answer.final && answer.exitCode != 0) {
-        log_error(std::string("The tray's ") + command + " failed: " + answer.err);
-      }
-    });
+    page_command_lines.submit(
+        Json{{"command", command}}, [command](shell::CommandLineAnswer answer) {
+          if (answer.final && answer.exitCode != 0) {
+            log_error(std::string("The tray's ") + command + " failed: " + answer.err);
+          }
+        });
   };
   settings.onAway = [&time_away](const shell::AwayChange& change) { time_away.changed(change); };
   settings.onNotificationAction = [&app, &add_time_offer, emit](const std::string& action,

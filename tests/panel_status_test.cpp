@@ -73,7 +73,8 @@ TEST_F(PanelStatusTest, APushIsHandedOnAsJsonTextAndAsTheTraysView) {
                     {"status", {{"title", "Write\x1b[2J"}, {"paused", true}}},
                     {"clock", "24:12"}};
   EXPECT_TRUE(panel_.publish({{"status", pushed}}));
-  EXPECT_TRUE(panel_.publish({{"status", {{"line", "No active task"}, {"status", {{"title", nullptr}}}}}}));
+  EXPECT_TRUE(
+      panel_.publish({{"status", {{"line", "No active task"}, {"status", {{"title", nullptr}}}}}}));
   EXPECT_FALSE(panel_.publish({{"status", "Write 24:12"}}));
   EXPECT_FALSE(panel_.publish(Json::array()));
   ASSERT_EQ(published_.size(), 2u);

@@ -188,7 +188,7 @@ async function openSettings(view) {
   await view.click("button[aria-label='Settings']");
   await eventually(async () => {
     const boxes = await view.app.driver.findElements(By.css(".settings__switch input"));
-    return boxes.length === 4 && (await boxes[0].isEnabled());
+    return boxes.length === 5 && (await boxes[0].isEnabled());
   });
   execFileSync("xdotool", ["mousemove", "0", "0"]);
   await settle();

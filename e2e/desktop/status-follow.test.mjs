@@ -3,7 +3,8 @@
 // program ending and starting again; and waybar's format.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { rmSync } from "node:fs";
+import { rmSync, writeFileSync } from "node:fs";
+import path from "node:path";
 import { afterEach, test } from "node:test";
 import {
   eventually,
@@ -134,4 +135,25 @@ test("waybar's format: text cut to the width, tooltip, class and share of the bu
     class: "stopped",
     percentage: 0,
   });
+});
+
+test("i3blocks shows the README's block, a line at each change", async (t) => {
+  const session = await privateSession(t);
+  ({ home } = prepareHome(
+    stateWith([task("a", "Write the report", { timeAssignedSeconds: 1800, remainingSeconds: 1453 })]),
+  ));
+  app = await startProgram({ home, env: session.env });
+  const config = path.join(home, "i3blocks.conf");
+  writeFileSync(config, `[quorvelle]\ncommand=${shippedBinary} status --follow\ninterval=persist\n`);
+  const bar = spawn("i3blocks", ["-c", config], {
+    env: { ...process.env, HOME: home, XDG_DATA_HOME: "", ...session.env },
+    stdio: ["pipe", "pipe", "ignore"],
+  });
+  t.after(() => bar.kill());
+  let out = "";
+  bar.stdout.on("data", (chunk) => (out += chunk));
+  const shown = () => [...out.matchAll(/"full_text":"([^"]*)"/g)].map((match) => match[1]);
+  await eventually(() => shown().some((text) => /^Write the report 24:\d\d$/.test(text)), 10000);
+  const seen = new Set(shown()).size;
+  await eventually(() => new Set(shown()).size >= seen + 2, 5000);
 });

@@ -20,8 +20,8 @@
 #include "page_scheme.h"
 #include "shell/shell.h"
 #include "status_service.h"
-#include "tray_icon.h"
 #include "theme_sound.h"
+#include "tray_icon.h"
 
 namespace quorvelle::shell {
 namespace gtk {
@@ -500,8 +500,8 @@ class GtkShell final : public Shell {
   void export_status() {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus == nullptr) return;
-    status_ = std::make_unique<StatusService>(bus, settings_.status.get,
-                                              [this] { update_following(); });
+    status_ =
+        std::make_unique<StatusService>(bus, settings_.status.get, [this] { update_following(); });
     g_object_unref(bus);
   }
 

@@ -33,7 +33,8 @@ constexpr char kItemXml[] =
     "<method name='Activate'><arg type='i' direction='in'/><arg type='i' direction='in'/></method>"
     "<method name='SecondaryActivate'><arg type='i' direction='in'/>"
     "<arg type='i' direction='in'/></method>"
-    "<method name='ContextMenu'><arg type='i' direction='in'/><arg type='i' direction='in'/></method>"
+    "<method name='ContextMenu'><arg type='i' direction='in'/><arg type='i' "
+    "direction='in'/></method>"
     "<method name='Scroll'><arg type='i' direction='in'/><arg type='s' direction='in'/></method>"
     "<signal name='NewIcon'/><signal name='NewToolTip'/><signal name='NewTitle'/>"
     "<signal name='NewStatus'><arg type='s'/></signal>"
@@ -57,8 +58,10 @@ constexpr char kMenuXml[] =
     "<arg type='v' direction='in'/><arg type='u' direction='in'/></method>"
     "<method name='EventGroup'><arg type='a(isvu)' direction='in'/>"
     "<arg type='ai' direction='out'/></method>"
-    "<method name='AboutToShow'><arg type='i' direction='in'/><arg type='b' direction='out'/></method>"
-    "<method name='AboutToShowGroup'><arg type='ai' direction='in'/><arg type='ai' direction='out'/>"
+    "<method name='AboutToShow'><arg type='i' direction='in'/><arg type='b' "
+    "direction='out'/></method>"
+    "<method name='AboutToShowGroup'><arg type='ai' direction='in'/><arg type='ai' "
+    "direction='out'/>"
     "<arg type='ai' direction='out'/></method>"
     "<signal name='ItemsPropertiesUpdated'><arg type='a(ia{sv})'/><arg type='a(ias)'/></signal>"
     "<signal name='LayoutUpdated'><arg type='u'/><arg type='i'/></signal>"
@@ -92,10 +95,9 @@ GVariant* pixmaps(std::string_view svg) {
   for (const int size : {22, 32, 48}) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     gdk_pixbuf_loader_set_size(loader, size, size);
-    const bool loaded =
-        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(svg.data()), svg.size(),
-                                nullptr) &&
-        gdk_pixbuf_loader_close(loader, nullptr);
+    const bool loaded = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(svg.data()),
+                                                svg.size(), nullptr) &&
+                        gdk_pixbuf_loader_close(loader, nullptr);
     GdkPixbuf* pixbuf = loaded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (pixbuf != nullptr && gdk_pixbuf_get_has_alpha(pixbuf) &&
         gdk_pixbuf_get_n_channels(pixbuf) == 4) {
@@ -120,12 +122,13 @@ GVariant* pixmaps(std::string_view svg) {
   return g_variant_builder_end(&builder);
 }
 
-GVariant* menu_item(gint32 id, std::initializer_list<std::pair<const char*, GVariant*>> properties) {
+GVariant* menu_item(gint32 id,
+                    std::initializer_list<std::pair<const char*, GVariant*>> properties) {
   GVariantBuilder props;
   g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
   for (const auto& [name, value] : properties) g_variant_builder_add(&props, "{sv}", name, value);
-  return g_variant_new("(ia{sv}@av)", id, &props, g_variant_new_array(G_VARIANT_TYPE_VARIANT,
-                                                                      nullptr, 0));
+  return g_variant_new("(ia{sv}@av)", id, &props,
+                       g_variant_new_array(G_VARIANT_TYPE_VARIANT, nullptr, 0));
 }
 
 GVariant* label(const std::string& text) { return g_variant_new_string(text.c_str()); }
@@ -167,8 +170,8 @@ void TrayIcon::set_enabled(bool enabled) {
 
 void TrayIcon::show(const TrayView& view) {
   const bool icon = view.paused != view_.paused;
-  const bool menu = view.hasTask != view_.hasTask || view.paused != view_.paused ||
-                    view.title != view_.title;
+  const bool menu =
+      view.hasTask != view_.hasTask || view.paused != view_.paused || view.title != view_.title;
   const bool text = view.clock != view_.clock || view.title != view_.title;
   view_ = view;
   if (connection_ != nullptr) changed(icon, text || icon, menu);
@@ -206,12 +209,10 @@ void TrayIcon::bring_up() {
   static GDBusNodeInfo* menu = node_info(kMenuXml);
   static const GDBusInterfaceVTable item_vtable{on_item_call, on_item_property, nullptr, {}};
   static const GDBusInterfaceVTable menu_vtable{on_menu_call, on_menu_property, nullptr, {}};
-  itemRegistration_ = g_dbus_connection_register_object(connection_, kItemPath,
-                                                        item->interfaces[0], &item_vtable, this,
-                                                        nullptr, nullptr);
-  menuRegistration_ = g_dbus_connection_register_object(connection_, kMenuPath,
-                                                        menu->interfaces[0], &menu_vtable, this,
-                                                        nullptr, nullptr);
+  itemRegistration_ = g_dbus_connection_register_object(connection_, kItemPath, item->interfaces[0],
+                                                        &item_vtable, this, nullptr, nullptr);
+  menuRegistration_ = g_dbus_connection_register_object(connection_, kMenuPath, menu->interfaces[0],
+                                                        &menu_vtable, this, nullptr, nullptr);
   cancellable_ = g_cancellable_new();
   g_dbus_connection_call(connection_, kWatcherName, kWatcherPath, kWatcherName,
                          "RegisterStatusNotifierItem",
@@ -244,7 +245,8 @@ void TrayIcon::changed(bool icon, bool tooltip, bool menu) {
     emit(kItemPath, kItemInterface, "XAyatanaNewLabel",
          g_variant_new("(ss)", view_.clock.c_str(), "00:00:00"));
   }
-  if (menu) emit(kMenuPath, kMenuInterface, "LayoutUpdated", g_variant_new("(ui)", ++menuRevision_, 0));
+  if (menu)
+    emit(kMenuPath, kMenuInterface, "LayoutUpdated", g_variant_new("(ui)", ++menuRevision_, 0));
 }
 
 GVariant* TrayIcon::item_property(const std::string& name) const {
@@ -261,8 +263,8 @@ GVariant* TrayIcon::item_property(const std::string& name) const {
   if (name == "XAyatanaLabel") return g_variant_new_string(view_.clock.c_str());
   if (name == "ToolTip") {
     const std::string title = view_.hasTask ? view_.title : "Quorvelle";
-    std::string text = !view_.running   ? "Starting\u2026"
-                       : !view_.hasTask ? "No active task"
+    std::string text = !view_.running        ? "Starting\u2026"
+                       : !view_.hasTask      ? "No active task"
                        : view_.clock.empty() ? "No time set"
                                              : view_.clock + " left";
     if (view_.hasTask && view_.paused) text += " (paused)";
@@ -279,7 +281,8 @@ GVariant* TrayIcon::menu_layout() const {
       menu_item(kTitle, {{"label", label(task ? view_.title : "No active task")},
                          {"enabled", g_variant_new_boolean(FALSE)}}),
       menu_item(kFirstSeparator, {{"type", g_variant_new_string("separator")}}),
-      menu_item(kComplete, {{"label", label("Complete")}, {"enabled", g_variant_new_boolean(task)}}),
+      menu_item(kComplete,
+                {{"label", label("Complete")}, {"enabled", g_variant_new_boolean(task)}}),
       menu_item(kPauseOrResume, {{"label", label(view_.paused ? "Resume" : "Pause")},
                                  {"enabled", g_variant_new_boolean(task)}}),
       menu_item(kAddFiveMinutes,
@@ -386,9 +389,8 @@ void TrayIcon::on_menu_call(GDBusConnection*, const gchar*, const gchar*, const 
       taken.emplace_back(id, event);
     }
     g_variant_iter_free(events);
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai)", g_variant_new_array(
-                                                                                 G_VARIANT_TYPE_INT32,
-                                                                                 nullptr, 0)));
+    g_dbus_method_invocation_return_value(
+        invocation, g_variant_new("(@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
     for (const auto& [item, what] : taken) tray->menu_event(item, what);
   } else if (name == "AboutToShow") {
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
@@ -397,8 +399,8 @@ void TrayIcon::on_menu_call(GDBusConnection*, const gchar*, const gchar*, const 
         invocation, g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
                                   g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
   } else {
-    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod",
-                                               method);
+    g_dbus_method_invocation_return_dbus_error(invocation,
+                                               "org.freedesktop.DBus.Error.UnknownMethod", method);
   }
 }
 
