@@ -2,7 +2,7 @@
 // running copy at each change, across pause, resume, completion and the
 // program ending and starting again; and waybar's format.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterEach, test } from "node:test";
@@ -156,4 +156,56 @@ test("i3blocks shows the README's block, a line at each change", async (t) => {
   await eventually(() => shown().some((text) => /^Write the report 24:\d\d$/.test(text)), 10000);
   const seen = new Set(shown()).size;
   await eventually(() => new Set(shown()).size >= seen + 2, 5000);
+});
+
+test("polybar shows the README's module, the countdown moving", async (t) => {
+  const session = await privateSession(t);
+  ({ home } = prepareHome(
+    stateWith([task("a", "Write the report", { timeAssignedSeconds: 1800, remainingSeconds: 1453 })]),
+  ));
+  app = await startProgram({ home, env: session.env });
+  const config = path.join(home, "polybar.ini");
+  // The README's module, with a background to find it by.
+  writeFileSync(
+    config,
+    [
+      "[bar/test]",
+      "width = 100%",
+      "height = 28",
+      "background = #202020",
+      "foreground = #00ff00",
+      "font-0 = DejaVu Sans:size=11;2",
+      "modules-right = quorvelle",
+      "override-redirect = true",
+      "",
+      "[module/quorvelle]",
+      "type = custom/script",
+      `exec = ${shippedBinary} status --follow`,
+      "tail = true",
+      `click-left = ${shippedBinary} complete`,
+      "format-background = #ff00ff",
+      "",
+    ].join("\n"),
+  );
+  const bar = spawn("polybar", ["-q", "-c", config, "test"], {
+    env: { ...process.env, HOME: home, XDG_DATA_HOME: "", ...session.env },
+    stdio: "ignore",
+  });
+  t.after(() => bar.kill());
+  // The bar's strip, as raw RGB bytes.
+  const strip = () =>
+    execFileSync("sh", ["-c", "import -window root -crop 1440x28+0+0 png:- | convert png:- rgb:-"], {
+      maxBuffer: 16 << 20,
+    });
+  const magenta = (bytes) => {
+    let found = 0;
+    for (let i = 0; i + 2 < bytes.length; i += 3) {
+      if (bytes[i] > 230 && bytes[i + 1] < 30 && bytes[i + 2] > 230) found++;
+    }
+    return found;
+  };
+  await eventually(() => magenta(strip()) > 500, 15000);
+  const first = strip();
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  assert.notDeepEqual(strip(), first, "the countdown moves");
 });
