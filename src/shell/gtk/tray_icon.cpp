@@ -155,6 +155,9 @@ TrayIcon::~TrayIcon() {
   // Nobody is told: what the hooks reach may be going too.
   hooks_.shownChanged = nullptr;
   take_down();
+  for (GVariant* drawn : pixmaps_) {
+    if (drawn != nullptr) g_variant_unref(drawn);
+  }
   g_object_unref(bus_);
 }
 
@@ -256,7 +259,12 @@ GVariant* TrayIcon::item_property(const std::string& name) const {
   if (name == "Title") return g_variant_new_string("Quorvelle");
   if (name == "Status") return g_variant_new_string("Active");
   if (name == "IconName") return g_variant_new_string(icon.c_str());
-  if (name == "IconPixmap") return pixmaps(view_.paused ? kPausedIconSvg : kIconSvg);
+  if (name == "IconPixmap") {
+    GVariant*& drawn = pixmaps_[view_.paused ? 1 : 0];
+    if (drawn == nullptr)
+      drawn = g_variant_ref_sink(pixmaps(view_.paused ? kPausedIconSvg : kIconSvg));
+    return g_variant_ref(drawn);
+  }
   if (name == "IconThemePath") return g_variant_new_string("");
   if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
   if (name == "Menu") return g_variant_new_object_path(kMenuPath);

@@ -73,6 +73,9 @@ class TrayIcon {
   GCancellable* cancellable_ = nullptr;
   TrayView view_;
   guint32 menuRevision_ = 1;
+  // The icons drawn, once each: some trays read every property at each
+  // change, once a second.
+  mutable GVariant* pixmaps_[2] = {nullptr, nullptr};
 };
 
 }  // namespace quorvelle::shell::gtk
