@@ -175,6 +175,7 @@ test("a damaged settings file is kept aside before the first change is written",
       openWhereLastClosed: false,
       pauseWhileAway: false,
       awayAfterMinutes: 5,
+      showTrayIcon: true,
     },
   });
   assert.ok(saved.ok, saved.error);

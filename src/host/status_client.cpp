@@ -17,8 +17,10 @@ constexpr std::chrono::milliseconds kAppearLimit{2000};
 
 int print_once(const StatusOutput& output, shell::StatusReader& reader,
                const std::filesystem::path& lock_file) {
-  Result<std::optional<std::string>> read = reader.read();
-  if (!read || !read.value()) {
+  using Kind = shell::StatusReader::Answer::Kind;
+  Result<shell::StatusReader::Answer> read = reader.read();
+  if (!read || read.value().kind == Kind::kNoCopy) {
+    // Only the lock tells a copy that isn't on the bus (yet) from none.
     const CopyState state = running_copy_state(lock_file);
     if (state != CopyState::kRunning) {
       log_error(kNotRunningText);
@@ -30,11 +32,15 @@ int print_once(const StatusOutput& output, shell::StatusReader& reader,
     log_error(read.failure().text);
     return 1;
   }
-  if (!read.value()) {
+  if (read.value().kind == Kind::kNoCopy) {
     log_error("Quorvelle is running but can't be reached over the session bus");
     return 1;
   }
-  Result<Json> status = read_status(*read.value());
+  if (read.value().kind == Kind::kRefused) {
+    log_error(read.value().text);
+    return 1;
+  }
+  Result<Json> status = read_status(read.value().text);
   if (!status) {
     log_error(status.failure().text);
     return 1;

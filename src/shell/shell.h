@@ -336,10 +336,15 @@ class StatusReader {
  public:
   virtual ~StatusReader() = default;
 
-  // The status as JSON text; nullopt when no copy is on the bus under the
-  // application id. Fails when there is no session bus, or with the copy's
-  // own word when it couldn't tell.
-  virtual Result<std::optional<std::string>> read() = 0;
+  // What a read found: the status as JSON text, no copy on the bus under
+  // the application id, or the copy's own word on why it couldn't tell.
+  struct Answer {
+    enum class Kind { kStatus, kNoCopy, kRefused } kind = Kind::kNoCopy;
+    std::string text;
+  };
+
+  // Fails when the bus can't be asked (no session bus, or no answer).
+  virtual Result<Answer> read() = 0;
 
   // Waits up to `limit` for a copy to be on the bus under the id.
   virtual bool wait_for(std::chrono::milliseconds limit) = 0;

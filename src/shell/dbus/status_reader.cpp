@@ -69,7 +69,7 @@ class LibdbusStatusReader final : public StatusReader {
       : applicationId_(std::move(application_id)),
         valid_(dbus_validate_bus_name(applicationId_.c_str(), nullptr) != 0) {}
 
-  Result<std::optional<std::string>> read() override {
+  Result<Answer> read() override {
     if (Status connected = connect(); !connected) return connected.failure();
     return ask(kStatusGet);
   }
@@ -95,9 +95,15 @@ class LibdbusStatusReader final : public StatusReader {
     if (!watch_owner()) return Failure{"can't watch the session bus", ""};
     auto show_current = [&]() -> bool {
       if (owner().empty()) return show(std::nullopt);
-      Result<std::optional<std::string>> status = ask(kStatusFollow);
-      if (!status) complain(status.failure().text);
-      return show(status ? status.value() : std::nullopt);
+      Result<Answer> answer = ask(kStatusFollow);
+      if (!answer) {
+        complain(answer.failure().text);
+      } else if (answer.value().kind == Answer::Kind::kRefused) {
+        complain(answer.value().text);
+      } else if (answer.value().kind == Answer::Kind::kStatus) {
+        return show(answer.value().text);
+      }
+      return show(std::nullopt);
     };
     if (!show_current()) return success();
     for (;;) {
@@ -138,17 +144,17 @@ class LibdbusStatusReader final : public StatusReader {
     return success();
   }
 
-  // Asks the copy `method` (Get or Follow); nullopt when there is none.
-  Result<std::optional<std::string>> ask(const char* method) {
-    if (!valid_) return std::optional<std::string>();
+  // Asks the copy `method` (Get or Follow).
+  Result<Answer> ask(const char* method) {
+    if (!valid_) return Answer{};
     Message call(dbus_message_new_method_call(applicationId_.c_str(), kStatusObjectPath,
                                               kStatusInterface, method));
     if (!call) return Failure{"out of memory", ""};
     BusError error;
     Result<std::string> status = call_for_string(bus_.get(), call.get(), kReadTimeoutMs, error);
-    if (status) return std::optional<std::string>(std::move(status.value()));
-    if (is_absent(error)) return std::optional<std::string>();
-    if (error.is(kStatusFailedError)) return Failure{error.message(), ""};
+    if (status) return Answer{Answer::Kind::kStatus, std::move(status.value())};
+    if (is_absent(error)) return Answer{};
+    if (error.is(kStatusFailedError)) return Answer{Answer::Kind::kRefused, error.message()};
     return Failure{"Quorvelle is running but can't be reached over the session bus",
                    error.message()};
   }
