@@ -72,43 +72,13 @@ test("the tray icon shows the time left, and its menu acts on the active task", 
   app = await startProgram({ home, env: session.env });
   await eventually(() => tray.items().length === 1, 15000);
   const item = tray.items()[0];
+  // A method of the item's, called as a tray calls it ("--" ends gdbus's options).
+  const call = (objectPath, method, ...args) =>
+    tray.bus(["--dest", item, "--object-path", objectPath, "--method", method, "--", ...args]);
   const property = (name) =>
-    tray.bus([
-      "--dest",
-      item,
-      "--object-path",
-      "/StatusNotifierItem",
-      "--method",
-      "org.freedesktop.DBus.Properties.Get",
-      "org.kde.StatusNotifierItem",
-      name,
-    ]);
-  const click = (id) =>
-    tray.bus([
-      "--dest",
-      item,
-      "--object-path",
-      "/MenuBar",
-      "--method",
-      "com.canonical.dbusmenu.Event",
-      String(id),
-      "clicked",
-      "<0>",
-      "0",
-    ]);
-  const layout = () =>
-    tray.bus([
-      "--dest",
-      item,
-      "--object-path",
-      "/MenuBar",
-      "--method",
-      "com.canonical.dbusmenu.GetLayout",
-      "--",
-      "0",
-      "-1",
-      "@as []",
-    ]);
+    call("/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", name);
+  const click = (id) => call("/MenuBar", "com.canonical.dbusmenu.Event", String(id), "clicked", "<0>", "0");
+  const layout = () => call("/MenuBar", "com.canonical.dbusmenu.GetLayout", "0", "-1", "@as []");
   const saved = () => JSON.parse(readFileSync(stateFile, "utf8"));
 
   assert.match(property("IconName"), /'org\.quorvelle\.Quorvelle'/);
