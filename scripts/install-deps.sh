@@ -11,6 +11,7 @@ build_packages=(
   g++ cmake ninja-build pkg-config make dpkg-dev
   nlohmann-json3-dev libasio-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin libcanberra-dev libxss-dev libdbus-1-dev
+  libgtk-layer-shell-dev libwayland-dev wayland-protocols
 )
 # The tests: a virtual display, a window manager, the X tools that read the
 # window back, the WebDriver for the web view, Chromium for the page, and a
@@ -22,12 +23,12 @@ build_packages=(
 # libcanberra's backend for it; the desktop entry's and metainfo's checkers,
 # clang-format for the formatting check and lintian for the package's; and
 # the panels that show the status: sway (headless) with grim and waybar,
-# i3blocks and polybar.
+# i3blocks and polybar; weston (headless), a compositor without layer surfaces.
 test_packages=(xvfb xauth openbox x11-utils webkit2gtk-driver chromium fonts-noto-color-emoji
   fonts-dejavu-core dbus-daemon procps xdotool picom feh imagemagick
   python3-gi gir1.2-glib-2.0 libglib2.0-bin pulseaudio pulseaudio-utils libcanberra-pulse
   desktop-file-utils appstream clang-format lintian python3-dbusmock libfaketime
-  sway grim waybar i3blocks polybar)
+  sway grim waybar i3blocks polybar weston)
 
 # The reader's fuzzer: clang with its libFuzzer and sanitizer runtimes.
 fuzz_packages=(clang libclang-rt-14-dev)

@@ -100,6 +100,7 @@ const std::map<std::string, Operation, std::less<>>& operations() {
        [](shell::Window&, const CallArguments&) -> Result<Json> { return Json(true); }},
       {"is_closable", query([](const State& s) -> Json { return s.closable; })},
       {"is_visible", query([](const State& s) -> Json { return s.visible; })},
+      {"can_keep_on_top", query([](const State& s) -> Json { return s.canKeepOnTop; })},
       {"title", query([](const State& s) -> Json { return s.title; })},
       {"current_monitor", monitors(&shell::Window::current_monitor, monitor_json)},
       {"primary_monitor", monitors(&shell::Window::primary_monitor, monitor_json)},

@@ -55,6 +55,8 @@ struct WindowState {
   bool resizable = false;
   bool closable = false;
   bool visible = false;
+  // False where the desktop lets no program keep a window above the others.
+  bool canKeepOnTop = true;
 };
 
 // A window of the application, alive until the process ends: the primitives

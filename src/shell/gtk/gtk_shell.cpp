@@ -16,8 +16,10 @@
 #include "away_sources.h"
 #include "bridge_names.h"
 #include "main_thread.h"
+#include "layer_shell_probe.h"
 #include "main_window.h"
 #include "page_scheme.h"
+#include "shell/display_choice.h"
 #include "shell/shell.h"
 #include "status_service.h"
 #include "theme_sound.h"
@@ -36,6 +38,26 @@ constexpr const char* kNotificationActionDetailed = "app.notification-action";
 // The web process ending this often means it would only end again.
 constexpr std::size_t kViewLoopCount = 3;
 constexpr gint64 kViewLoopWindowUs = 60 * G_USEC_PER_SEC;
+
+bool names_display(const char* variable) {
+  const char* value = g_getenv(variable);
+  return value != nullptr && *value != 0;
+}
+
+// The session's offer, asked of the compositor only where it matters.
+DisplayPath choose_display() {
+  Result<std::optional<DisplayPath>> forced =
+      read_forced_backend(g_getenv(std::string(kBackendVariable).c_str()));
+  if (!forced) g_printerr("%s\n", forced.failure().text.c_str());
+  const std::optional<DisplayPath> asked = forced ? forced.value() : std::nullopt;
+  DisplayOffer offer;
+  offer.wayland = names_display("WAYLAND_DISPLAY");
+  offer.x11 = names_display("DISPLAY");
+  if (asked != DisplayPath::kX11 && (offer.wayland || asked)) {
+    offer.layer_shell = compositor_offers_layer_shell();
+  }
+  return choose_display_path(asked, offer);
+}
 
 // One page call's answer. It goes back on the main thread, exactly once: a
 // second answer is ignored, and a call dropped unanswered is answered with a
@@ -168,10 +190,13 @@ class GtkShell final : public Shell {
   }
 
   Result<RunEnd> run(const AppConfig& config) override {
-    // Pinning and moving windows need X11: on Wayland, use XWayland if any.
-    gdk_set_allowed_backends("x11,wayland");
+    display_path_ = choose_display();
+    gdk_set_allowed_backends(gdk_backends_for(display_path_));
     if (!gtk_init_check(nullptr, nullptr)) {
       return Failure{"cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)", ""};
+    }
+    if (display_path_ == DisplayPath::kPlainWayland) {
+      g_printerr("%s\n", std::string(kCannotKeepOnTop).c_str());
     }
     // The desktop matches the window to its entry and icon by this name,
     // the window class's both halves.
@@ -311,13 +336,15 @@ class GtkShell final : public Shell {
     g_signal_connect(content, ("script-message-with-reply-received::" + channel).c_str(),
                      G_CALLBACK(on_page_call), shell);
 
-    shell->window_ = std::make_unique<MainWindow>(shell->config_->mainWindow, context, content,
-                                                  automation_allowed());
-    // The window holds the application: the program runs while it exists.
-    gtk_window_set_application(shell->window_->gtk_window(), GTK_APPLICATION(application));
+    shell->window_ = std::make_unique<MainWindow>(shell->config_->mainWindow, shell->display_path_,
+                                                  context, content, automation_allowed());
+    shell->window_->on_each_toplevel([shell, application](GtkWindow* window) {
+      // The window holds the application: the program runs while it exists.
+      gtk_window_set_application(window, GTK_APPLICATION(application));
+      g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), shell);
+    });
     g_signal_connect(shell->window_->web_view(), "web-process-terminated",
                      G_CALLBACK(on_web_process_terminated), shell);
-    g_signal_connect(shell->window_->gtk_window(), "delete-event", G_CALLBACK(on_delete), shell);
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_signal, shell);
     shell->window_->show_and_load();
     if (shell->settings_.onStartup) shell->settings_.onStartup(*shell);
@@ -543,6 +570,7 @@ class GtkShell final : public Shell {
   // When the web process ended lately; main thread only.
   std::vector<gint64> view_ends_;
   bool view_given_up_ = false;
+  DisplayPath display_path_ = DisplayPath::kX11;
   std::unique_ptr<MainWindow> window_;
   // What takes the user away; main thread only.
   std::unique_ptr<AwaySources> away_;

@@ -10,7 +10,7 @@
 namespace quorvelle::shell::gtk {
 namespace {
 
-void make_transparent(GtkWindow* window, WebKitWebView* view) {
+void make_transparent(GtkWindow* window) {
   GtkWidget* widget = GTK_WIDGET(window);
   gtk_widget_set_app_paintable(widget, TRUE);
   GdkScreen* screen = gtk_widget_get_screen(widget);
@@ -18,8 +18,6 @@ void make_transparent(GtkWindow* window, WebKitWebView* view) {
   // Without a compositor an RGBA window shows black where it is clear, so
   // the alpha visual is used only where the screen is composited.
   if (rgba != nullptr && gdk_screen_is_composited(screen)) gtk_widget_set_visual(widget, rgba);
-  const GdkRGBA clear{0, 0, 0, 0};
-  webkit_web_view_set_background_color(view, &clear);
 }
 
 gboolean refuse_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
@@ -74,19 +72,12 @@ Monitor monitor_record(GdkMonitor* monitor) {
   return record;
 }
 
-MainWindow::MainWindow(const WindowConfig& config, WebKitWebContext* context,
+MainWindow::MainWindow(const WindowConfig& config, DisplayPath path, WebKitWebContext* context,
                        WebKitUserContentManager* content, bool controlled_by_automation)
-    : config_(config) {
-  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  gtk_window_set_title(window_, std::string(config.title).c_str());
-  // The application id, set as the program name: the installed icons bear it.
-  gtk_window_set_icon_name(window_, g_get_prgname());
-  gtk_window_set_default_size(window_, config.width, config.height);
-  gtk_window_set_decorated(window_, config.decorations);
-  gtk_window_set_resizable(window_, TRUE);
-  gtk_window_set_keep_above(window_, config.alwaysOnTop);
+    : config_(config), path_(path) {
   apply_min_size(config.minWidth, config.minHeight);
-
+  window_ = new_toplevel(path_ == DisplayPath::kLayerShell && config.alwaysOnTop, config.width,
+                         config.height);
   view_ = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                    "is-controlled-by-automation", controlled_by_automation, nullptr));
@@ -97,14 +88,106 @@ MainWindow::MainWindow(const WindowConfig& config, WebKitWebContext* context,
   // costs more memory and, without a GPU, more CPU. (See set_see_through.)
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  if (config.transparent) make_transparent(window_, view_);
+  if (config.transparent) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
   g_signal_connect(view_, "context-menu", G_CALLBACK(refuse_context_menu), nullptr);
   page_uri_ = std::string(kPageOrigin) + "/" + std::string(config.page);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), &page_uri_);
-  attach_resize_border(window_, GTK_WIDGET(view_));
-  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
-
+  // Before the border's handlers: a drag of a layer surface takes the
+  // pointer's motion first.
+  gtk_widget_add_events(GTK_WIDGET(view_), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(view_, "motion-notify-event", G_CALLBACK(on_pointer_motion), this);
+  g_signal_connect(view_, "button-release-event", G_CALLBACK(on_button_release), this);
+  attach_resize_border(this, GTK_WIDGET(view_));
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+}
+
+GtkWindow* MainWindow::new_toplevel(bool layer_surface, int width, int height) {
+  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window, std::string(config_.title).c_str());
+  // The application id, set as the program name: the installed icons bear it.
+  gtk_window_set_icon_name(window, g_get_prgname());
+  gtk_window_set_default_size(window, width, height);
+  gtk_window_set_decorated(window, config_.decorations);
+  gtk_window_set_resizable(window, TRUE);
+  gtk_window_set_keep_above(window, config_.alwaysOnTop);
+  GdkGeometry hints{};
+  hints.min_width = min_width_;
+  hints.min_height = min_height_;
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  if (config_.transparent) make_transparent(window);
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
+  if (layer_surface) placement_.adopt(window, width, height);
+  return window;
+}
+
+void MainWindow::on_each_toplevel(std::function<void(GtkWindow*)> setup) {
+  toplevel_setup_ = std::move(setup);
+  toplevel_setup_(window_);
+}
+
+// The web view (or what stands in its place) moves to a new window of the
+// other kind, at the same size; the old window goes.
+void MainWindow::replace_toplevel(bool layer_surface) {
+  GtkWindow* old = window_;
+  int width = 0, height = 0;
+  if (layered()) {
+    const Size size = placement_.size();
+    width = size.width;
+    height = size.height;
+  } else {
+    gtk_window_get_size(old, &width, &height);
+  }
+  GtkWidget* content = gtk_bin_get_child(GTK_BIN(old));
+  if (content != nullptr) {
+    g_object_ref(content);
+    gtk_container_remove(GTK_CONTAINER(old), content);
+  }
+  if (!layer_surface) placement_.release();
+  window_ = new_toplevel(layer_surface, width, height);
+  if (content != nullptr) {
+    gtk_container_add(GTK_CONTAINER(window_), content);
+    g_object_unref(content);
+  }
+  if (toplevel_setup_) toplevel_setup_(window_);
+  gtk_widget_show_all(GTK_WIDGET(window_));
+  gtk_window_present(window_);
+  if (content != nullptr) gtk_widget_grab_focus(content);
+  gtk_widget_destroy(GTK_WIDGET(old));
+}
+
+bool MainWindow::resizable_now() const {
+  return layered() ? !placement_.maximized() : gtk_window_is_maximized(window_) == FALSE;
+}
+
+void MainWindow::begin_resize(GdkWindowEdge edge, const GdkEventButton& press) {
+  if (layered()) {
+    placement_.begin_resize(edge, min_width_, min_height_);
+    return;
+  }
+  gtk_window_begin_resize_drag(window_, edge, static_cast<gint>(press.button),
+                               static_cast<gint>(press.x_root), static_cast<gint>(press.y_root),
+                               press.time);
+}
+
+gboolean MainWindow::on_pointer_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
+  return static_cast<MainWindow*>(data)->placement_.follow_pointer(event->x, event->y) ? TRUE
+                                                                                       : FALSE;
+}
+
+gboolean MainWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+  if (event->button == GDK_BUTTON_PRIMARY && event->type == GDK_BUTTON_PRESS) {
+    static_cast<MainWindow*>(data)->placement_.note_press(event->x, event->y);
+  }
+  return FALSE;
+}
+
+gboolean MainWindow::on_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
+  if (event->button == GDK_BUTTON_PRIMARY) static_cast<MainWindow*>(data)->placement_.note_release();
+  return FALSE;
 }
 
 gboolean MainWindow::on_configure(GtkWidget*, GdkEvent*, gpointer data) {
@@ -217,13 +300,17 @@ Result<std::optional<std::string>> MainWindow::choose_file_to_save(
 
 Status MainWindow::present() {
   return run_on_main([this] {
+    gtk_widget_show(GTK_WIDGET(window_));
     gtk_window_deiconify(window_);
     gtk_window_present(window_);
   });
 }
 
 Status MainWindow::set_always_on_top(bool enabled) {
-  return run_on_main([this, enabled] { gtk_window_set_keep_above(window_, enabled); });
+  return run_on_main([this, enabled] {
+    if (path_ == DisplayPath::kLayerShell && enabled != layered()) replace_toplevel(enabled);
+    gtk_window_set_keep_above(window_, enabled);
+  });
 }
 
 // The configured minimum holds against the user's resizing, but never blocks
@@ -234,12 +321,17 @@ Status MainWindow::set_size(double width, double height) {
     const int h = static_cast<int>(std::lround(height));
     apply_min_size(std::min(config_.minWidth, w), std::min(config_.minHeight, h));
     gtk_window_resize(window_, w, h);
+    if (layered()) placement_.resize(w, h);
   });
 }
 
 Status MainWindow::set_position(double x, double y) {
   return run_on_main([this, x, y] {
-    gtk_window_move(window_, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+    const int left = static_cast<int>(std::lround(x));
+    const int top = static_cast<int>(std::lround(y));
+    // Kept while the window is an ordinary one too, for when it is pinned.
+    if (path_ == DisplayPath::kLayerShell) placement_.move_to(left, top);
+    if (!layered()) gtk_window_move(window_, left, top);
   });
 }
 
@@ -249,7 +341,9 @@ Status MainWindow::center() {
 
 Status MainWindow::set_maximized(bool maximized) {
   return run_on_main([this, maximized] {
-    if (maximized) {
+    if (layered()) {
+      placement_.set_maximized(maximized);
+    } else if (maximized) {
       gtk_window_maximize(window_);
     } else {
       gtk_window_unmaximize(window_);
@@ -259,7 +353,10 @@ Status MainWindow::set_maximized(bool maximized) {
 
 Status MainWindow::set_minimized(bool minimized) {
   return run_on_main([this, minimized] {
-    if (minimized) {
+    // A layer surface has no minimised state: it is hidden until shown again.
+    if (layered()) {
+      gtk_widget_set_visible(GTK_WIDGET(window_), !minimized);
+    } else if (minimized) {
       gtk_window_iconify(window_);
     } else {
       gtk_window_deiconify(window_);
@@ -314,6 +411,10 @@ Status MainWindow::close() {
 
 Status MainWindow::begin_move_drag() {
   return run_on_main([this] {
+    if (layered()) {
+      placement_.begin_move();
+      return;
+    }
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
     int x = 0, y = 0;
@@ -323,6 +424,10 @@ Status MainWindow::begin_move_drag() {
 }
 
 void MainWindow::center_now() {
+  if (layered()) {
+    placement_.center();
+    return;
+  }
   GdkMonitor* monitor = monitor_of(window_);
   if (monitor == nullptr) return;
   GdkRectangle area;
@@ -356,6 +461,14 @@ WindowState MainWindow::state_now() const {
     state.outerSize = {frame.width, frame.height};
   }
   state.maximized = gtk_window_is_maximized(window_) != FALSE;
+  if (layered()) {
+    // GDK knows no position for a Wayland surface; its margins say it.
+    state.innerPosition = state.outerPosition = placement_.position();
+    const Size size = placement_.size();
+    state.innerSize = state.outerSize = size;
+    state.maximized = placement_.maximized();
+  }
+  state.canKeepOnTop = can_keep_on_top();
   state.focused = gtk_window_is_active(window_) != FALSE;
   state.decorated = gtk_window_get_decorated(window_) != FALSE;
   state.resizable = gtk_window_get_resizable(window_) != FALSE;
@@ -367,6 +480,7 @@ WindowState MainWindow::state_now() const {
 void MainWindow::apply_min_size(int width, int height) {
   min_width_ = width;
   min_height_ = height;
+  if (window_ == nullptr) return;
   GdkGeometry hints{};
   hints.min_width = width;
   hints.min_height = height;

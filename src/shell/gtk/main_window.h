@@ -1,23 +1,33 @@
 // The program's one window: a frameless, transparent GtkWindow holding the
-// web view that shows the built-in page.
+// web view that shows the built-in page. On a Wayland compositor with layer
+// surfaces the pinned window is one, and unpinning moves the web view into
+// an ordinary window (a surface can't change its role), and back.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 
 #include "app_config.h"
+#include "layer_placement.h"
+#include "resize_border.h"
+#include "shell/display_choice.h"
 #include "shell/shell.h"
 
 namespace quorvelle::shell::gtk {
 
-class MainWindow final : public Window {
+class MainWindow final : public Window, private ResizableWindow {
  public:
   // Creates the window and its web view (not yet shown). `context` serves
-  // the page; `content` holds the bridge script and message handlers.
-  MainWindow(const WindowConfig& config, WebKitWebContext* context,
+  // the page; `content` holds the bridge script and message handlers;
+  // `path` is the display path the program took.
+  MainWindow(const WindowConfig& config, DisplayPath path, WebKitWebContext* context,
              WebKitUserContentManager* content, bool controlled_by_automation);
+
+  // Runs `setup` on the window now and on every window that takes its place.
+  void on_each_toplevel(std::function<void(GtkWindow*)> setup);
 
   // Centres the window on its monitor, shows and focuses it, loads the page.
   void show_and_load();
@@ -28,6 +38,8 @@ class MainWindow final : public Window {
   void show_stopped_view(const std::string& text);
 
   GtkWindow* gtk_window() const { return window_; }
+  // False where the desktop doesn't let a window stay above the others.
+  bool can_keep_on_top() const { return path_ != DisplayPath::kPlainWayland; }
   WebKitWebView* web_view() const { return view_; }
 
   // shell::Window, callable from any thread.
@@ -54,13 +66,24 @@ class MainWindow final : public Window {
 
  private:
   // Main thread only.
+  GtkWindow* new_toplevel(bool layer_surface, int width, int height);
+  void replace_toplevel(bool layer_surface);
+  bool layered() const { return placement_.adopted(); }
+  bool resizable_now() const override;
+  void begin_resize(GdkWindowEdge edge, const GdkEventButton& press) override;
   void center_now();
   WindowState state_now() const;
   void apply_min_size(int width, int height);
   void restart_direct_painting_timer();
   static gboolean on_configure(GtkWidget* widget, GdkEvent* event, gpointer data);
+  static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer data);
+  static gboolean on_pointer_motion(GtkWidget* widget, GdkEventMotion* event, gpointer data);
+  static gboolean on_button_release(GtkWidget* widget, GdkEventButton* event, gpointer data);
 
   WindowConfig config_;
+  DisplayPath path_;
+  LayerPlacement placement_;
+  std::function<void(GtkWindow*)> toplevel_setup_;
   std::string page_uri_;
   int min_width_ = 0;
   int min_height_ = 0;

@@ -7,8 +7,9 @@ namespace {
 
 constexpr double kBorder = 5;
 
-std::optional<GdkWindowEdge> edge_at(GtkWindow* window, GtkWidget* surface, double x, double y) {
-  if (gtk_window_is_maximized(window)) return std::nullopt;
+std::optional<GdkWindowEdge> edge_at(const ResizableWindow* window, GtkWidget* surface, double x,
+                                     double y) {
+  if (!window->resizable_now()) return std::nullopt;
   const double width = gtk_widget_get_allocated_width(surface);
   const double height = gtk_widget_get_allocated_height(surface);
   const bool left = x < kBorder, right = x >= width - kBorder;
@@ -46,7 +47,7 @@ const char* cursor_name(GdkWindowEdge edge) {
 }
 
 gboolean on_motion(GtkWidget* surface, GdkEventMotion* event, gpointer window) {
-  const auto edge = edge_at(GTK_WINDOW(window), surface, event->x, event->y);
+  const auto edge = edge_at(static_cast<ResizableWindow*>(window), surface, event->x, event->y);
   if (!edge) return FALSE;  // the page sets its own cursor
   GdkWindow* gdk_window = gtk_widget_get_window(surface);
   GdkCursor* cursor =
@@ -58,17 +59,16 @@ gboolean on_motion(GtkWidget* surface, GdkEventMotion* event, gpointer window) {
 
 gboolean on_press(GtkWidget* surface, GdkEventButton* event, gpointer window) {
   if (event->button != GDK_BUTTON_PRIMARY || event->type != GDK_BUTTON_PRESS) return FALSE;
-  const auto edge = edge_at(GTK_WINDOW(window), surface, event->x, event->y);
+  auto* resized = static_cast<ResizableWindow*>(window);
+  const auto edge = edge_at(resized, surface, event->x, event->y);
   if (!edge) return FALSE;
-  gtk_window_begin_resize_drag(GTK_WINDOW(window), *edge, static_cast<gint>(event->button),
-                               static_cast<gint>(event->x_root), static_cast<gint>(event->y_root),
-                               event->time);
+  resized->begin_resize(*edge, *event);
   return TRUE;
 }
 
 }  // namespace
 
-void attach_resize_border(GtkWindow* window, GtkWidget* surface) {
+void attach_resize_border(ResizableWindow* window, GtkWidget* surface) {
   gtk_widget_add_events(surface, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK);
   g_signal_connect(surface, "motion-notify-event", G_CALLBACK(on_motion), window);
   g_signal_connect(surface, "button-press-event", G_CALLBACK(on_press), window);
