@@ -178,6 +178,7 @@ test("unpinned it becomes an ordinary window that the other covers; focus mode p
 
   session.run(session.quorvelle, ["focus"]);
   await waitForBounds({ left: WIDTH - 340, top: 0, width: 340, height: 240 }, "the corner card");
+  await sleep(3000);
   const image = session.grab();
   session.save("sway-focus.ppm", image);
   // Around the card's rounded corner the window is translucent: the cover shows, dimmed.
@@ -205,22 +206,21 @@ test("at scale 2 the card is drawn at twice the pixels, sharper than the 1x card
   session.save("sway-card-1x.ppm", single);
   const upscaled = path.join(screenshots, "sway-card-1x-upscaled.ppm");
   execFileSync("convert", [path.join(screenshots, "sway-card-1x.ppm"), "-filter", "Triangle", "-resize", "200%", upscaled]);
+  // Hard edges: neighbours far apart in brightness. Scaling up splits
+  // each into two soft steps.
   const sharpness = (image) => {
-    let sum = 0;
+    const light = (i) => image.bytes[i] * 0.3 + image.bytes[i + 1] * 0.59 + image.bytes[i + 2] * 0.11;
+    let edges = 0;
     for (let y = 0; y < image.height - 1; y++) {
       for (let x = 0; x < image.width - 1; x++) {
         const i = (y * image.width + x) * 3;
-        const right = i + 3;
-        const below = i + image.width * 3;
-        for (let c = 0; c < 3; c++) {
-          sum += Math.abs(image.bytes[i + c] - image.bytes[right + c]);
-          sum += Math.abs(image.bytes[i + c] - image.bytes[below + c]);
-        }
+        if (Math.abs(light(i) - light(i + 3)) > 100) edges++;
+        if (Math.abs(light(i) - light(i + image.width * 3)) > 100) edges++;
       }
     }
-    return sum;
+    return edges;
   };
   const native = sharpness(double);
   const scaledUp = sharpness(readPpm(readFileSync(upscaled)));
-  assert.ok(native > 1.3 * scaledUp, `native ${native} against scaled up ${scaledUp}`);
+  assert.ok(native > 1.5 * scaledUp, `hard edges: native ${native} against scaled up ${scaledUp}`);
 });

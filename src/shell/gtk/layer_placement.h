@@ -24,7 +24,8 @@ class LayerPlacement {
   ~LayerPlacement();
 
   // Makes `window`, not yet realised, a top-layer surface of the given size,
-  // placed as this says. Keyboard focus comes on demand: when the user
+  // placed as this says (the size and place are kept while the window is
+  // an ordinary one). Keyboard focus comes on demand: when the user
   // clicks into it, never taken from another window by itself.
   void adopt(GtkWindow* window, int width, int height);
   // The window is no longer a layer surface; its place is kept for when one

@@ -76,6 +76,7 @@ MainWindow::MainWindow(const WindowConfig& config, DisplayPath path, WebKitWebCo
                        WebKitUserContentManager* content, bool controlled_by_automation)
     : config_(config), path_(path) {
   apply_min_size(config.minWidth, config.minHeight);
+  placement_.resize(config.width, config.height);
   window_ = new_toplevel(path_ == DisplayPath::kLayerShell && config.alwaysOnTop, config.width,
                          config.height);
   view_ = WEBKIT_WEB_VIEW(
@@ -133,21 +134,16 @@ void MainWindow::on_each_toplevel(std::function<void(GtkWindow*)> setup) {
 // other kind, at the same size; the old window goes.
 void MainWindow::replace_toplevel(bool layer_surface) {
   GtkWindow* old = window_;
-  int width = 0, height = 0;
-  if (layered()) {
-    const Size size = placement_.size();
-    width = size.width;
-    height = size.height;
-  } else {
-    gtk_window_get_size(old, &width, &height);
-  }
+  // The size the program last asked for: a tiling desktop may have
+  // stretched the ordinary window.
+  const Size size = placement_.size();
   GtkWidget* content = gtk_bin_get_child(GTK_BIN(old));
   if (content != nullptr) {
     g_object_ref(content);
     gtk_container_remove(GTK_CONTAINER(old), content);
   }
   if (!layer_surface) placement_.release();
-  window_ = new_toplevel(layer_surface, width, height);
+  window_ = new_toplevel(layer_surface, size.width, size.height);
   if (content != nullptr) {
     gtk_container_add(GTK_CONTAINER(window_), content);
     g_object_unref(content);
@@ -321,7 +317,7 @@ Status MainWindow::set_size(double width, double height) {
     const int h = static_cast<int>(std::lround(height));
     apply_min_size(std::min(config_.minWidth, w), std::min(config_.minHeight, h));
     gtk_window_resize(window_, w, h);
-    if (layered()) placement_.resize(w, h);
+    placement_.resize(w, h);
   });
 }
 
