@@ -74,7 +74,10 @@ function installFakeHost(state) {
     },
     window(operation) {
       operations.push(operation);
-      return Promise.resolve(operation === "is_maximized" ? false : null);
+      if (operation === "is_maximized") return Promise.resolve(false);
+      // A test sets window.__canKeepOnTop = false for a desktop without it.
+      if (operation === "can_keep_on_top") return Promise.resolve(window.__canKeepOnTop ?? true);
+      return Promise.resolve(null);
     },
     listen(event, handler) {
       listeners.set(event, handler);

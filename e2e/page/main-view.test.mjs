@@ -83,6 +83,25 @@ test("the width breakpoints of the title bar", async () => {
   await page.close();
 });
 
+test("where the desktop can't keep the window on top, the page says so once and offers no pin", async () => {
+  const page = await openPage(browser, server.url, QUEUE);
+  assert.equal(await page.locator(".title-bar__pin").count(), 1);
+  assert.equal(await page.getByText("doesn't let programs keep a window on top").count(), 0);
+  await page.addInitScript(() => {
+    window.__canKeepOnTop = false;
+  });
+  await page.reload();
+  const notice = page.getByText(
+    "This desktop doesn't let programs keep a window on top of others, so Quorvelle's window can be covered.",
+  );
+  await notice.waitFor();
+  assert.equal(await page.locator(".title-bar__pin").count(), 0);
+  await page.screenshot({ path: path.join(shots, "page-cannot-keep-on-top-400x600.png") });
+  await page.locator(".state-notice").getByRole("button", { name: "Dismiss" }).click();
+  assert.equal(await notice.count(), 0);
+  await page.close();
+});
+
 test("dragging a row onto another reorders the queue and saves it", async () => {
   const page = await openPage(browser, server.url, QUEUE);
   const from = await page.locator(".task-row", { hasText: "Answer the email" }).boundingBox();

@@ -84,6 +84,7 @@ export const currentWindow = {
   innerSize: () => operate<LogicalSize>("inner_size"),
   currentMonitor: () => operate<MonitorInfo | null>("current_monitor"),
   isMaximized: () => operate<boolean>("is_maximized"),
+  canKeepOnTop: () => operate<boolean>("can_keep_on_top"),
   minimize: () => operate<null>("minimize"),
   toggleMaximize: () => operate<null>("toggle_maximize"),
   close: () => operate<null>("close"),

@@ -5,6 +5,8 @@ import "./TitleBar.css";
 
 export interface TitleBarProps {
   alwaysOnTop: boolean;
+  /** False where the desktop can't keep a window on top: no pin to offer. */
+  canKeepOnTop?: boolean;
   isMaximized: boolean;
   onToggleAlwaysOnTop: () => void;
   onMinimize: () => void;
@@ -44,16 +46,18 @@ export const TitleBar = memo(function TitleBar(props: TitleBarProps) {
         </div>
       </div>
       <div className="title-bar__controls">
-        <button
-          type="button"
-          className={`title-bar__pin${props.alwaysOnTop ? " title-bar__pin--on" : ""}`}
-          title={tip(props.alwaysOnTop ? "Always on top is enabled" : "Always on top is disabled")}
-          aria-pressed={props.alwaysOnTop}
-          onClick={props.onToggleAlwaysOnTop}
-        >
-          <span className="title-bar__pin-wide">Pin: {props.alwaysOnTop ? "On" : "Off"}</span>
-          <span className="title-bar__pin-narrow">📌</span>
-        </button>
+        {props.canKeepOnTop !== false && (
+          <button
+            type="button"
+            className={`title-bar__pin${props.alwaysOnTop ? " title-bar__pin--on" : ""}`}
+            title={tip(props.alwaysOnTop ? "Always on top is enabled" : "Always on top is disabled")}
+            aria-pressed={props.alwaysOnTop}
+            onClick={props.onToggleAlwaysOnTop}
+          >
+            <span className="title-bar__pin-wide">Pin: {props.alwaysOnTop ? "On" : "Off"}</span>
+            <span className="title-bar__pin-narrow">📌</span>
+          </button>
+        )}
         <div className="title-bar__window-buttons">
           <WindowButton title={tip("History")} label="History" onClick={props.onOpenHistory}>
             <path d="M2 10.5h8M3.5 8.5v-3M6 8.5v-6M8.5 8.5V5" />

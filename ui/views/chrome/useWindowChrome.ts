@@ -1,5 +1,6 @@
 // The window around the page: the transparent body that lets the desktop
-// show through, the real maximised state, and the title bar's buttons.
+// show through, the real maximised state, whether it can stay on top, and
+// the title bar's buttons.
 import { useEffect, useState } from "react";
 import names from "../../../src/bridge_names.json";
 import { currentWindow, exitProcess, listen } from "../../engine/host";
@@ -11,6 +12,12 @@ export const CLOSE_REQUESTED_EVENT = names.events.closeRequested;
 /** `beforeClose` runs first when the window is closed (the last save). */
 export function useWindowChrome(beforeClose: () => Promise<void>) {
   const [isMaximized, setIsMaximized] = useState(false);
+  // Some desktops let no program keep a window above the others.
+  const [canKeepOnTop, setCanKeepOnTop] = useState(true);
+
+  useEffect(() => {
+    currentWindow.canKeepOnTop().then((can) => setCanKeepOnTop(can !== false), () => {});
+  }, []);
 
   // The host waits a little for this: save, then end the program.
   useEffect(() => {
@@ -62,5 +69,5 @@ export function useWindowChrome(beforeClose: () => Promise<void>) {
     () => void beforeClose().then(() => currentWindow.close().catch(() => {})),
   );
 
-  return { isMaximized, onMinimize, onToggleMaximize, onClose };
+  return { isMaximized, canKeepOnTop, onMinimize, onToggleMaximize, onClose };
 }

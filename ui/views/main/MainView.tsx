@@ -78,6 +78,8 @@ export function MainView({ store }: { store: TaskStore }) {
   const [toastMessage, showToast] = useToast();
   const flush = useCallback(() => store.flush(), [store]);
   const chrome = useWindowChrome(flush);
+  const [pinNoticeDismissed, setPinNoticeDismissed] = useState(false);
+  const onDismissPinNotice = useCallback(() => setPinNoticeDismissed(true), []);
   const dragClickGuard = useRef(false);
   const dragGuardTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
 
@@ -292,6 +294,7 @@ export function MainView({ store }: { store: TaskStore }) {
         <div className="main-card__title-bar">
           <TitleBar
             alwaysOnTop={state.preferences.alwaysOnTop}
+            canKeepOnTop={chrome.canKeepOnTop}
             isMaximized={chrome.isMaximized}
             onToggleAlwaysOnTop={onToggleAlwaysOnTop}
             onMinimize={chrome.onMinimize}
@@ -320,6 +323,8 @@ export function MainView({ store }: { store: TaskStore }) {
               saveFailure={saveFailure}
               keptFile={keptFile}
               onDismissKeptFile={onDismissKeptFile}
+              cannotKeepOnTop={!chrome.canKeepOnTop && !pinNoticeDismissed}
+              onDismissCannotKeepOnTop={onDismissPinNotice}
             />
             {awayCardPlace === "column" && <div className="away-card-column">{awayCard}</div>}
             <HeaderCard

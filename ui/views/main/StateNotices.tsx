@@ -6,7 +6,13 @@ export interface StateNoticesProps {
   saveFailure: string | null;
   keptFile: KeptFile | null;
   onDismissKeptFile: () => void;
+  /** The desktop can't keep the window on top: said once, until dismissed. */
+  cannotKeepOnTop?: boolean;
+  onDismissCannotKeepOnTop?: () => void;
 }
+
+export const CANNOT_KEEP_ON_TOP =
+  "This desktop doesn't let programs keep a window on top of others, so Quorvelle's window can be covered.";
 
 function fileName(path: string): string {
   return path.slice(path.lastIndexOf("/") + 1);
@@ -17,8 +23,10 @@ export const StateNotices = memo(function StateNotices({
   saveFailure,
   keptFile,
   onDismissKeptFile,
+  cannotKeepOnTop = false,
+  onDismissCannotKeepOnTop,
 }: StateNoticesProps) {
-  if (saveFailure === null && keptFile === null) return null;
+  if (saveFailure === null && keptFile === null && !cannotKeepOnTop) return null;
   return (
     <div className="state-notices">
       {saveFailure !== null && (
@@ -39,6 +47,19 @@ export const StateNotices = memo(function StateNotices({
             className="state-notice__dismiss app-region-no-drag"
             aria-label="Dismiss"
             onClick={onDismissKeptFile}
+          >
+            ×
+          </button>
+        </div>
+      )}
+      {cannotKeepOnTop && (
+        <div className="state-notice" role="status">
+          <p>{CANNOT_KEEP_ON_TOP}</p>
+          <button
+            type="button"
+            className="state-notice__dismiss app-region-no-drag"
+            aria-label="Dismiss"
+            onClick={onDismissCannotKeepOnTop}
           >
             ×
           </button>
