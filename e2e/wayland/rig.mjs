@@ -122,7 +122,13 @@ export class UserSession {
   /** Runs a command as the user, in this session; its output. */
   run(command, args, { encoding = "utf8", env = {}, timeout = 30000 } = {}) {
     const [program, argv] = this.#setpriv(command, args);
-    return execFileSync(program, argv, { env: this.env(env), encoding, maxBuffer: 64 << 20, timeout });
+    return execFileSync(program, argv, {
+      env: this.env(env),
+      cwd: this.home,
+      encoding,
+      maxBuffer: 64 << 20,
+      timeout,
+    });
   }
 
   /**

@@ -190,7 +190,32 @@ gboolean MainWindow::on_configure(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<MainWindow*>(data);
   // Still settling after the see-through painting ended: wait longer.
   if (self->direct_painting_timer_ != 0) self->restart_direct_painting_timer();
+  self->settle_move();
   return FALSE;
+}
+
+// A window manager may keep the window on screen by the size it had when a
+// move came, before a resize asked just before it is in (GNOME's does: the
+// corner card stopped short of the edge by the width it lost). So the move
+// is asked again, a few times at most, until the window is where it was
+// asked to be.
+constexpr int kMoveRetries = 3;
+
+void MainWindow::settle_move() {
+  if (!pending_move_ || layered()) return;
+  // Not yet the size asked for: the move is judged once it is.
+  int width = 0, height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  const Size asked = placement_.size();
+  if (width != asked.width || height != asked.height) return;
+  int x = 0, y = 0;
+  gtk_window_get_position(window_, &x, &y);
+  if ((x == pending_move_->x && y == pending_move_->y) || move_retries_ >= kMoveRetries) {
+    pending_move_.reset();
+    return;
+  }
+  ++move_retries_;
+  gtk_window_move(window_, pending_move_->x, pending_move_->y);
 }
 
 void MainWindow::show_and_load() {
@@ -327,7 +352,12 @@ Status MainWindow::set_position(double x, double y) {
     const int top = static_cast<int>(std::lround(y));
     // Kept while the window is an ordinary one too, for when it is pinned.
     if (path_ == DisplayPath::kLayerShell) placement_.move_to(left, top);
-    if (!layered()) gtk_window_move(window_, left, top);
+    if (layered()) return;
+    gtk_window_move(window_, left, top);
+    if (path_ == DisplayPath::kX11) {
+      pending_move_ = GdkPoint{left, top};
+      move_retries_ = 0;
+    }
   });
 }
 

@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app_config.h"
@@ -72,6 +73,7 @@ class MainWindow final : public Window, private ResizableWindow {
   bool resizable_now() const override;
   void begin_resize(GdkWindowEdge edge, const GdkEventButton& press) override;
   void center_now();
+  void settle_move();
   WindowState state_now() const;
   void apply_min_size(int width, int height);
   void restart_direct_painting_timer();
@@ -89,6 +91,9 @@ class MainWindow final : public Window, private ResizableWindow {
   int min_height_ = 0;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  // A move the window manager may yet have to be asked again.
+  std::optional<GdkPoint> pending_move_;
+  int move_retries_ = 0;
   // Pending return to direct painting, or 0.
   guint direct_painting_timer_ = 0;
 };
