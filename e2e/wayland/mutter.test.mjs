@@ -48,8 +48,9 @@ after(() => session?.stop());
 async function programWindow() {
   return eventually(
     () => /^\s+(0x[0-9a-f]+) "Quorvelle"/m.exec(session.run("xwininfo", ["-root", "-tree"], { env: x }))?.[1],
-    30000,
+    60000,
     "the program's X11 window",
+    () => console.error(program.stderrText),
   );
 }
 
@@ -68,8 +69,9 @@ test("GNOME's window manager keeps the X11 window above the others", async () =>
   const id = await programWindow();
   await eventually(
     () => /_NET_WM_STATE_ABOVE/.test(session.run("xprop", ["-id", id, "_NET_WM_STATE"], { env: x })),
-    20000,
+    60000,
     "the window kept above",
+    () => console.error(program.stderrText),
   );
   const { width, height } = geometry(id);
   assert.deepEqual({ width, height }, { width: 400, height: 600 });

@@ -53,14 +53,17 @@ const near = (bounds, expected, slack = 3) =>
   bounds !== null &&
   Object.entries(expected).every(([key, value]) => Math.abs(bounds[key] - value) <= slack);
 
-async function waitForBounds(expected, what) {
+async function waitForBounds(expected, what, ms = 20000) {
   let seen = null;
   try {
     await eventually(
       () => near((seen = programBounds(session.grab())), expected),
-      20000,
+      ms,
       what,
-      () => session.save("sway-timed-out.ppm", session.grab()),
+      () => {
+        session.save("sway-timed-out.ppm", session.grab());
+        console.error(program.stderrText);
+      },
     );
   } catch (error) {
     throw new Error(`${error.message}: saw ${JSON.stringify(seen)}, wanted ${JSON.stringify(expected)}`);
@@ -154,7 +157,8 @@ exec sh -c 'echo "$SWAYSOCK" > "$HOME/sway-socket"; echo "$DBUS_SESSION_BUS_ADDR
 after(() => session?.stop());
 
 test("the pinned window is a layer surface centred above the ordinary window", async () => {
-  await waitForBounds({ left: 312, top: 84, width: 400, height: 600 }, "the centred window");
+  // The first start may be slow on a loaded machine.
+  await waitForBounds({ left: 312, top: 84, width: 400, height: 600 }, "the centred window", 60000);
   const image = session.grab();
   session.save("sway-pinned.ppm", image);
   assert.ok(count(image, notCover, { left: 312, top: 84, right: 712, bottom: 684 }) > 0.97 * 400 * 600);

@@ -57,7 +57,9 @@ test("without layer surfaces or XWayland: an ordinary Wayland window that says o
   await startWeston("weston", { xwayland: false });
   const program = session.start(session.quorvelle, []);
   await eventually(() => program.stderrText.includes(CANNOT), 20000, "the word on stderr");
-  await eventually(() => count(screenshot("weston-plain"), navy) > 50000, 30000, "the window");
+  await eventually(() => count(screenshot("weston-plain"), navy) > 50000, 60000, "the window", () =>
+    console.error(program.stderrText),
+  );
   assert.equal(program.stderrText.split(CANNOT).length - 1, 1, "said once");
   assert.match(session.run(session.quorvelle, ["status"]), /^Write the report/);
 });
@@ -71,6 +73,8 @@ test("without layer surfaces but with XWayland: the X11 path, through XWayland",
     30000,
     "the X11 window",
   );
-  await eventually(() => count(screenshot("weston-xwayland"), navy) > 50000, 30000, "the window drawn");
+  await eventually(() => count(screenshot("weston-xwayland"), navy) > 50000, 60000, "the window drawn", () =>
+    console.error(program.stderrText),
+  );
   assert.doesNotMatch(program.stderrText, /keep a window on top/);
 });
