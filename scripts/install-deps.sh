@@ -25,12 +25,12 @@ build_packages=(
 # the panels that show the status: sway (headless) with grim and waybar,
 # i3blocks and polybar; for the Wayland tests weston and mutter (headless),
 # compositors without layer surfaces, and GTK's Python bindings for an
-# ordinary window to cover the program with.
+# ordinary window to cover the program with, and wtype to type into it.
 test_packages=(xvfb xauth openbox x11-utils webkit2gtk-driver chromium fonts-noto-color-emoji
   fonts-dejavu-core dbus-daemon procps xdotool picom feh imagemagick
   python3-gi gir1.2-glib-2.0 libglib2.0-bin pulseaudio pulseaudio-utils libcanberra-pulse
   desktop-file-utils appstream clang-format lintian python3-dbusmock libfaketime
-  sway grim waybar i3blocks polybar weston mutter gir1.2-gtk-3.0)
+  sway grim waybar i3blocks polybar weston mutter gir1.2-gtk-3.0 wtype)
 
 # The reader's fuzzer: clang with its libFuzzer and sanitizer runtimes.
 fuzz_packages=(clang libclang-rt-14-dev)

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { after, before, test } from "node:test";
+import { after, before, beforeEach, test } from "node:test";
 import { stateWith, task } from "../desktop/harness.mjs";
 import { UserSession, count, eventually, pixel, readPpm, screenshots, sleep } from "./rig.mjs";
 
@@ -120,10 +120,12 @@ before(async () => {
   for (const helper of ["plain_window.py", "virtual_pointer.py"]) {
     copyFileSync(path.join(import.meta.dirname, "support", helper), path.join(session.bin, helper));
   }
-  const state = stateWith([
-    task("a", "Write the report", { timeAssignedSeconds: 1800, remainingSeconds: 1453 }),
-    task("b", "Call the bank", { timeAssignedSeconds: 600, remainingSeconds: 600 }),
-  ]);
+  // One task for each test to start on (see beforeEach).
+  const state = stateWith(
+    ["Write the report", "Call the bank", "Plan the week", "Answer the landlord", "Book the train", "Water the plants"].map(
+      (title, i) => task(`t${i}`, title, { timeAssignedSeconds: 1800, remainingSeconds: 1500 }),
+    ),
+  );
   state.preferences.alwaysOnTop = true;
   writeFileSync(session.stateFile, JSON.stringify(state));
   const config = session.writeHomeFile(
@@ -156,6 +158,15 @@ exec sh -c 'echo "$SWAYSOCK" > "$HOME/sway-socket"; echo "$DBUS_SESSION_BUS_ADDR
 
 after(() => session?.stop());
 
+// After 40 s on one task the spotlight opens on its own, over everything
+// these tests look at: each test starts on a new task, which restarts that
+// wait.
+let started = false;
+beforeEach(() => {
+  if (started) session.run(session.quorvelle, ["complete"]);
+  started = true;
+});
+
 test("the pinned window is a layer surface centred above the ordinary window", async () => {
   // The first start may be slow on a loaded machine.
   await waitForBounds({ left: 312, top: 84, width: 400, height: 600 }, "the centred window", 60000);
@@ -163,6 +174,23 @@ test("the pinned window is a layer surface centred above the ordinary window", a
   session.save("sway-pinned.ppm", image);
   assert.ok(count(image, notCover, { left: 312, top: 84, right: 712, bottom: 684 }) > 0.97 * 400 * 600);
   assert.doesNotMatch(program.stderrText, /keep a window on top/);
+});
+
+test("the keyboard comes when the window is clicked: a task typed into the editor is added", async () => {
+  // The header's "+ Add Task", then the editor's title takes the typing.
+  await pointer(526, 170);
+  await sleep(1000);
+  // A new virtual keyboard's keymap is taken in first: wtype waits a little.
+  session.run("wtype", ["-s", "500", "Buy milk"]);
+  await sleep(300);
+  // The dialog's "Add Task".
+  await pointer(610, 476);
+  await eventually(
+    () => JSON.parse(readFileSync(session.stateFile, "utf8")).tasks.some((t) => t.title === "Buy milk"),
+    10000,
+    "the typed task saved",
+    () => session.save("sway-timed-out.ppm", session.grab()),
+  );
 });
 
 test("a drag of the title bar moves it, and it stays whole on the output", async () => {
