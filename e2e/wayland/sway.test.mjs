@@ -101,6 +101,12 @@ function startPointer() {
   };
 }
 
+async function doubleClick(x, y) {
+  await mouse.send(`move ${x} ${y}`);
+  for (const step of ["press", "release", "press", "release"]) await mouse.send(step);
+  await sleep(500);
+}
+
 /** A click at x, y, or a drag from there by dx, dy, in a few steps as a hand would. */
 async function pointer(x, y, { dx = 0, dy = 0 } = {}) {
   await mouse.send(`move ${x} ${y}`);
@@ -191,6 +197,28 @@ test("the keyboard comes when the window is clicked: a task typed into the edito
     "the typed task saved",
     () => session.save("sway-timed-out.ppm", session.grab()),
   );
+});
+
+test("a double-click on the title bar maximises it to the output and back; its edges resize it within the minimum", async () => {
+  await doubleClick(470, 118);
+  await waitForBounds({ left: 0, top: 0, width: WIDTH, height: HEIGHT }, "the maximised window");
+  await doubleClick(470, 34);
+  await waitForBounds({ left: 312, top: 84, width: 400, height: 600 }, "the window restored");
+  // The bottom-right corner, outwards and back.
+  await pointer(711, 683, { dx: 100, dy: 50 });
+  await waitForBounds({ left: 312, top: 84, width: 500, height: 650 }, "the window grown");
+  // Inwards past the minimum: it stops at 350x250.
+  await pointer(811, 733, { dx: -300, dy: -600 });
+  await waitForBounds({ left: 312, top: 84, width: 350, height: 250 }, "the window at its minimum");
+  // The top-left corner moves the window's corner.
+  await pointer(312, 84, { dx: -50, dy: -350 });
+  await waitForBounds({ left: 262, top: 0, width: 400, height: 334 }, "the window grown up and left");
+  await pointer(661, 333, { dx: 0, dy: 266 });
+  await pointer(262, 300, { dx: 50, dy: 0 });
+  await waitForBounds({ left: 312, top: 0, width: 350, height: 600 }, "the window back to its height");
+  await pointer(661, 300, { dx: 50, dy: 0 });
+  await pointer(450, 30, { dx: 0, dy: 84 });
+  await waitForBounds({ left: 312, top: 84, width: 400, height: 600 }, "the window as it was");
 });
 
 test("a drag of the title bar moves it, and it stays whole on the output", async () => {
