@@ -46,8 +46,9 @@ TEST(DisplayChoice, RefusesAnUnknownForcedBackendByName) {
   for (const char* value : {"X11", "gtk", "wayland,x11", " x11"}) {
     Result<std::optional<DisplayPath>> forced = read_forced_backend(value);
     ASSERT_FALSE(forced) << value;
-    EXPECT_EQ(forced.failure().text, std::string("QUORVELLE_BACKEND must be x11 or wayland, not \"") +
-                                         value + "\"; choosing by the session");
+    EXPECT_EQ(forced.failure().text,
+              std::string("QUORVELLE_BACKEND must be x11 or wayland, not \"") + value +
+                  "\"; choosing by the session");
   }
 }
 

@@ -17,7 +17,9 @@ let program;
 
 before(async () => {
   session = new UserSession("mutter");
-  const state = stateWith([task("a", "Write the report", { timeAssignedSeconds: 1800, remainingSeconds: 1453 })]);
+  const state = stateWith([
+    task("a", "Write the report", { timeAssignedSeconds: 1800, remainingSeconds: 1453 }),
+  ]);
   state.preferences.alwaysOnTop = true;
   writeFileSync(session.stateFile, JSON.stringify(state));
   await session.startCompositor(

@@ -64,7 +64,11 @@ export function pixel(image, x, y) {
 }
 
 /** How many pixels of the rectangle match. */
-export function count(image, matches, { left = 0, top = 0, right = image.width, bottom = image.height } = {}) {
+export function count(
+  image,
+  matches,
+  { left = 0, top = 0, right = image.width, bottom = image.height } = {},
+) {
   let found = 0;
   for (let y = top; y < bottom; y++) {
     for (let x = left; x < right; x++) {

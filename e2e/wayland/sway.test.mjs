@@ -50,8 +50,7 @@ function programBounds(image) {
 }
 
 const near = (bounds, expected, slack = 3) =>
-  bounds !== null &&
-  Object.entries(expected).every(([key, value]) => Math.abs(bounds[key] - value) <= slack);
+  bounds !== null && Object.entries(expected).every(([key, value]) => Math.abs(bounds[key] - value) <= slack);
 
 async function waitForBounds(expected, what, ms = 20000) {
   let seen = null;
@@ -72,9 +71,13 @@ async function waitForBounds(expected, what, ms = 20000) {
 
 /** The virtual pointer (support/virtual_pointer.py): each line answered once handled. */
 function startPointer() {
-  const helper = session.start("/usr/bin/python3", [path.join(session.bin, "virtual_pointer.py"), `${WIDTH}`, `${HEIGHT}`], {
-    talk: true,
-  });
+  const helper = session.start(
+    "/usr/bin/python3",
+    [path.join(session.bin, "virtual_pointer.py"), `${WIDTH}`, `${HEIGHT}`],
+    {
+      talk: true,
+    },
+  );
   const waiting = [];
   let text = "";
   helper.stdout.on("data", (chunk) => {
@@ -128,9 +131,14 @@ before(async () => {
   }
   // One task for each test to start on (see beforeEach).
   const state = stateWith(
-    ["Write the report", "Call the bank", "Plan the week", "Answer the landlord", "Book the train", "Water the plants"].map(
-      (title, i) => task(`t${i}`, title, { timeAssignedSeconds: 1800, remainingSeconds: 1500 }),
-    ),
+    [
+      "Write the report",
+      "Call the bank",
+      "Plan the week",
+      "Answer the landlord",
+      "Book the train",
+      "Water the plants",
+    ].map((title, i) => task(`t${i}`, title, { timeAssignedSeconds: 1800, remainingSeconds: 1500 })),
   );
   state.preferences.alwaysOnTop = true;
   writeFileSync(session.stateFile, JSON.stringify(state));
@@ -149,15 +157,20 @@ exec sh -c 'echo "$SWAYSOCK" > "$HOME/sway-socket"; echo "$DBUS_SESSION_BUS_ADDR
   );
   await session.startCompositor("sway", ["-c", config], {
     env: { WLR_BACKENDS: "headless", WLR_RENDERER: "pixman", WLR_LIBINPUT_NO_DEVICES: "1" },
-    ready: () => existsSync(path.join(session.runtime, "wayland-1")) && existsSync(path.join(session.home, "sway-socket")),
+    ready: () =>
+      existsSync(path.join(session.runtime, "wayland-1")) &&
+      existsSync(path.join(session.home, "sway-socket")),
   });
   sway = readFileSync(path.join(session.home, "sway-socket"), "utf8").trim();
   mouse = startPointer();
   const failure = await mouse.ready;
   if (failure) throw new Error(failure);
   session.start("/usr/bin/python3", [path.join(session.bin, "plain_window.py"), "cover", "#ff0000"]);
-  await eventually(() => count(session.grab(), cover) === WIDTH * HEIGHT, 20000, "the cover window", () =>
-    session.save("sway-timed-out.ppm", session.grab()),
+  await eventually(
+    () => count(session.grab(), cover) === WIDTH * HEIGHT,
+    20000,
+    "the cover window",
+    () => session.save("sway-timed-out.ppm", session.grab()),
   );
   program = session.start(session.quorvelle, []);
 });
@@ -231,8 +244,11 @@ test("a drag of the title bar moves it, and it stays whole on the output", async
 test("unpinned it becomes an ordinary window that the other covers; focus mode pins the card at the top-right corner", async () => {
   // The pin toggle, in the title bar.
   await pointer(208, 34);
-  await eventually(() => programBounds(session.grab()) === null, 20000, "the window covered", () =>
-    session.save("sway-timed-out.ppm", session.grab()),
+  await eventually(
+    () => programBounds(session.grab()) === null,
+    20000,
+    "the window covered",
+    () => session.save("sway-timed-out.ppm", session.grab()),
   );
   assert.match(swayQuery("get_tree"), /"app_id": "org.quorvelle.Quorvelle"/);
 
@@ -243,7 +259,10 @@ test("unpinned it becomes an ordinary window that the other covers; focus mode p
   session.save("sway-focus.ppm", image);
   // Around the card's rounded corner the window is translucent: the cover shows, dimmed.
   const [r, g, b] = pixel(image, WIDTH - 338, 2);
-  assert.ok(r > 100 && r > 3 * g && r > 3 * b && !cover(r, g, b), `the cover through the corner: ${[r, g, b]}`);
+  assert.ok(
+    r > 100 && r > 3 * g && r > 3 * b && !cover(r, g, b),
+    `the cover through the corner: ${[r, g, b]}`,
+  );
 });
 
 test("at scale 2 the card is drawn at twice the pixels, sharper than the 1x card scaled up", async () => {
@@ -253,7 +272,10 @@ test("at scale 2 the card is drawn at twice the pixels, sharper than the 1x card
   await eventually(
     () => {
       const double = session.grab();
-      return double.width === WIDTH * 2 && near(programBounds(double), { left: 2 * (WIDTH - 340), top: 0, width: 680, height: 480 }, 4);
+      return (
+        double.width === WIDTH * 2 &&
+        near(programBounds(double), { left: 2 * (WIDTH - 340), top: 0, width: 680, height: 480 }, 4)
+      );
     },
     20000,
     "the card at scale 2",
@@ -265,7 +287,14 @@ test("at scale 2 the card is drawn at twice the pixels, sharper than the 1x card
   session.save("sway-card-2x.ppm", double);
   session.save("sway-card-1x.ppm", single);
   const upscaled = path.join(screenshots, "sway-card-1x-upscaled.ppm");
-  execFileSync("convert", [path.join(screenshots, "sway-card-1x.ppm"), "-filter", "Triangle", "-resize", "200%", upscaled]);
+  execFileSync("convert", [
+    path.join(screenshots, "sway-card-1x.ppm"),
+    "-filter",
+    "Triangle",
+    "-resize",
+    "200%",
+    upscaled,
+  ]);
   // Hard edges: neighbours far apart in brightness. Scaling up splits
   // each into two soft steps.
   const sharpness = (image) => {

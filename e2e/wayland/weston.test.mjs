@@ -9,7 +9,8 @@ import { afterEach, test } from "node:test";
 import { stateWith, task } from "../desktop/harness.mjs";
 import { UserSession, count, eventually, readPpm, screenshots } from "./rig.mjs";
 
-const CANNOT = "This desktop doesn't let programs keep a window on top of others, so Quorvelle's window can be covered.";
+const CANNOT =
+  "This desktop doesn't let programs keep a window on top of others, so Quorvelle's window can be covered.";
 // The page's own navy, behind its rows.
 const navy = (r, g, b) => r < 40 && g < 50 && b > 40 && b < 90;
 
@@ -19,7 +20,9 @@ afterEach(() => session?.stop());
 
 async function startWeston(label, { xwayland }) {
   session = new UserSession(label);
-  const state = stateWith([task("a", "Write the report", { timeAssignedSeconds: 1800, remainingSeconds: 1453 })]);
+  const state = stateWith([
+    task("a", "Write the report", { timeAssignedSeconds: 1800, remainingSeconds: 1453 }),
+  ]);
   state.preferences.alwaysOnTop = true;
   writeFileSync(session.stateFile, JSON.stringify(state));
   const log = path.join(session.home, "weston.log");
@@ -57,8 +60,11 @@ test("without layer surfaces or XWayland: an ordinary Wayland window that says o
   await startWeston("weston", { xwayland: false });
   const program = session.start(session.quorvelle, []);
   await eventually(() => program.stderrText.includes(CANNOT), 20000, "the word on stderr");
-  await eventually(() => count(screenshot("weston-plain"), navy) > 50000, 60000, "the window", () =>
-    console.error(program.stderrText),
+  await eventually(
+    () => count(screenshot("weston-plain"), navy) > 50000,
+    60000,
+    "the window",
+    () => console.error(program.stderrText),
   );
   assert.equal(program.stderrText.split(CANNOT).length - 1, 1, "said once");
   assert.match(session.run(session.quorvelle, ["status"]), /^Write the report/);
@@ -73,8 +79,11 @@ test("without layer surfaces but with XWayland: the X11 path, through XWayland",
     30000,
     "the X11 window",
   );
-  await eventually(() => count(screenshot("weston-xwayland"), navy) > 50000, 60000, "the window drawn", () =>
-    console.error(program.stderrText),
+  await eventually(
+    () => count(screenshot("weston-xwayland"), navy) > 50000,
+    60000,
+    "the window drawn",
+    () => console.error(program.stderrText),
   );
   assert.doesNotMatch(program.stderrText, /keep a window on top/);
 });

@@ -31,7 +31,8 @@ Result<std::optional<DisplayPath>> read_forced_backend(const char* value);
 // The path to take. A forced "wayland" still uses the layer surface where
 // there is one; a forced "x11" is taken even where no X display is named
 // (GTK then says it can't open one).
-DisplayPath choose_display_path(const std::optional<DisplayPath>& forced, const DisplayOffer& offer);
+DisplayPath choose_display_path(const std::optional<DisplayPath>& forced,
+                                const DisplayOffer& offer);
 
 // The GDK backend list for a path: "wayland" or "x11".
 const char* gdk_backends_for(DisplayPath path);

@@ -182,7 +182,8 @@ gboolean MainWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer
 }
 
 gboolean MainWindow::on_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
-  if (event->button == GDK_BUTTON_PRIMARY) static_cast<MainWindow*>(data)->placement_.note_release();
+  if (event->button == GDK_BUTTON_PRIMARY)
+    static_cast<MainWindow*>(data)->placement_.note_release();
   return FALSE;
 }
 

@@ -15,8 +15,7 @@ struct Found {
   zwp_relative_pointer_manager_v1* manager = nullptr;
 };
 
-void on_global(void* data, wl_registry* registry, uint32_t name, const char* interface,
-               uint32_t) {
+void on_global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
   if (std::strcmp(interface, zwp_relative_pointer_manager_v1_interface.name) != 0) return;
   static_cast<Found*>(data)->manager = static_cast<zwp_relative_pointer_manager_v1*>(
       wl_registry_bind(registry, name, &zwp_relative_pointer_manager_v1_interface, 1));
@@ -30,7 +29,8 @@ std::unique_ptr<RelativePointer> RelativePointer::create(GdkDisplay* display) {
   if (display == nullptr || !GDK_IS_WAYLAND_DISPLAY(display)) return nullptr;
   GdkSeat* seat = gdk_display_get_default_seat(display);
   GdkDevice* device = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
-  wl_pointer* wayland_pointer = device != nullptr ? gdk_wayland_device_get_wl_pointer(device) : nullptr;
+  wl_pointer* wayland_pointer =
+      device != nullptr ? gdk_wayland_device_get_wl_pointer(device) : nullptr;
   if (wayland_pointer == nullptr) return nullptr;
 
   // The registry is asked on a queue of its own, so that GDK's events wait

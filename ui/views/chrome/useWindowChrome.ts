@@ -16,7 +16,10 @@ export function useWindowChrome(beforeClose: () => Promise<void>) {
   const [canKeepOnTop, setCanKeepOnTop] = useState(true);
 
   useEffect(() => {
-    currentWindow.canKeepOnTop().then((can) => setCanKeepOnTop(can !== false), () => {});
+    currentWindow.canKeepOnTop().then(
+      (can) => setCanKeepOnTop(can !== false),
+      () => {},
+    );
   }, []);
 
   // The host waits a little for this: save, then end the program.
