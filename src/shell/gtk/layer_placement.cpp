@@ -46,10 +46,6 @@ void LayerPlacement::adopt(GtkWindow* window, int width, int height) {
   // Other surfaces' reserved space (a bar) is respected; none is reserved.
   gtk_layer_set_exclusive_zone(window, 0);
   gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND);
-  if (!relative_) {
-    relative_ = RelativePointer::create(gdk_display_get_default());
-    if (relative_) relative_->on_motion(on_relative_motion, this);
-  }
   apply();
 }
 
@@ -152,6 +148,11 @@ void LayerPlacement::commit_now() {
 }
 
 void LayerPlacement::note_press(double surface_x, double surface_y) {
+  // Asked for at the first press: the seat may have had no pointer before.
+  if (!relative_) {
+    relative_ = RelativePointer::create(gdk_display_get_default());
+    if (relative_) relative_->on_motion(on_relative_motion, this);
+  }
   if (relative_) {
     press_ = PointerMark{relative_->total_x(), relative_->total_y()};
     return;

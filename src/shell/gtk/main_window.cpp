@@ -175,8 +175,9 @@ gboolean MainWindow::on_pointer_motion(GtkWidget*, GdkEventMotion* event, gpoint
 }
 
 gboolean MainWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
-  if (event->button == GDK_BUTTON_PRIMARY && event->type == GDK_BUTTON_PRESS) {
-    static_cast<MainWindow*>(data)->placement_.note_press(event->x, event->y);
+  auto* self = static_cast<MainWindow*>(data);
+  if (self->layered() && event->button == GDK_BUTTON_PRIMARY && event->type == GDK_BUTTON_PRESS) {
+    self->placement_.note_press(event->x, event->y);
   }
   return FALSE;
 }
@@ -199,11 +200,17 @@ gboolean MainWindow::on_configure(GtkWidget*, GdkEvent*, gpointer data) {
 // move came, before a resize asked just before it is in (GNOME's does: the
 // corner card stopped short of the edge by the width it lost). So the move
 // is asked again, a few times at most, until the window is where it was
-// asked to be.
+// asked to be; only just after the move, so that a window the user moved
+// since is left where it is.
 constexpr int kMoveRetries = 3;
+constexpr gint64 kMoveSettleUs = 2 * G_USEC_PER_SEC;
 
 void MainWindow::settle_move() {
   if (!pending_move_ || layered()) return;
+  if (g_get_monotonic_time() - move_asked_at_ > kMoveSettleUs) {
+    pending_move_.reset();
+    return;
+  }
   // Not yet the size asked for: the move is judged once it is.
   int width = 0, height = 0;
   gtk_window_get_size(window_, &width, &height);
@@ -357,6 +364,7 @@ Status MainWindow::set_position(double x, double y) {
     gtk_window_move(window_, left, top);
     if (path_ == DisplayPath::kX11) {
       pending_move_ = GdkPoint{left, top};
+      move_asked_at_ = g_get_monotonic_time();
       move_retries_ = 0;
     }
   });

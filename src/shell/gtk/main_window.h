@@ -84,6 +84,8 @@ class MainWindow final : public Window, private ResizableWindow {
 
   WindowConfig config_;
   DisplayPath path_;
+  // Where the window is as a layer surface; on every path, the size the
+  // program last asked for.
   LayerPlacement placement_;
   std::function<void(GtkWindow*)> toplevel_setup_;
   std::string page_uri_;
@@ -93,6 +95,7 @@ class MainWindow final : public Window, private ResizableWindow {
   WebKitWebView* view_ = nullptr;
   // A move the window manager may yet have to be asked again.
   std::optional<GdkPoint> pending_move_;
+  gint64 move_asked_at_ = 0;
   int move_retries_ = 0;
   // Pending return to direct painting, or 0.
   guint direct_painting_timer_ = 0;
