@@ -190,6 +190,7 @@ class GtkShell final : public Shell {
   }
 
   Result<RunEnd> run(const AppConfig& config) override {
+    mark_main_thread();
     display_path_ = choose_display();
     gdk_set_allowed_backends(gdk_backends_for(display_path_));
     if (!gtk_init_check(nullptr, nullptr)) {

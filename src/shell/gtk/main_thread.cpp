@@ -9,6 +9,11 @@ namespace quorvelle::shell::gtk {
 namespace {
 
 std::atomic<bool> event_loop_ended{false};
+std::atomic<GThread*> main_thread{nullptr};
+
+bool on_main_thread() {
+  return g_thread_self() == main_thread.load() || g_main_context_is_owner(g_main_context_default());
+}
 
 Failure ended_failure() { return Failure{"the event loop is no longer running", ""}; }
 
@@ -22,22 +27,32 @@ void delete_posted(gpointer data) { delete static_cast<std::function<void()>*>(d
 
 }  // namespace
 
+void mark_main_thread() { main_thread = g_thread_self(); }
+
 void mark_event_loop_ended() { event_loop_ended = true; }
 
 Status run_on_main(std::function<void()> work) {
   if (event_loop_ended) return ended_failure();
-  if (g_main_context_is_owner(g_main_context_default())) {
+  if (on_main_thread()) {
     work();
     return success();
   }
-  g_main_context_invoke_full(g_main_context_default(), G_PRIORITY_DEFAULT, run_posted,
-                             new std::function<void()>(std::move(work)), delete_posted);
+  // Queued, never run on this thread: g_main_context_invoke would run it
+  // here whenever no thread owns the default context (before the event loop
+  // starts), holding the context meanwhile: GTK then ran off its thread, and
+  // the event loop, failing to take its context, never ran at all.
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, run_posted, new std::function<void()>(std::move(work)),
+                        delete_posted);
+  g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
   return success();
 }
 
 Status run_on_main_and_wait(std::function<void()> work) {
   if (event_loop_ended) return ended_failure();
-  if (g_main_context_is_owner(g_main_context_default())) {
+  if (on_main_thread()) {
     work();
     return success();
   }

@@ -8,6 +8,10 @@
 
 namespace quorvelle::shell::gtk {
 
+// Names the calling thread the main thread: the one that opens the display
+// and runs the event loop. Called once, before any work is posted.
+void mark_main_thread();
+
 // Marks the event loop as ended: later requests fail instead of queueing
 // work that would never run.
 void mark_event_loop_ended();
