@@ -241,6 +241,19 @@ test("a drag of the title bar moves it, and it stays whole on the output", async
   await waitForBounds({ left: 0, top: 0, width: 400, height: 600 }, "the window at the output's corner");
 });
 
+test("with 'Open where last closed' it opens as a layer surface where it was closed", async () => {
+  // Closed where the drag left it; the setting turned on while it's closed.
+  const ended = new Promise((resolve) => program.once("exit", resolve));
+  execFileSync("pkill", ["-TERM", "-f", path.join(session.bin, "quorvelle-app")]);
+  await ended;
+  const settingsFile = path.join(session.home, ".config/quorvelle/settings.json");
+  const settings = JSON.parse(readFileSync(settingsFile, "utf8"));
+  writeFileSync(settingsFile, JSON.stringify({ ...settings, openWhereLastClosed: true }));
+  execFileSync("chown", ["65534:65534", settingsFile]);
+  program = session.start(session.quorvelle, []);
+  await waitForBounds({ left: 0, top: 0, width: 400, height: 600 }, "the window where it was", 60000);
+});
+
 test("unpinned it becomes an ordinary window that the other covers; focus mode pins the card at the top-right corner", async () => {
   // The pin toggle, in the title bar.
   await pointer(208, 34);
