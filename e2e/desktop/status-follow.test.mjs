@@ -137,12 +137,18 @@ test("waybar's format: text cut to the width, tooltip, class and share of the bu
   });
 });
 
-test("i3blocks shows the README's block, a line at each change", async (t) => {
+/** The program on a private bus, counting down one task; the session it runs in. */
+async function startCounting(t) {
   const session = await privateSession(t);
   ({ home } = prepareHome(
     stateWith([task("a", "Write the report", { timeAssignedSeconds: 1800, remainingSeconds: 1453 })]),
   ));
   app = await startProgram({ home, env: session.env });
+  return session;
+}
+
+test("i3blocks shows the README's block, a line at each change", async (t) => {
+  const session = await startCounting(t);
   const config = path.join(home, "i3blocks.conf");
   writeFileSync(config, `[quorvelle]\ncommand=${shippedBinary} status --follow\ninterval=persist\n`);
   const bar = spawn("i3blocks", ["-c", config], {
@@ -159,11 +165,7 @@ test("i3blocks shows the README's block, a line at each change", async (t) => {
 });
 
 test("polybar shows the README's module, the countdown moving", async (t) => {
-  const session = await privateSession(t);
-  ({ home } = prepareHome(
-    stateWith([task("a", "Write the report", { timeAssignedSeconds: 1800, remainingSeconds: 1453 })]),
-  ));
-  app = await startProgram({ home, env: session.env });
+  const session = await startCounting(t);
   const config = path.join(home, "polybar.ini");
   // The README's module, with a background to find it by.
   writeFileSync(

@@ -13,21 +13,31 @@ namespace {
 constexpr GtkLayerShellEdge kEdges[] = {GTK_LAYER_SHELL_EDGE_LEFT, GTK_LAYER_SHELL_EDGE_RIGHT,
                                         GTK_LAYER_SHELL_EDGE_TOP, GTK_LAYER_SHELL_EDGE_BOTTOM};
 
-bool moves_left_edge(GdkWindowEdge edge) {
-  return edge == GDK_WINDOW_EDGE_WEST || edge == GDK_WINDOW_EDGE_NORTH_WEST ||
-         edge == GDK_WINDOW_EDGE_SOUTH_WEST;
-}
-bool moves_right_edge(GdkWindowEdge edge) {
-  return edge == GDK_WINDOW_EDGE_EAST || edge == GDK_WINDOW_EDGE_NORTH_EAST ||
-         edge == GDK_WINDOW_EDGE_SOUTH_EAST;
-}
-bool moves_top_edge(GdkWindowEdge edge) {
-  return edge == GDK_WINDOW_EDGE_NORTH || edge == GDK_WINDOW_EDGE_NORTH_WEST ||
-         edge == GDK_WINDOW_EDGE_NORTH_EAST;
-}
-bool moves_bottom_edge(GdkWindowEdge edge) {
-  return edge == GDK_WINDOW_EDGE_SOUTH || edge == GDK_WINDOW_EDGE_SOUTH_WEST ||
-         edge == GDK_WINDOW_EDGE_SOUTH_EAST;
+// Which sides of the window a resize from `edge` moves.
+struct MovedSides {
+  bool left = false, right = false, top = false, bottom = false;
+};
+
+MovedSides sides_of(GdkWindowEdge edge) {
+  switch (edge) {
+    case GDK_WINDOW_EDGE_NORTH_WEST:
+      return {true, false, true, false};
+    case GDK_WINDOW_EDGE_NORTH:
+      return {false, false, true, false};
+    case GDK_WINDOW_EDGE_NORTH_EAST:
+      return {false, true, true, false};
+    case GDK_WINDOW_EDGE_WEST:
+      return {true, false, false, false};
+    case GDK_WINDOW_EDGE_EAST:
+      return {false, true, false, false};
+    case GDK_WINDOW_EDGE_SOUTH_WEST:
+      return {true, false, false, true};
+    case GDK_WINDOW_EDGE_SOUTH:
+      return {false, false, false, true};
+    case GDK_WINDOW_EDGE_SOUTH_EAST:
+      return {false, true, false, true};
+  }
+  return {};
 }
 
 }  // namespace
@@ -212,15 +222,15 @@ void LayerPlacement::drag_to(const PointerMark& mark) {
     left_ = drag_->left + dx;
     top_ = drag_->top + dy;
   } else {
-    const GdkWindowEdge edge = *drag_->edge;
+    const MovedSides sides = sides_of(*drag_->edge);
     int width = drag_->width, height = drag_->height;
-    if (moves_right_edge(edge)) width = std::max(drag_->min_width, drag_->width + dx);
-    if (moves_bottom_edge(edge)) height = std::max(drag_->min_height, drag_->height + dy);
-    if (moves_left_edge(edge)) {
+    if (sides.right) width = std::max(drag_->min_width, drag_->width + dx);
+    if (sides.bottom) height = std::max(drag_->min_height, drag_->height + dy);
+    if (sides.left) {
       width = std::max(drag_->min_width, drag_->width - dx);
       left_ = drag_->left + drag_->width - width;
     }
-    if (moves_top_edge(edge)) {
+    if (sides.top) {
       height = std::max(drag_->min_height, drag_->height - dy);
       top_ = drag_->top + drag_->height - height;
     }

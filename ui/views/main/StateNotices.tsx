@@ -1,4 +1,4 @@
-import { memo } from "react";
+import { type ReactNode, memo } from "react";
 import type { KeptFile } from "../../engine/store";
 import "./StateNotices.css";
 
@@ -18,6 +18,22 @@ function fileName(path: string): string {
   return path.slice(path.lastIndexOf("/") + 1);
 }
 
+function DismissibleNotice({ children, onDismiss }: { children: ReactNode; onDismiss?: () => void }) {
+  return (
+    <div className="state-notice" role="status">
+      {children}
+      <button
+        type="button"
+        className="state-notice__dismiss app-region-no-drag"
+        aria-label="Dismiss"
+        onClick={onDismiss}
+      >
+        ×
+      </button>
+    </div>
+  );
+}
+
 /** What the user must know about the task file: a failing save, a damaged file kept aside. */
 export const StateNotices = memo(function StateNotices({
   saveFailure,
@@ -35,35 +51,19 @@ export const StateNotices = memo(function StateNotices({
         </p>
       )}
       {keptFile !== null && (
-        <div className="state-notice" role="status">
+        <DismissibleNotice onDismiss={onDismissKeptFile}>
           <p title={keptFile.path}>
             Your task file was damaged and is kept as {fileName(keptFile.path)}.{" "}
             {keptFile.from === "backup"
               ? "Your tasks were restored from the backup."
               : "There was no backup to restore, so the list started empty."}
           </p>
-          <button
-            type="button"
-            className="state-notice__dismiss app-region-no-drag"
-            aria-label="Dismiss"
-            onClick={onDismissKeptFile}
-          >
-            ×
-          </button>
-        </div>
+        </DismissibleNotice>
       )}
       {cannotKeepOnTop && (
-        <div className="state-notice" role="status">
+        <DismissibleNotice onDismiss={onDismissCannotKeepOnTop}>
           <p>{CANNOT_KEEP_ON_TOP}</p>
-          <button
-            type="button"
-            className="state-notice__dismiss app-region-no-drag"
-            aria-label="Dismiss"
-            onClick={onDismissCannotKeepOnTop}
-          >
-            ×
-          </button>
-        </div>
+        </DismissibleNotice>
       )}
     </div>
   );
