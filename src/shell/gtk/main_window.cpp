@@ -74,7 +74,7 @@ Monitor monitor_record(GdkMonitor* monitor) {
 
 MainWindow::MainWindow(const WindowConfig& config, DisplayPath path, WebKitWebContext* context,
                        WebKitUserContentManager* content, bool controlled_by_automation)
-    : config_(config), path_(path) {
+    : config_(config), path_(path), keep_above_(config.alwaysOnTop) {
   apply_min_size(config.minWidth, config.minHeight);
   placement_.resize(config.width, config.height);
   window_ = new_toplevel(path_ == DisplayPath::kLayerShell && config.alwaysOnTop, config.width,
@@ -114,7 +114,10 @@ GtkWindow* MainWindow::new_toplevel(bool layer_surface, int width, int height) {
   gtk_window_set_default_size(window, width, height);
   gtk_window_set_decorated(window, config_.decorations);
   gtk_window_set_resizable(window, TRUE);
-  gtk_window_set_keep_above(window, config_.alwaysOnTop);
+  gtk_window_set_keep_above(window, keep_above_);
+  // Asked again once mapped: a window manager may pass over the state a
+  // window asks for before it is mapped (seen now and then with GNOME's).
+  g_signal_connect(window, "map-event", G_CALLBACK(on_map), this);
   GdkGeometry hints{};
   hints.min_width = min_width_;
   hints.min_height = min_height_;
@@ -185,6 +188,12 @@ gboolean MainWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer
 gboolean MainWindow::on_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
   if (event->button == GDK_BUTTON_PRIMARY)
     static_cast<MainWindow*>(data)->placement_.note_release();
+  return FALSE;
+}
+
+gboolean MainWindow::on_map(GtkWidget* widget, GdkEvent*, gpointer data) {
+  if (static_cast<MainWindow*>(data)->keep_above_)
+    gtk_window_set_keep_above(GTK_WINDOW(widget), TRUE);
   return FALSE;
 }
 
@@ -337,6 +346,7 @@ Status MainWindow::present() {
 
 Status MainWindow::set_always_on_top(bool enabled) {
   return run_on_main([this, enabled] {
+    keep_above_ = enabled;
     if (path_ == DisplayPath::kLayerShell && enabled != layered()) replace_toplevel(enabled);
     gtk_window_set_keep_above(window_, enabled);
   });

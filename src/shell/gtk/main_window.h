@@ -78,12 +78,15 @@ class MainWindow final : public Window, private ResizableWindow {
   void apply_min_size(int width, int height);
   void restart_direct_painting_timer();
   static gboolean on_configure(GtkWidget* widget, GdkEvent* event, gpointer data);
+  static gboolean on_map(GtkWidget* widget, GdkEvent* event, gpointer data);
   static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer data);
   static gboolean on_pointer_motion(GtkWidget* widget, GdkEventMotion* event, gpointer data);
   static gboolean on_button_release(GtkWidget* widget, GdkEventButton* event, gpointer data);
 
   WindowConfig config_;
   DisplayPath path_;
+  // Whether the window is to stay above the others.
+  bool keep_above_;
   // Where the window is as a layer surface; on every path, the size the
   // program last asked for.
   LayerPlacement placement_;
