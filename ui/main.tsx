@@ -1,9 +1,12 @@
-// The page's entry: one store, one root view.
+// The page's entry: one store, one root view, in the user's language.
+import { useSyncExternalStore } from "react";
 import { createRoot } from "react-dom/client";
 import { AlertWatcher } from "./engine/alerts";
 import { installBridge } from "./engine/bridge";
 import { realHost } from "./engine/host";
 import { TaskStore } from "./engine/store";
+import { startLanguage, subscribeLanguage } from "./i18n/pageLanguage";
+import { currentLanguage } from "./i18n/translate";
 import "./theme/index.css";
 import { installDragRegions } from "./views/chrome/dragRegion";
 import { MainView } from "./views/main/MainView";
@@ -22,4 +25,11 @@ window.addEventListener("pagehide", () => {
   alerts.stop();
   store.teardown();
 });
-createRoot(root).render(<MainView store={store} />);
+
+// A new language renders the view afresh: its texts are read while rendering.
+function Root() {
+  const language = useSyncExternalStore(subscribeLanguage, currentLanguage);
+  return <MainView key={language} store={store} />;
+}
+
+void startLanguage(realHost).finally(() => createRoot(root).render(<Root />));

@@ -9,6 +9,7 @@ import { addTasksFromText, type TaskAdder } from "./importText";
 import { panelStatus, statusLine, statusObject } from "./panelStatus";
 import { findActiveTaskIndex } from "./state";
 import type { AppState } from "./types";
+import { t } from "../i18n/translate";
 
 export const COMMAND_LINE_EVENT = names.events.commandLine;
 
@@ -57,33 +58,33 @@ export function answerCommand(request: CommandLineRequest, target: CommandTarget
     case "panel-status":
       return { exitCode: 0, output: JSON.stringify(panelStatus(target.state, target.away)) };
     case "complete":
-      if (!active) return { exitCode: 1, output: "No active task" };
+      if (!active) return { exitCode: 1, output: t("commands.noActiveTask") };
       target.completeActiveTask();
-      return { exitCode: 0, output: `Completed: ${active.title}` };
+      return { exitCode: 0, output: t("commands.completed", { title: active.title }) };
     case "pause":
-      if (!active) return { exitCode: 1, output: "No active task" };
-      if (active.isPaused) return { exitCode: 0, output: `Already paused: ${active.title}` };
+      if (!active) return { exitCode: 1, output: t("commands.noActiveTask") };
+      if (active.isPaused) return { exitCode: 0, output: t("commands.alreadyPaused", { title: active.title }) };
       target.pauseTask(active.id);
-      return { exitCode: 0, output: `Paused: ${active.title}` };
+      return { exitCode: 0, output: t("commands.paused", { title: active.title }) };
     case "resume":
-      if (!active) return { exitCode: 1, output: "No active task" };
-      if (!active.isPaused) return { exitCode: 0, output: `Not paused: ${active.title}` };
+      if (!active) return { exitCode: 1, output: t("commands.noActiveTask") };
+      if (!active.isPaused) return { exitCode: 0, output: t("commands.notPaused", { title: active.title }) };
       target.resumeTask(active.id);
-      return { exitCode: 0, output: `Resumed: ${active.title}` };
+      return { exitCode: 0, output: t("commands.resumed", { title: active.title }) };
     case "add-five-minutes":
-      if (!active) return { exitCode: 1, output: "No active task" };
+      if (!active) return { exitCode: 1, output: t("commands.noActiveTask") };
       target.addTime(active.id, 300);
-      return { exitCode: 0, output: `Added 5 minutes: ${active.title}` };
+      return { exitCode: 0, output: t("commands.addedFiveMinutes", { title: active.title }) };
     case "spotlight":
-      if (!active) return { exitCode: 1, output: "No active task" };
+      if (!active) return { exitCode: 1, output: t("commands.noActiveTask") };
       target.seeSpotlight();
-      return { exitCode: 0, output: `Spotlight on: ${active.title}` };
+      return { exitCode: 0, output: t("commands.spotlight", { title: active.title }) };
     case "focus":
-      if (!active) return { exitCode: 1, output: "No active task" };
+      if (!active) return { exitCode: 1, output: t("commands.noActiveTask") };
       target.enterFocusMode();
-      return { exitCode: 0, output: `Focus mode: ${active.title}` };
+      return { exitCode: 0, output: t("commands.focus", { title: active.title }) };
     default:
-      return { exitCode: 1, output: `Unknown command: ${request.command}` };
+      return { exitCode: 1, output: t("commands.unknown", { command: request.command }) };
   }
 }
 
@@ -105,14 +106,14 @@ export async function answerOnceSaved(
   progress: (text: string) => void = () => {},
 ): Promise<CommandLineAnswer> {
   const lines = request.lines?.length ?? 0;
-  if (request.command === "add" && lines >= PROGRESS_LINES) progress(`Adding ${lines} lines\u2026`);
+  if (request.command === "add" && lines >= PROGRESS_LINES) progress(t("commands.adding", { lines }));
   const answer = answerCommand(request, target);
   if (answer.exitCode !== 0 || !CHANGING.has(request.command)) return answer;
   try {
     await target.saveNow();
     return answer;
   } catch (error) {
-    return { exitCode: 1, output: `Quorvelle couldn't save this change: ${String(error)}` };
+    return { exitCode: 1, output: t("commands.saveFailed", { reason: String(error) }) };
   }
 }
 

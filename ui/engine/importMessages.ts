@@ -1,23 +1,19 @@
 // What the toast says after an import.
 import type { ImportResult } from "./importText";
+import { t } from "../i18n/translate";
 
-const TOO_LARGE = "These tasks would make your task file larger than it may be, so none were added.";
-
-function countText(verb: string, count: number): string {
-  return `Successfully ${verb} ${count} task${count === 1 ? "" : "s"}!`;
-}
 
 /** After the bulk-add dialog's "Add Tasks". */
 export function typedImportMessage(result: ImportResult): string {
   switch (result.kind) {
     case "added":
-      return countText("added", result.count);
+      return t("import.added", { count: result.count });
     case "unparsable":
-      return "Failed to parse tasks. Please check the format.";
+      return t("import.unparsableTyped");
     case "tooLarge":
-      return TOO_LARGE;
+      return t("import.tooLarge");
     default:
-      return "No valid tasks found.";
+      return t("import.noTasksTyped");
   }
 }
 
@@ -25,16 +21,16 @@ export function typedImportMessage(result: ImportResult): string {
 export function fileImportMessage(result: ImportResult): string {
   switch (result.kind) {
     case "added":
-      return countText("imported", result.count);
+      return t("import.imported", { count: result.count });
     case "noTasks":
-      return "No valid tasks found in file.";
+      return t("import.noTasksFile");
     case "unreadable":
-      return "Failed to read file.";
+      return t("import.unreadable");
     case "empty":
-      return "Failed to read file content.";
+      return t("import.empty");
     case "unparsable":
-      return "Failed to parse file. Please check the format.";
+      return t("import.unparsableFile");
     case "tooLarge":
-      return TOO_LARGE;
+      return t("import.tooLarge");
   }
 }

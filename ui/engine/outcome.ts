@@ -1,5 +1,6 @@
 // What one applied action did, as the reducer saw it while doing it.
 import type { AppState, Task } from "./types";
+import { t } from "../i18n/translate";
 
 export interface ChangeOutcome {
   /** The task whose second the clock counted, if it counted one. */
@@ -42,6 +43,6 @@ export const NOTHING_HAPPENED: ChangeOutcome = Object.freeze({
 
 /** What the announcement and the alert say when the clock struck `struck` in one burst. */
 export function timeUpText(struck: readonly Task[]): string {
-  if (struck.length === 1) return `Time's up: ${struck[0]!.title}`;
-  return `${struck.length} tasks ran out while you were away`;
+  if (struck.length === 1) return t("alerts.timeUp", { title: struck[0]!.title });
+  return t("alerts.ranOutAway", { count: struck.length });
 }

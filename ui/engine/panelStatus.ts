@@ -7,19 +7,20 @@ import type { HostBridge } from "./host";
 import { findActiveTaskIndex, isOpen } from "./state";
 import { clockText, secondsLeft } from "./taskTime";
 import type { AppState } from "./types";
+import { t } from "../i18n/translate";
 
 export const STATUS_WATCH_EVENT = names.events.statusWatch;
 
 /** "Write the report 24:13", with " (paused)" and " (away)"; "No active task". */
 export function statusLine(state: AppState, away = false): string {
   const index = findActiveTaskIndex(state.tasks);
-  const awayText = away ? " (away)" : "";
-  if (index === -1) return "No active task" + awayText;
+  const awayText = away ? t("status.away") : "";
+  if (index === -1) return t("commands.noActiveTask") + awayText;
   const task = state.tasks[index]!;
   const time = task.remainingSeconds ?? task.timeAssignedSeconds;
   const parts = [task.title];
   if (typeof time === "number") parts.push(clockText(task));
-  return parts.join(" ") + (task.isPaused ? " (paused)" : "") + awayText;
+  return parts.join(" ") + (task.isPaused ? t("status.paused") : "") + awayText;
 }
 
 export function statusObject(state: AppState, away = false) {

@@ -12,6 +12,8 @@ export interface Settings {
   awayAfterMinutes: number;
   /** An icon with the time left in the desktop's tray, where it has one. */
   showTrayIcon: boolean;
+  /** The interface's language as a BCP 47 tag; "" follows the desktop's. */
+  language: string;
 }
 
 export const DEFAULT_SETTINGS: Settings = {
@@ -22,6 +24,7 @@ export const DEFAULT_SETTINGS: Settings = {
   pauseWhileAway: false,
   awayAfterMinutes: 5,
   showTrayIcon: true,
+  language: "",
 };
 
 export function loadSettings(host: HostBridge): Promise<Settings> {

@@ -2,6 +2,7 @@ import { memo } from "react";
 import type { AwayReport } from "../../engine/away";
 import { awayCost, awaySummary } from "./awayText";
 import "./AwayCard.css";
+import { t } from "../../i18n/translate";
 
 export interface AwayCardProps {
   report: AwayReport;
@@ -18,7 +19,7 @@ export interface AwayCardProps {
  */
 export const AwayCard = memo(function AwayCard({ report, onKeep, onGiveBack, onResume }: AwayCardProps) {
   const paused = report.pausedTaskId !== null;
-  const heading = paused ? "Paused while you were away" : "While you were away";
+  const heading = paused ? t("away.pausedHeading") : t("away.heading");
   return (
     <section className="away-card app-region-no-drag" aria-labelledby="away-card-heading" role="region">
       <div aria-live="polite">
@@ -50,19 +51,19 @@ export const AwayCard = memo(function AwayCard({ report, onKeep, onGiveBack, onR
             className="away-card__button away-card__button--primary text-12"
             onClick={onResume}
           >
-            Resume
+            {t("away.resume")}
           </button>
         ) : (
           <>
             <button type="button" className="away-card__button text-12" onClick={onKeep}>
-              Keep it
+              {t("away.keep")}
             </button>
             <button
               type="button"
               className="away-card__button away-card__button--primary text-12"
               onClick={onGiveBack}
             >
-              Give the time back
+              {t("away.giveBack")}
             </button>
           </>
         )}

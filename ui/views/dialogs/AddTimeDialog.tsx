@@ -10,6 +10,7 @@ import {
 import { HoursMinutesFields } from "./HoursMinutesFields";
 import "./Dialog.css";
 import "./SmallDialogs.css";
+import { t } from "../../i18n/translate";
 
 const OPENING: HoursMinutes = { hours: 0, minutes: 5 };
 
@@ -34,11 +35,11 @@ export function AddTimeDialog({ open, onSubmit, onCancel }: AddTimeDialogProps) 
       onEscape={onCancel}
     >
       <h2 id="add-time-heading" className="small-dialog__heading text-16">
-        Add Time
+        {t("addTime.heading")}
       </h2>
-      <p className="small-dialog__text text-14">Adding time will deduct 1 score point.</p>
+      <p className="small-dialog__text text-14">{t("addTime.cost")}</p>
       <div className="add-time__row text-12">
-        <span>Time to add</span>
+        <span>{t("addTime.timeToAdd")}</span>
         <span className="add-time__pill">{pillText(fields)}</span>
       </div>
       <HoursMinutesFields
@@ -48,10 +49,12 @@ export function AddTimeDialog({ open, onSubmit, onCancel }: AddTimeDialogProps) 
         labelClass="add-time__label text-12"
         onEdit={(field, text) => setFields((current) => editAddTimeField(current, field, text))}
       />
-      <p className="add-time__note text-11">Maximum additional time is {limitText(ADD_TIME_LIMIT_MINUTES)}</p>
+      <p className="add-time__note text-11">
+        {t("addTime.maximum", { limit: limitText(ADD_TIME_LIMIT_MINUTES) })}
+      </p>
       <div className="dialog-buttons">
         <button type="button" className="dialog-cancel text-14" onClick={onCancel}>
-          Cancel
+          {t("dialog.cancel")}
         </button>
         <button
           type="button"
@@ -59,7 +62,7 @@ export function AddTimeDialog({ open, onSubmit, onCancel }: AddTimeDialogProps) 
           disabled={total <= 0}
           onClick={() => onSubmit(Math.min(total, ADD_TIME_LIMIT_MINUTES) * 60)}
         >
-          Add Time
+          {t("addTime.heading")}
         </button>
       </div>
     </ModalDialog>

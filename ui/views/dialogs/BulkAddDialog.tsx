@@ -2,13 +2,8 @@ import { ModalDialog } from "../shared/ModalDialog";
 import { useState } from "react";
 import "./Dialog.css";
 import "./SmallDialogs.css";
+import { t } from "../../i18n/translate";
 
-const PLACEHOLDER = [
-  "Review presentation [00:45]",
-  "Testing123; 15",
-  "Email team",
-  "Update documentation; 30",
-].join("\n");
 
 export interface BulkAddDialogProps {
   open: boolean;
@@ -26,18 +21,18 @@ export function BulkAddDialog({ open, onSubmit, onCancel }: BulkAddDialogProps) 
       labelledBy="bulk-add-heading"
     >
       <h2 id="bulk-add-heading" className="small-dialog__heading text-16">
-        Add Multiple Tasks
+        {t("bulkAdd.heading")}
       </h2>
-      <p className="small-dialog__text text-14">Enter tasks one per line. Supported formats:</p>
+      <p className="small-dialog__text text-14">{t("bulkAdd.intro")}</p>
       <ul className="bulk-add__hints text-12">
-        <li>• Task name [HH:MM] - e.g., "Write report [01:30]"</li>
-        <li>• Task; x mins - e.g., "Testing123; 5"</li>
-        <li>• Task name - e.g., "Call John" (no time)</li>
+        <li>{t("bulkAdd.hintClock")}</li>
+        <li>{t("bulkAdd.hintMinutes")}</li>
+        <li>{t("bulkAdd.hintNoTime")}</li>
       </ul>
       <textarea
         className="dialog-field bulk-add__text app-region-no-drag"
         rows={8}
-        placeholder={PLACEHOLDER}
+        placeholder={t("bulkAdd.placeholder")}
         value={text}
         onChange={(event) => setText(event.target.value)}
       />
@@ -50,7 +45,7 @@ export function BulkAddDialog({ open, onSubmit, onCancel }: BulkAddDialogProps) 
             onCancel();
           }}
         >
-          Cancel
+          {t("dialog.cancel")}
         </button>
         <button
           type="button"
@@ -61,7 +56,7 @@ export function BulkAddDialog({ open, onSubmit, onCancel }: BulkAddDialogProps) 
             setText("");
           }}
         >
-          Add Tasks
+          {t("bulkAdd.addTasks")}
         </button>
       </div>
     </ModalDialog>

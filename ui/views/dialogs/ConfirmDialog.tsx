@@ -1,6 +1,7 @@
 import { ModalDialog } from "../shared/ModalDialog";
 import "./Dialog.css";
 import "./SmallDialogs.css";
+import { t } from "../../i18n/translate";
 
 export interface ConfirmDialogProps {
   message: string;
@@ -27,10 +28,10 @@ export function ConfirmDialog({ message, onYes, onNo }: ConfirmDialogProps) {
       </p>
       <div className="dialog-buttons">
         <button type="button" className="dialog-cancel text-14" onClick={onNo}>
-          No
+          {t("dialog.no")}
         </button>
         <button type="button" className="dialog-primary dialog-primary--coral text-14" onClick={onYes}>
-          Yes
+          {t("dialog.yes")}
         </button>
       </div>
     </ModalDialog>

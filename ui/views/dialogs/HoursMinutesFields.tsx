@@ -1,5 +1,6 @@
 import { type KeyboardEvent, useState } from "react";
 import { type HoursMinutes, isUnfinishedNumber } from "./timeFields";
+import { t } from "../../i18n/translate";
 
 export interface HoursMinutesFieldsProps {
   fields: HoursMinutes;
@@ -59,8 +60,8 @@ export function HoursMinutesFields({
   );
   return (
     <div className={columnsClass}>
-      {field("hours", "Hours", maxHours)}
-      {field("minutes", "Minutes", 59)}
+      {field("hours", t("time.hours"), maxHours)}
+      {field("minutes", t("time.minutes"), 59)}
     </div>
   );
 }

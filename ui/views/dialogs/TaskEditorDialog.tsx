@@ -11,6 +11,7 @@ import {
 import { HoursMinutesFields } from "./HoursMinutesFields";
 import "./Dialog.css";
 import "./TaskEditorDialog.css";
+import { t } from "../../i18n/translate";
 
 export interface TaskEditorDialogProps {
   open: boolean;
@@ -67,11 +68,11 @@ export function TaskEditorDialog(props: TaskEditorDialogProps) {
       </header>
       <div className="editor__body">
         <label className="editor__label modal-label">
-          Task Title
+          {t("editor.taskTitle")}
           <textarea
             className="dialog-field editor__title"
             rows={3}
-            placeholder="Describe the task"
+            placeholder={t("editor.placeholder")}
             value={title}
             onChange={(event) => setTitle(event.target.value)}
           />
@@ -84,9 +85,11 @@ export function TaskEditorDialog(props: TaskEditorDialogProps) {
               checked={timeTicked}
               onChange={(event) => setTimeTicked(event.target.checked)}
             />
-            Attach time limit
+            {t("editor.attachTime")}
           </label>
-          <span className="editor__required text-12">Time required: {requireTime ? "Yes" : "Optional"}</span>
+          <span className="editor__required text-12">
+            {requireTime ? t("editor.timeRequiredYes") : t("editor.timeRequiredOptional")}
+          </span>
         </div>
         {timeTicked && (
           <div className="editor__time">
@@ -98,7 +101,7 @@ export function TaskEditorDialog(props: TaskEditorDialogProps) {
               onEdit={(field, text) => setFields((current) => editEditorField(current, field, text))}
             />
             <p className="editor__note modal-subtitle">
-              Maximum task length is {limitText(EDITOR_LIMIT_MINUTES)}
+              {t("editor.maximum", { limit: limitText(EDITOR_LIMIT_MINUTES) })}
             </p>
           </div>
         )}
@@ -106,10 +109,10 @@ export function TaskEditorDialog(props: TaskEditorDialogProps) {
       </div>
       <footer className="dialog-buttons editor__footer app-region-no-drag">
         <button type="button" className="dialog-cancel text-12" onClick={props.onCancel}>
-          Cancel
+          {t("dialog.cancel")}
         </button>
         <button type="button" className="dialog-primary dialog-primary--coral text-12" onClick={confirm}>
-          {props.confirmLabel ?? (props.mode === "create" ? "Add Task" : "Save Changes")}
+          {props.confirmLabel ?? (props.mode === "create" ? t("editor.addTask") : t("editor.saveChanges"))}
         </button>
       </footer>
     </ModalDialog>

@@ -1,6 +1,7 @@
 import { ModalDialog } from "../shared/ModalDialog";
 import "./Dialog.css";
 import "./SmallDialogs.css";
+import { t } from "../../i18n/translate";
 
 export interface TimeNotSetDialogProps {
   open: boolean;
@@ -25,20 +26,20 @@ export function TimeNotSetDialog({
       labelledBy="reminder-heading"
     >
       <h2 id="reminder-heading" className="reminder__heading text-18">
-        Time not set
+        {t("timeNotSet.heading")}
       </h2>
       <p className="small-dialog__text text-14">
-        Time not set for current task{taskTitle ? `: "${taskTitle}"` : ""}. Please assign time.
+        {taskTitle ? t("timeNotSet.textWithTitle", { title: taskTitle }) : t("timeNotSet.text")}
       </p>
       <div className="reminder__buttons">
         <button type="button" className="reminder__set text-14" onClick={onSetTime}>
-          Set Time
+          {t("timeNotSet.setTime")}
         </button>
         <button type="button" className="reminder__later text-14" onClick={onRemindLater}>
-          Remind Me Later
+          {t("timeNotSet.later")}
         </button>
         <button type="button" className="reminder__close text-14" onClick={onCloseApp}>
-          Close App
+          {t("timeNotSet.closeApp")}
         </button>
       </div>
     </ModalDialog>

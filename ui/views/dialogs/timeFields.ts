@@ -1,5 +1,6 @@
 // The hours-and-minutes field rules of the editor and the add-time dialog.
 import { splitHoursMinutes } from "../../engine/time";
+import { t } from "../../i18n/translate";
 
 export const EDITOR_LIMIT_MINUTES = 240;
 export const ADD_TIME_LIMIT_MINUTES = 180;
@@ -62,12 +63,13 @@ export function editAddTimeField(
 
 /** "4h 00m." for 240 minutes. */
 export function limitText(limitMinutes: number): string {
-  return `${Math.floor(limitMinutes / 60)}h ${String(limitMinutes % 60).padStart(2, "0")}m.`;
+  return t("time.limit", { hours: Math.floor(limitMinutes / 60), minutes: String(limitMinutes % 60).padStart(2, "0") });
 }
 
 /** "05m" or "1h 05m". */
 export function pillText({ hours, minutes }: HoursMinutes): string {
-  return `${hours > 0 ? `${hours}h ` : ""}${String(minutes).padStart(2, "0")}m`;
+  const padded = String(minutes).padStart(2, "0");
+  return hours > 0 ? t("time.pillHours", { hours, minutes: padded }) : t("time.pillMinutes", { minutes: padded });
 }
 
 export type EditorCheck =
@@ -81,10 +83,10 @@ export function checkEditor(
   requireTime: boolean,
 ): EditorCheck {
   const trimmed = title.trim();
-  if (trimmed === "") return { ok: false, error: "Task title is required." };
+  if (trimmed === "") return { ok: false, error: t("editor.titleRequired") };
   const seconds = (whole(fields.hours) * 60 + whole(fields.minutes)) * 60;
-  if (timeTicked && seconds <= 0) return { ok: false, error: "Please provide a positive amount of time." };
+  if (timeTicked && seconds <= 0) return { ok: false, error: t("editor.positiveTime") };
   if (!timeTicked && requireTime)
-    return { ok: false, error: "Please provide a time limit before continuing." };
+    return { ok: false, error: t("editor.timeRequired") };
   return { ok: true, title: trimmed, seconds: timeTicked ? seconds : undefined };
 }

@@ -9,6 +9,7 @@ import {
   summarizeDays,
 } from "../../engine/history";
 import { type HostBridge, realHost } from "../../engine/host";
+import { currentFormattingLocale, t } from "../../i18n/translate";
 import { ModalDialog } from "../shared/ModalDialog";
 import "../dialogs/Dialog.css";
 import "./HistoryView.css";
@@ -20,18 +21,26 @@ export interface HistoryViewProps {
   now?: () => Date;
 }
 
-/** Whole minutes, as the figures show them. */
+/** Whole minutes, as the figures show them: "25m" in English. */
 function minutes(seconds: number): string {
-  return `${Math.round(seconds / 60)}m`;
+  return new Intl.NumberFormat(currentFormattingLocale(), {
+    style: "unit",
+    unit: "minute",
+    unitDisplay: "narrow",
+  }).format(Math.round(seconds / 60));
+}
+
+function count(value: number): string {
+  return new Intl.NumberFormat(currentFormattingLocale()).format(value);
 }
 
 function signed(score: number): string {
-  return score > 0 ? `+${score}` : String(score);
+  return new Intl.NumberFormat(currentFormattingLocale(), { signDisplay: "exceptZero" }).format(score);
 }
 
 function weekday(date: string): string {
   const [y, m, d] = date.split("-").map(Number);
-  return new Date(y!, m! - 1, d!).toLocaleDateString(undefined, { weekday: "short" });
+  return new Date(y!, m! - 1, d!).toLocaleDateString(currentFormattingLocale(), { weekday: "short" });
 }
 
 /** Today and the last seven days, estimates against actuals; CSV export. */
@@ -53,7 +62,7 @@ export function HistoryView({ open, onClose, host = realHost, now = currentTime 
     setExported(null);
     loadHistory(host, historySince(at)).then(
       (loaded) => current && setEvents(loaded.events),
-      (error: unknown) => current && setProblem(`Couldn't read the history: ${String(error)}`),
+      (error: unknown) => current && setProblem(t("history.readFailed", { error: String(error) })),
     );
     return () => {
       current = false;
@@ -70,8 +79,8 @@ export function HistoryView({ open, onClose, host = realHost, now = currentTime 
   const exportCsv = () => {
     setExported(null);
     exportHistoryCsv(host).then(
-      (path) => path !== null && setExported(`Saved to ${path}`),
-      (error: unknown) => setProblem(`Couldn't export the history: ${String(error)}`),
+      (path) => path !== null && setExported(t("history.saved", { path })),
+      (error: unknown) => setProblem(t("history.exportFailed", { error: String(error) })),
     );
   };
 
@@ -84,10 +93,10 @@ export function HistoryView({ open, onClose, host = realHost, now = currentTime 
     >
       <div className="history__top">
         <h2 id="history-heading" className="history__heading text-16">
-          History
+          {t("history.heading")}
         </h2>
         <button type="button" className="dialog-cancel history__export text-12" onClick={exportCsv}>
-          Export CSV…
+          {t("history.export")}
         </button>
       </div>
       {problem !== null && (
@@ -105,20 +114,24 @@ export function HistoryView({ open, onClose, host = realHost, now = currentTime 
       {days.length > 0 && <WeekTable days={days} />}
       <section aria-labelledby="history-finished" className="history__section">
         <h3 id="history-finished" className="history__subheading text-12">
-          Finished today
+          {t("history.finishedToday")}
         </h3>
         {finished.length === 0 ? (
-          <p className="history__empty text-12">Nothing finished yet today.</p>
+          <p className="history__empty text-12">{t("history.nothingYet")}</p>
         ) : (
           <ul className="history__finished">
             {finished.map((task) => (
               <li key={`${task.at}-${task.title}`} className="history__task text-12">
-                <span className="history__task-title">{task.title}</span>
+                <span className="history__task-title" dir="auto">
+                  {task.title}
+                </span>
                 <span
                   className={task.usedSeconds > task.estimateSeconds ? "history__over" : "history__within"}
                 >
-                  {minutes(task.estimateSeconds)} → {minutes(task.usedSeconds)}
-                  {task.kind === "ran_out" ? " (ran out)" : ""}
+                  {t(task.kind === "ran_out" ? "history.estimateUsedRanOut" : "history.estimateUsed", {
+                    estimate: minutes(task.estimateSeconds),
+                    used: minutes(task.usedSeconds),
+                  })}
                 </span>
               </li>
             ))}
@@ -127,7 +140,7 @@ export function HistoryView({ open, onClose, host = realHost, now = currentTime 
       </section>
       <div className="dialog-buttons">
         <button type="button" className="dialog-primary dialog-primary--coral text-14" onClick={onClose}>
-          Done
+          {t("dialog.done")}
         </button>
       </div>
     </ModalDialog>
@@ -136,17 +149,17 @@ export function HistoryView({ open, onClose, host = realHost, now = currentTime 
 
 function TodayFigures({ today }: { today: DaySummary }) {
   const figures: [string, string][] = [
-    ["Done", String(today.doneByHand)],
-    ["Ran out", String(today.ranOut)],
-    ["Budgeted", minutes(today.budgetedSeconds)],
-    ["Used", minutes(today.usedSeconds)],
-    ["Overrun", minutes(today.overrunSeconds)],
-    ["Score", signed(today.score)],
+    [t("history.done"), count(today.doneByHand)],
+    [t("history.ranOut"), count(today.ranOut)],
+    [t("history.budgeted"), minutes(today.budgetedSeconds)],
+    [t("history.used"), minutes(today.usedSeconds)],
+    [t("history.overrun"), minutes(today.overrunSeconds)],
+    [t("history.score"), signed(today.score)],
   ];
   return (
     <section aria-labelledby="history-today" className="history__section">
       <h3 id="history-today" className="history__subheading text-12">
-        Today
+        {t("history.today")}
       </h3>
       <dl className="history__figures">
         {figures.map(([label, value]) => (
@@ -162,10 +175,10 @@ function TodayFigures({ today }: { today: DaySummary }) {
 
 function WeekChart({ days, tallest }: { days: DaySummary[]; tallest: number }) {
   const described = days
-    .map((day) => `${weekday(day.date)}: ${day.doneByHand} done, ${day.ranOut} ran out`)
+    .map((day) => t("history.chartDay", { day: weekday(day.date), done: day.doneByHand, ranOut: day.ranOut }))
     .join("; ");
   return (
-    <div className="history__chart" role="img" aria-label={`Tasks finished, last seven days. ${described}`}>
+    <div className="history__chart" role="img" aria-label={t("history.chart", { days: described })}>
       {days.map((day) => (
         <div key={day.date} className="history__bar-column">
           <div className="history__bar">
@@ -188,24 +201,24 @@ function WeekChart({ days, tallest }: { days: DaySummary[]; tallest: number }) {
 function WeekTable({ days }: { days: DaySummary[] }) {
   return (
     <table className="history__table text-11">
-      <caption className="visually-hidden">The last seven days</caption>
+      <caption className="visually-hidden">{t("history.lastSevenDays")}</caption>
       <thead>
         <tr>
-          <th scope="col">Day</th>
-          <th scope="col">Done</th>
-          <th scope="col">Ran out</th>
-          <th scope="col">Budget</th>
-          <th scope="col">Used</th>
-          <th scope="col">Over</th>
-          <th scope="col">Score</th>
+          <th scope="col">{t("history.day")}</th>
+          <th scope="col">{t("history.done")}</th>
+          <th scope="col">{t("history.ranOut")}</th>
+          <th scope="col">{t("history.budget")}</th>
+          <th scope="col">{t("history.used")}</th>
+          <th scope="col">{t("history.over")}</th>
+          <th scope="col">{t("history.score")}</th>
         </tr>
       </thead>
       <tbody>
         {[...days].reverse().map((day) => (
           <tr key={day.date}>
             <th scope="row">{weekday(day.date)}</th>
-            <td>{day.doneByHand}</td>
-            <td>{day.ranOut}</td>
+            <td>{count(day.doneByHand)}</td>
+            <td>{count(day.ranOut)}</td>
             <td>{minutes(day.budgetedSeconds)}</td>
             <td>{minutes(day.usedSeconds)}</td>
             <td>{minutes(day.overrunSeconds)}</td>

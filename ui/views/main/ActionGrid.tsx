@@ -1,6 +1,7 @@
 import { memo, useEffect, useRef, useState } from "react";
 import { useMenuKeyboard } from "../shared/useMenuKeyboard";
 import "./ActionGrid.css";
+import { t } from "../../i18n/translate";
 
 export interface ActionGridProps {
   canComplete: boolean;
@@ -18,8 +19,8 @@ export const ActionGrid = memo(function ActionGrid(props: ActionGridProps) {
   const chooser = useRef<HTMLInputElement>(null);
 
   const menuItems: [string, () => void][] = [
-    ["Upload File", () => chooser.current?.click()],
-    ["Enter Tasks", props.onEnterTasks],
+    [t("actions.uploadFile"), () => chooser.current?.click()],
+    [t("actions.enterTasks"), props.onEnterTasks],
   ];
 
   // A press anywhere outside the upload cell closes its menu.
@@ -35,7 +36,7 @@ export const ActionGrid = memo(function ActionGrid(props: ActionGridProps) {
   return (
     <div className="action-grid">
       <button type="button" className="action action--add text-12" onClick={props.onAddTask}>
-        + Add Task
+        {t("actions.addTask")}
       </button>
       <div className="action-grid__upload" ref={uploadCell}>
         {uploadMenuOpen && <UploadMenu items={menuItems} onDismiss={() => setUploadMenuOpen(false)} />}
@@ -46,7 +47,7 @@ export const ActionGrid = memo(function ActionGrid(props: ActionGridProps) {
           aria-expanded={uploadMenuOpen}
           onClick={() => setUploadMenuOpen((open) => !open)}
         >
-          Upload ▼
+          {t("actions.upload")}
         </button>
         <input
           ref={chooser}
@@ -67,7 +68,7 @@ export const ActionGrid = memo(function ActionGrid(props: ActionGridProps) {
         disabled={!props.canComplete}
         onClick={props.onComplete}
       >
-        Complete
+        {t("actions.complete")}
       </button>
       <button
         type="button"
@@ -75,7 +76,7 @@ export const ActionGrid = memo(function ActionGrid(props: ActionGridProps) {
         disabled={!props.canAddTime}
         onClick={props.onAddTime}
       >
-        Add Time +
+        {t("actions.addTime")}
       </button>
     </div>
   );
@@ -85,7 +86,7 @@ function UploadMenu({ items, onDismiss }: { items: [string, () => void][]; onDis
   const menu = useRef<HTMLDivElement>(null);
   const onKeyDown = useMenuKeyboard(menu, onDismiss);
   return (
-    <div ref={menu} className="upload-menu" role="menu" aria-label="Upload" onKeyDown={onKeyDown}>
+    <div ref={menu} className="upload-menu" role="menu" aria-label={t("actions.uploadMenu")} onKeyDown={onKeyDown}>
       {items.map(([label, choose]) => (
         <button
           key={label}

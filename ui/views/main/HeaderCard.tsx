@@ -4,6 +4,7 @@ import type { Stats, Task } from "../../engine/types";
 import { ClockText } from "../shared/ClockText";
 import { scoreSign } from "./derive";
 import "./HeaderCard.css";
+import { t } from "../../i18n/translate";
 
 export interface HeaderCardProps {
   score: number;
@@ -28,32 +29,33 @@ export const HeaderCard = memo(function HeaderCard({
       <div className="header-card__row">
         <div className="header-card__left">
           <span className="header-card__counters text-14">
-            Completed: {stats.totalCompleted} total | {stats.todayCompleted} today
+            {t("header.completed", { total: stats.totalCompleted, today: stats.todayCompleted })}
           </span>
           <button type="button" className="header-card__add text-12" onClick={onAddTask}>
-            + Add Task
+            {t("actions.addTask")}
           </button>
         </div>
         <span className="header-card__score text-14">
-          Score: {scoreSign(score)}
-          {Math.abs(score)}
+          {t("header.score", { score: `${scoreSign(score)}${Math.abs(score)}` })}
         </span>
       </div>
       {activeTask ? (
         <div className="active-task">
           <div className="active-task__text">
-            <span className="active-task__label text-12">Active Task</span>
-            <span className="active-task__title text-14">{activeTask.title}</span>
+            <span className="active-task__label text-12">{t("header.activeTask")}</span>
+            <span className="active-task__title text-14" dir="auto">
+              {activeTask.title}
+            </span>
             <span className="active-task__time text-14">
-              Time left: <ClockText text={clockText(activeTask)} />{" "}
-              {paused && <span className="active-task__paused">(Paused)</span>}
+              {t("header.timeLeft")} <ClockText text={clockText(activeTask)} />{" "}
+              {paused && <span className="active-task__paused">{t("header.paused")}</span>}
             </span>
           </div>
           <button
             type="button"
             className="active-task__toggle"
-            title={paused ? "Resume timer" : "Pause timer"}
-            aria-label={paused ? "Resume timer" : "Pause timer"}
+            title={paused ? t("header.resumeTimer") : t("header.pauseTimer")}
+            aria-label={paused ? t("header.resumeTimer") : t("header.pauseTimer")}
             onClick={() => (paused ? onResume : onPause)(activeTask.id)}
           >
             <svg viewBox="0 0 16 16" width="16" height="16" aria-hidden="true">
@@ -62,7 +64,7 @@ export const HeaderCard = memo(function HeaderCard({
           </button>
         </div>
       ) : (
-        <p className="header-card__empty text-14">No active task. Add one to get started.</p>
+        <p className="header-card__empty text-14">{t("header.noActiveTask")}</p>
       )}
     </section>
   );

@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { invoke } from "../../engine/host";
+import { t, tRich } from "../../i18n/translate";
 import { dragRegion } from "../chrome/dragRegion";
 import "./StateNotices.css";
 
@@ -22,17 +23,17 @@ export function LoadFailure({ reason, onStartFresh, onQuit }: LoadFailureProps) 
     <div className="load-failure" role="alertdialog" aria-labelledby="load-failure-heading" {...dragRegion}>
       <div className="load-failure__card">
         <h1 id="load-failure-heading" className="load-failure__heading">
-          Couldn't load your tasks
+          {t("loadFailure.heading")}
         </h1>
         <p className="load-failure__reason">{reason}</p>
         {directory !== null && (
           <p className="load-failure__where">
-            Your files stay in <code>{directory}</code>. Starting fresh keeps them there under new names.
+            {tRich("loadFailure.where", { directory, code: (chunks) => <code key="directory">{chunks}</code> })}
           </p>
         )}
         <div className="load-failure__actions">
           <button type="button" className="load-failure__button" onClick={onQuit}>
-            Quit
+            {t("loadFailure.quit")}
           </button>
           <button
             type="button"
@@ -40,7 +41,7 @@ export function LoadFailure({ reason, onStartFresh, onQuit }: LoadFailureProps) 
             onClick={onStartFresh}
             autoFocus
           >
-            Start fresh
+            {t("loadFailure.startFresh")}
           </button>
         </div>
       </div>

@@ -55,6 +55,7 @@ import { useDeleteKey } from "./useDeleteKey";
 import { useStatusFeed } from "./useStatusFeed";
 import { useTimeUpAnnouncement } from "./useTimeUpAnnouncement";
 import "./MainView.css";
+import { t } from "../../i18n/translate";
 
 export const DRAG_CLICK_GUARD_MS = 120;
 
@@ -243,7 +244,7 @@ export function MainView({ store }: { store: TaskStore }) {
   if (!hydrated) {
     return (
       <div className="loading-screen">
-        <span>Loading Quorvelle...</span>
+        <span>{t("main.loading")}</span>
       </div>
     );
   }
@@ -312,7 +313,7 @@ export function MainView({ store }: { store: TaskStore }) {
                 className="show-more__button app-region-no-drag"
                 onClick={() => void spotlight.leaveMinimalMode()}
               >
-                Show more
+                {t("main.showMore")}
               </button>
             </div>
           )}
@@ -382,8 +383,8 @@ export function MainView({ store }: { store: TaskStore }) {
       <TaskEditorDialog
         open={editor !== null}
         mode={editor?.mode ?? "create"}
-        heading={editor?.mode === "edit" ? "Edit Task" : "Add Task"}
-        subtitle={editor?.mode === "edit" ? "Refine the task details." : "Define your next focus block."}
+        heading={editor?.mode === "edit" ? t("editor.editHeading") : t("editor.addHeading")}
+        subtitle={editor?.mode === "edit" ? t("editor.editSubtitle") : t("editor.addSubtitle")}
         initialTitle={editor?.mode === "edit" ? editor.task.title : ""}
         initialSeconds={editor?.mode === "edit" ? editor.task.timeAssignedSeconds : undefined}
         requireTime={editor?.mode === "create" && view.needsTimeForNext}
@@ -392,7 +393,7 @@ export function MainView({ store }: { store: TaskStore }) {
       />
       {editor?.mode === "edit" && editor.pendingEdit !== null && (
         <ConfirmDialog
-          message="Adding time will deduct one score point. Continue?"
+          message={t("editor.confirmAddTime")}
           onYes={() => applyEdit(editor.pendingEdit!)}
           onNo={() => dispatchDialog({ type: "cancelEditConfirmation" })}
         />

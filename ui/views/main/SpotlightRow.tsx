@@ -1,5 +1,6 @@
 import { memo } from "react";
 import "./SpotlightRow.css";
+import { t } from "../../i18n/translate";
 
 export interface SpotlightRowProps {
   enabled: boolean;
@@ -20,16 +21,16 @@ export const SpotlightRow = memo(function SpotlightRow({
         disabled={!enabled}
         onClick={onSeeSpotlight}
       >
-        See Focus Spotlight
+        {t("spotlightRow.see")}
       </button>
       <button
         type="button"
         className="spotlight-row__focus text-14"
         disabled={!enabled}
-        title="Activate spotlight, minimize window, and move to top-right corner"
+        title={t("spotlightRow.focusTip")}
         onClick={onFocusMode}
       >
-        Focus Mode
+        {t("spotlightRow.focus")}
       </button>
     </div>
   );

@@ -1,6 +1,7 @@
 import { type ReactNode, memo } from "react";
 import type { KeptFile } from "../../engine/store";
 import "./StateNotices.css";
+import { t } from "../../i18n/translate";
 
 export interface StateNoticesProps {
   saveFailure: string | null;
@@ -10,9 +11,6 @@ export interface StateNoticesProps {
   cannotKeepOnTop?: boolean;
   onDismissCannotKeepOnTop?: () => void;
 }
-
-export const CANNOT_KEEP_ON_TOP =
-  "This desktop doesn't let programs keep a window on top of others, so Quorvelle's window can be covered.";
 
 function fileName(path: string): string {
   return path.slice(path.lastIndexOf("/") + 1);
@@ -25,7 +23,7 @@ function DismissibleNotice({ children, onDismiss }: { children: ReactNode; onDis
       <button
         type="button"
         className="state-notice__dismiss app-region-no-drag"
-        aria-label="Dismiss"
+        aria-label={t("notices.dismiss")}
         onClick={onDismiss}
       >
         ×
@@ -47,22 +45,21 @@ export const StateNotices = memo(function StateNotices({
     <div className="state-notices">
       {saveFailure !== null && (
         <p className="state-notice state-notice--error" role="alert">
-          Couldn't save your tasks: {saveFailure}
+          {t("notices.saveFailed", { reason: saveFailure })}
         </p>
       )}
       {keptFile !== null && (
         <DismissibleNotice onDismiss={onDismissKeptFile}>
           <p title={keptFile.path}>
-            Your task file was damaged and is kept as {fileName(keptFile.path)}.{" "}
-            {keptFile.from === "backup"
-              ? "Your tasks were restored from the backup."
-              : "There was no backup to restore, so the list started empty."}
+            {t(keptFile.from === "backup" ? "notices.damagedRestored" : "notices.damagedEmpty", {
+              file: fileName(keptFile.path),
+            })}
           </p>
         </DismissibleNotice>
       )}
       {cannotKeepOnTop && (
         <DismissibleNotice onDismiss={onDismissCannotKeepOnTop}>
-          <p>{CANNOT_KEEP_ON_TOP}</p>
+          <p>{t("notices.cannotKeepOnTop")}</p>
         </DismissibleNotice>
       )}
     </div>

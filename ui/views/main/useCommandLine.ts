@@ -8,6 +8,7 @@ import {
   sendProgress,
 } from "../../engine/commandLine";
 import { type HostBridge, realHost } from "../../engine/host";
+import { t } from "../../i18n/translate";
 
 /**
  * Answers the command lines forwarded to this program once the state is
@@ -32,7 +33,7 @@ export function useCommandLine(
         const { target: current, loadFailure: failure } = latest.current;
         const id = payload.id;
         if (failure !== null) {
-          sendAnswer(host, id, { exitCode: 1, output: `Quorvelle couldn't load your tasks: ${failure}` });
+          sendAnswer(host, id, { exitCode: 1, output: t("commands.loadFailed", { reason: failure }) });
           return;
         }
         void answerOnceSaved(payload, current, (text) => sendProgress(host, id, text)).then((answer) =>

@@ -1,6 +1,9 @@
 import { useEffect, useState } from "react";
 import { type HostBridge, realHost } from "../../engine/host";
 import { type Settings, loadSettings, saveSettings } from "../../engine/settings";
+import { LANGUAGES } from "../../i18n/languages";
+import { changeLanguage, desktopLanguage } from "../../i18n/pageLanguage";
+import { type MessageId, t } from "../../i18n/translate";
 import { ModalDialog } from "../shared/ModalDialog";
 import "../dialogs/Dialog.css";
 import "../dialogs/SmallDialogs.css";
@@ -9,28 +12,12 @@ import "./SettingsDialog.css";
 type Switch =
   "alertWhenTimeRunsOut" | "playSound" | "headsUpOneMinuteBefore" | "openWhereLastClosed" | "showTrayIcon";
 
-const SWITCHES: { key: Switch; label: string; hint: string }[] = [
-  {
-    key: "alertWhenTimeRunsOut",
-    label: "Alert when time runs out",
-    hint: "A desktop notification with +5 min and Show.",
-  },
-  { key: "playSound", label: "Play a sound", hint: "The desktop's \u201ccomplete\u201d sound, once." },
-  {
-    key: "headsUpOneMinuteBefore",
-    label: "Heads-up one minute before",
-    hint: "A notification when a minute is left.",
-  },
-  {
-    key: "openWhereLastClosed",
-    label: "Open where last closed",
-    hint: "Same place and size, when it still fits a screen.",
-  },
-  {
-    key: "showTrayIcon",
-    label: "Icon in the tray",
-    hint: "The time left and a menu, where the desktop has a tray.",
-  },
+const SWITCHES: { key: Switch; label: MessageId; hint: MessageId }[] = [
+  { key: "alertWhenTimeRunsOut", label: "settings.alert", hint: "settings.alertHint" },
+  { key: "playSound", label: "settings.sound", hint: "settings.soundHint" },
+  { key: "headsUpOneMinuteBefore", label: "settings.headsUp", hint: "settings.headsUpHint" },
+  { key: "openWhereLastClosed", label: "settings.openWhereLastClosed", hint: "settings.openWhereLastClosedHint" },
+  { key: "showTrayIcon", label: "settings.trayIcon", hint: "settings.trayIconHint" },
 ];
 
 const AWAY_AFTER_MINUTES = [1, 2, 5, 10, 15, 20, 30, 45, 60, 90, 120];
@@ -50,11 +37,11 @@ function AwaySettings({
     : [...AWAY_AFTER_MINUTES, minutes].sort((a, b) => a - b);
   return (
     <fieldset className="settings__away" disabled={settings === null}>
-      <legend className="text-14">While I&rsquo;m away</legend>
+      <legend className="text-14">{t("settings.whileAway")}</legend>
       <div className="settings__choices">
         {[
-          { value: false, label: "Keep counting" },
-          { value: true, label: "Pause the task" },
+          { value: false, label: t("settings.keepCounting") },
+          { value: true, label: t("settings.pauseTask") },
         ].map(({ value, label }) => (
           <label key={label} className="settings__choice text-12">
             <input
@@ -68,20 +55,48 @@ function AwaySettings({
         ))}
       </div>
       <label className="settings__after text-12">
-        Away after
+        {t("settings.awayAfter")}
         <select
           value={minutes}
           onChange={(event) => onChange({ awayAfterMinutes: Number(event.target.value) })}
         >
           {choices.map((value) => (
             <option key={value} value={value}>
-              {value} min
+              {t("settings.minutes", { minutes: value })}
             </option>
           ))}
         </select>
-        <span className="settings__hint text-11">without input; asleep or locked at once</span>
+        <span className="settings__hint text-11">{t("settings.awayAfterHint")}</span>
       </label>
     </fieldset>
+  );
+}
+
+/** The interface's language: the desktop's (named), or one of the shipped ones by its own name. */
+function LanguageSetting({
+  settings,
+  onChange,
+}: {
+  settings: Settings | null;
+  onChange: (changes: Partial<Settings>) => void;
+}) {
+  const desktop = LANGUAGES.find((language) => language.tag === desktopLanguage())?.name ?? "English";
+  return (
+    <label className="settings__language text-12">
+      {t("settings.language")}
+      <select
+        value={settings?.language ?? ""}
+        disabled={settings === null}
+        onChange={(event) => onChange({ language: event.target.value })}
+      >
+        <option value="">{t("settings.languageDesktop", { language: desktop })}</option>
+        {LANGUAGES.map(({ tag, name }) => (
+          <option key={tag} value={tag} lang={tag}>
+            {name}
+          </option>
+        ))}
+      </select>
+    </label>
   );
 }
 
@@ -102,7 +117,7 @@ export function SettingsDialog({ open, onClose, host = realHost }: SettingsDialo
     setProblem(null);
     loadSettings(host).then(
       (loaded) => current && setSettings(loaded),
-      (error: unknown) => current && setProblem(`Couldn't read the settings: ${String(error)}`),
+      (error: unknown) => current && setProblem(t("settings.readFailed", { error: String(error) })),
     );
     return () => {
       current = false;
@@ -119,10 +134,13 @@ export function SettingsDialog({ open, onClose, host = realHost }: SettingsDialo
     const changed = { ...settings, ...changes };
     setSettings(changed);
     saveSettings(host, changed).then(
-      () => setProblem(null),
+      () => {
+        setProblem(null);
+        if (changed.language !== before.language) void changeLanguage(changed.language);
+      },
       (error: unknown) => {
         setSettings(before);
-        setProblem(`Couldn't save the settings: ${String(error)}`);
+        setProblem(t("settings.saveFailed", { error: String(error) }));
       },
     );
   };
@@ -135,7 +153,7 @@ export function SettingsDialog({ open, onClose, host = realHost }: SettingsDialo
       onEscape={onClose}
     >
       <h2 id="settings-heading" className="small-dialog__heading text-16">
-        Settings
+        {t("settings.heading")}
       </h2>
       <div className="settings__switches">
         {SWITCHES.map(({ key, label, hint }) => (
@@ -148,15 +166,16 @@ export function SettingsDialog({ open, onClose, host = realHost }: SettingsDialo
               aria-describedby={`settings-hint-${key}`}
             />
             <span className="settings__text">
-              <span className="text-14">{label}</span>
+              <span className="text-14">{t(label)}</span>
               <span id={`settings-hint-${key}`} className="settings__hint text-11">
-                {hint}
+                {t(hint)}
               </span>
             </span>
           </label>
         ))}
       </div>
       <AwaySettings settings={settings} onChange={change} />
+      <LanguageSetting settings={settings} onChange={change} />
       {problem !== null && (
         <p className="settings__problem text-12" role="alert">
           {problem}
@@ -164,7 +183,7 @@ export function SettingsDialog({ open, onClose, host = realHost }: SettingsDialo
       )}
       <div className="dialog-buttons">
         <button type="button" className="dialog-primary dialog-primary--coral text-14" onClick={onClose}>
-          Done
+          {t("dialog.done")}
         </button>
       </div>
     </ModalDialog>

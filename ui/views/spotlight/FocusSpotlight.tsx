@@ -2,6 +2,7 @@ import { useEffect } from "react";
 import { ClockText } from "../shared/ClockText";
 import { dragRegion } from "../chrome/dragRegion";
 import "./FocusSpotlight.css";
+import { t } from "../../i18n/translate";
 
 export interface FocusSpotlightProps {
   open: boolean;
@@ -30,17 +31,19 @@ export function FocusSpotlight({
   if (!open || !taskTitle) return null;
   return (
     <div className="spotlight" {...dragRegion}>
-      <div className="spotlight__card app-region-no-drag" role="dialog" aria-label="Focus spotlight">
+      <div className="spotlight__card app-region-no-drag" role="dialog" aria-label={t("spotlight.label")}>
         <button
           type="button"
           className="spotlight__close"
-          aria-label="Close focus spotlight"
+          aria-label={t("spotlight.close")}
           onClick={onClose}
         >
           ×
         </button>
-        {!isFocusMode && <span className="spotlight__badge">Focus Spotlight</span>}
-        <h2 className="spotlight__title focus-overlay-heading">{taskTitle}</h2>
+        {!isFocusMode && <span className="spotlight__badge">{t("spotlight.badge")}</span>}
+        <h2 className="spotlight__title focus-overlay-heading" dir="auto">
+          {taskTitle}
+        </h2>
         <div className="spotlight__time-row">
           <span className="spotlight__time focus-overlay-timer">
             <ClockText text={timeRemaining ?? "--:--"} />
@@ -48,7 +51,7 @@ export function FocusSpotlight({
         </div>
         {!isFocusMode && (
           <p className="spotlight__note focus-overlay-subcopy">
-            Stay on track—focus on this single task until the timer completes.
+            {t("spotlight.note")}
           </p>
         )}
       </div>

@@ -1,5 +1,6 @@
 import { ModalDialog } from "../shared/ModalDialog";
 import "./DeleteConfirmDialog.css";
+import { t, tRich } from "../../i18n/translate";
 
 export interface DeleteConfirmDialogProps {
   count: number;
@@ -16,17 +17,17 @@ export function DeleteConfirmDialog({ count, onCancel, onConfirm }: DeleteConfir
       labelledBy="delete-confirm-heading"
     >
       <h2 id="delete-confirm-heading" className="delete-confirm__heading text-18">
-        Confirm Deletion
+        {t("deleteDialog.heading")}
       </h2>
       <p className="delete-confirm__text text-14">
-        Are you sure you want to delete <strong>{count} tasks</strong>? This action cannot be undone.
+        {tRich("deleteDialog.text", { count, strong: (chunks) => <strong key="count">{chunks}</strong> })}
       </p>
       <div className="delete-confirm__buttons">
         <button type="button" className="delete-confirm__cancel text-14" onClick={onCancel}>
-          Cancel
+          {t("dialog.cancel")}
         </button>
         <button type="button" className="delete-confirm__delete text-14" onClick={onConfirm}>
-          Delete {count} Tasks
+          {t("deleteDialog.delete", { count })}
         </button>
       </div>
     </ModalDialog>

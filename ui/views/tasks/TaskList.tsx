@@ -15,6 +15,7 @@ import { showMoreLabel } from "./selection";
 import { TaskRow } from "./TaskRow";
 import { useSameItems } from "../shared/useSameItems";
 import "./TaskList.css";
+import { t } from "../../i18n/translate";
 
 export interface TaskListProps {
   visibleTasks: readonly Task[];
@@ -57,7 +58,7 @@ export const TaskList = memo(function TaskList(props: TaskListProps) {
   if (visibleTasks.length === 0) {
     return (
       <section className="task-list app-region-no-drag">
-        <p className="task-list__empty text-14">Create your first task to begin timeboxing.</p>
+        <p className="task-list__empty text-14">{t("tasks.empty")}</p>
       </section>
     );
   }

@@ -6,6 +6,7 @@ import type { Task } from "../../engine/types";
 import { ClockText } from "../shared/ClockText";
 import { useMenuKeyboard } from "../shared/useMenuKeyboard";
 import "./TaskRow.css";
+import { t } from "../../i18n/translate";
 
 export interface TaskRowProps {
   task: Task;
@@ -23,8 +24,6 @@ export interface TaskRowProps {
   onMakeActive: (taskId: string) => void;
 }
 
-const ROW_TOOLTIP =
-  "Click to select, Shift+Click to select range, Ctrl+Click to toggle, double-click to edit, right-click for options";
 
 function rowLook(isActive: boolean, isSelected: boolean, multiSelectCount: number): string {
   if (isActive) return " task-row--active";
@@ -78,7 +77,7 @@ export const TaskRow = memo(function TaskRow({
         {...listeners}
         role="button"
         tabIndex={0}
-        title={ROW_TOOLTIP}
+        title={t("row.tooltip")}
         className={`task-row${rowLook(isActive, isSelected, multiSelectCount)}${isDragging ? " task-row--dragging" : ""}`}
         style={{ transform: CSS.Translate.toString(transform), transition }}
         onClick={(event) => actions.onSelect(task.id, event)}
@@ -91,10 +90,12 @@ export const TaskRow = memo(function TaskRow({
         <span className="task-row__time text-12">
           [<ClockText text={clockText(task)} />]
         </span>
-        <span className={`task-row__title text-14 task-row__title--${task.status}`}>{task.title}</span>
+        <span className={`task-row__title text-14 task-row__title--${task.status}`} dir="auto">
+          {task.title}
+        </span>
       </div>
       {menuPosition && (
-        <RowMenu position={menuPosition} label={`Options for ${task.title}`} onDismiss={closeMenu}>
+        <RowMenu position={menuPosition} label={t("row.options", { title: task.title })} onDismiss={closeMenu}>
           {multiSelectCount > 1 ? (
             <button
               type="button"
@@ -102,7 +103,7 @@ export const TaskRow = memo(function TaskRow({
               className="row-menu__item row-menu__item--danger"
               onClick={choose(actions.onDeleteMultiple)}
             >
-              Delete Selected ({multiSelectCount} tasks)
+              {t("row.deleteSelected", { count: multiSelectCount })}
             </button>
           ) : (
             <>
@@ -113,7 +114,7 @@ export const TaskRow = memo(function TaskRow({
                   className="row-menu__item row-menu__item--teal"
                   onClick={choose(() => actions.onMakeActive(task.id))}
                 >
-                  Make Active
+                  {t("row.makeActive")}
                 </button>
               )}
               <button
@@ -122,7 +123,7 @@ export const TaskRow = memo(function TaskRow({
                 className="row-menu__item row-menu__item--coral"
                 onClick={choose(() => actions.onAddTime(task.id))}
               >
-                Add Time +
+                {t("actions.addTime")}
               </button>
               <button
                 type="button"
@@ -130,7 +131,7 @@ export const TaskRow = memo(function TaskRow({
                 className="row-menu__item row-menu__item--danger"
                 onClick={choose(() => actions.onDelete(task.id))}
               >
-                Delete
+                {t("row.delete")}
               </button>
             </>
           )}

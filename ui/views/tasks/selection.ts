@@ -1,6 +1,7 @@
 // The list's selection and deletion rules, kept free of the view so they can
 // be read and tested alone.
 import type { Task } from "../../engine/types";
+import { t } from "../../i18n/translate";
 
 export interface Selection {
   selectedTaskIds: string[];
@@ -100,6 +101,6 @@ export function dropOrder(displayTasks: readonly Task[], draggedId: string, targ
 
 /** "+ Show 2 More Tasks", "+ Show 1 More Task", or "− Show Less". */
 export function showMoreLabel(showAllTasks: boolean, hiddenTaskCount: number): string {
-  if (showAllTasks) return "\u2212 Show Less";
-  return `+ Show ${hiddenTaskCount} More Task${hiddenTaskCount === 1 ? "" : "s"}`;
+  if (showAllTasks) return t("tasks.showLess");
+  return t("tasks.showMore", { count: hiddenTaskCount });
 }

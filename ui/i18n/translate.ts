@@ -1,0 +1,81 @@
+// Every text a person reads on the page comes from here: `t(id, values)`
+// looks the message up in the chosen language's catalogue and formats it
+// with ICU message syntax (plurals, selects, numbers) through
+// intl-messageformat. English is the source; a message a catalogue lacks
+// falls back to it.
+import { IntlMessageFormat } from "intl-messageformat";
+import english from "./messages/en.json";
+
+export type MessageId = keyof typeof english;
+export type Catalogue = Partial<Record<MessageId, string>>;
+export type MessageValues = Record<string, string | number>;
+
+export const ENGLISH: Readonly<Record<MessageId, string>> = english;
+
+interface Language {
+  /** The BCP 47 tag the catalogue is for, "en" for the source. */
+  tag: string;
+  /** The tag Intl's formatters get: for Arabic, Latin digits like the clocks. */
+  formatting: string;
+  catalogue: Catalogue;
+  formats: Map<MessageId, IntlMessageFormat>;
+}
+
+function language(tag: string, catalogue: Catalogue): Language {
+  return { tag, formatting: formattingLocale(tag), catalogue, formats: new Map() };
+}
+
+let current = language("en", english);
+
+/**
+ * The locale Intl formats numbers and dates for: the language's own, but
+ * with Latin digits, so counts read like the clocks beside them.
+ */
+export function formattingLocale(tag: string): string {
+  return tag.startsWith("ar") ? `${tag}-u-nu-latn` : tag;
+}
+
+/** Makes `catalogue` the language of every text from now on. */
+export function chooseCatalogue(tag: string, catalogue: Catalogue): void {
+  current = language(tag, catalogue);
+}
+
+/** The chosen language's tag, as given to `chooseCatalogue`. */
+export function currentLanguage(): string {
+  return current.tag;
+}
+
+/** The locale for Intl's number and date formatters. */
+export function currentFormattingLocale(): string {
+  return current.formatting;
+}
+
+/** The message `id` in the chosen language, its placeholders filled from `values`. */
+export function t(id: MessageId, values?: MessageValues): string {
+  let format = current.formats.get(id);
+  if (format === undefined) {
+    const own = current.catalogue[id];
+    format =
+      own === undefined
+        ? new IntlMessageFormat(english[id], "en")
+        : new IntlMessageFormat(own, current.formatting);
+    current.formats.set(id, format);
+  }
+  return String(format.format(values));
+}
+
+/**
+ * Like `t`, for a message with tags such as `<strong>…</strong>`: each tag
+ * is a function in `values` that wraps its chunks, so a translation can put
+ * the emphasis where its own word order needs it.
+ */
+export function tRich<Node>(
+  id: MessageId,
+  values: Record<string, string | number | ((chunks: (string | Node)[]) => Node)>,
+): (string | Node)[] {
+  const own = current.catalogue[id];
+  const format =
+    own === undefined ? new IntlMessageFormat(english[id], "en") : new IntlMessageFormat(own, current.formatting);
+  const parts = format.format<Node>(values);
+  return Array.isArray(parts) ? parts : [parts];
+}
