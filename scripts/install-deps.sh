@@ -12,6 +12,7 @@ build_packages=(
   nlohmann-json3-dev libasio-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin libcanberra-dev libxss-dev libdbus-1-dev
   libgtk-layer-shell-dev libwayland-dev wayland-protocols
+  gettext appstream
 )
 # The tests: a virtual display, a window manager, the X tools that read the
 # window back, the WebDriver for the web view, Chromium for the page, and a
@@ -25,12 +26,15 @@ build_packages=(
 # the panels that show the status: sway (headless) with grim and waybar,
 # i3blocks and polybar; for the Wayland tests weston and mutter (headless),
 # compositors without layer surfaces, and GTK's Python bindings for an
-# ordinary window to cover the program with, and wtype to type into it.
+# ordinary window to cover the program with, and wtype to type into it; the
+# faces the package recommends for titles in any script (Noto), and the
+# locales the translated runs use.
 test_packages=(xvfb xauth openbox x11-utils webkit2gtk-driver chromium fonts-noto-color-emoji
   fonts-dejavu-core dbus-daemon procps xdotool picom feh imagemagick
   python3-gi gir1.2-glib-2.0 libglib2.0-bin pulseaudio pulseaudio-utils libcanberra-pulse
   desktop-file-utils appstream clang-format lintian python3-dbusmock libfaketime
-  sway grim waybar i3blocks polybar weston mutter gir1.2-gtk-3.0 wtype)
+  sway grim waybar i3blocks polybar weston mutter gir1.2-gtk-3.0 wtype
+  fonts-noto-core fonts-noto-cjk locales)
 
 # The reader's fuzzer: clang with its libFuzzer and sanitizer runtimes.
 fuzz_packages=(clang libclang-rt-14-dev)

@@ -28,8 +28,10 @@
 #include "host/window_free_commands.h"
 #include "host/window_operations.h"
 #include "host/window_placement.h"
+#include "i18n/translations.h"
 #include "log.h"
 #include "own_executable.h"
+#include "settings/settings.h"
 #include "settings/settings_store.h"
 #include "shell/shell.h"
 #include "state/data_directory.h"
@@ -64,8 +66,8 @@ Result<std::optional<InstanceLock>> lock_state_directory(const fs::path& directo
 
 int main(int argc, char** argv) {
   // Titles print in the user's encoding, here and in the answers that the
-  // running copy sends to this process.
-  std::setlocale(LC_ALL, "");
+  // running copy sends to this process; texts in the user's language.
+  start_translations(own_executable(), language_setting());
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   if (std::optional<int> answered = answer_without_window(
           args,

@@ -14,14 +14,17 @@
 #include <vector>
 
 #include "host/window_free_commands.h"
+#include "i18n/translations.h"
 #include "log.h"
 #include "own_executable.h"
+#include "settings/settings.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
   using namespace quorvelle;
-  // Titles print in the user's encoding, in the answers the running copy sends.
-  std::setlocale(LC_ALL, "");
+  // Titles print in the user's encoding, in the answers the running copy
+  // sends; texts in the user's language.
+  start_translations(own_executable(), language_setting());
   const std::string program = program_executable(own_executable());
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   if (std::optional<int> answered = answer_without_window(
@@ -31,6 +34,7 @@ int main(int argc, char** argv) {
   std::vector<char*> program_argv{const_cast<char*>(program.c_str())};
   for (int i = 1; i < argc; ++i) program_argv.push_back(argv[i]);
   program_argv.push_back(nullptr);
+  restore_desktop_language();
   execv(program.c_str(), program_argv.data());
   log_error("Failed to start Quorvelle: " + program + ": " + std::strerror(errno));
   return 1;

@@ -1,4 +1,5 @@
 #include "host/alerts.h"
+#include "i18n/translations.h"
 
 #include <limits>
 
@@ -73,19 +74,24 @@ shell::Notification alert_notification(const AlertRequest& request) {
   shell::Notification notification;
   notification.id = kNotificationId;
   notification.defaultAction = kShowAction;
-  const shell::NotificationButton add_time{"+5 min", kAddTimeAction, request.taskId};
-  const shell::NotificationButton show{"Show", kShowAction, ""};
+  const shell::NotificationButton add_time{tr("+5 min"), kAddTimeAction, request.taskId};
+  const shell::NotificationButton show{tr("Show"), kShowAction, ""};
+  const std::string next =
+      request.next ? text_format(tr("Next: %s"), shown(*request.next).c_str()) : "";
   if (request.kind == AlertKind::kHeadsUp) {
-    notification.title = "One minute left: " + shown(request.title);
-    notification.body = request.next ? "Next: " + shown(*request.next) : "This is the last task";
+    notification.title = text_format(tr("One minute left: %s"), shown(request.title).c_str());
+    notification.body = request.next ? next : tr("This is the last task");
     notification.buttons = {add_time, show};
     return notification;
   }
   notification.urgent = true;
   notification.title = request.count == 1
-                           ? "Time's up: " + shown(request.title)
-                           : std::to_string(request.count) + " tasks ran out while you were away";
-  notification.body = request.next ? "Next: " + shown(*request.next) : "All tasks are done";
+                           ? text_format(tr("Time's up: %s"), shown(request.title).c_str())
+                           : text_format(trn("%d task ran out while you were away",
+                                             "%d tasks ran out while you were away",
+                                             static_cast<unsigned long>(request.count)),
+                                         static_cast<int>(request.count));
+  notification.body = request.next ? next : tr("All tasks are done");
   // After a catch-up, which of the tasks would the time go to? Only "Show".
   if (request.count == 1) notification.buttons.push_back(add_time);
   notification.buttons.push_back(show);

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "i18n/translations.h"
+
 namespace quorvelle {
 namespace {
 
@@ -37,8 +39,8 @@ Verb page_command_verb(std::string_view name) {
 }
 
 constexpr std::size_t kMaxStatusWidth = 1000;
-constexpr char kStatusOptions[] =
-    "status takes --json, --format text|json|waybar, --follow and --max-width N";
+constexpr const char* kStatusOptions =
+    N_("status takes --json, --format text|json|waybar, --follow and --max-width N");
 
 // "--name value" or "--name=value": the value, taken from `args` at `i`.
 std::optional<std::string> option_value(const std::vector<std::string>& args, std::size_t& i,
@@ -78,7 +80,7 @@ Result<CommandLine> parse_status_options(const std::vector<std::string>& args) {
       } else if (format == "waybar") {
         read.format = StatusFormat::kWaybar;
       } else {
-        return Failure{"--format takes text, json or waybar", ""};
+        return Failure{tr("--format takes text, json or waybar"), ""};
       }
     } else if (is_option(arg, "--max-width") && !read.maxWidth) {
       const std::optional<std::string> width = option_value(args, i, "--max-width");
@@ -92,17 +94,17 @@ Result<CommandLine> parse_status_options(const std::vector<std::string>& args) {
         used = 0;
       }
       if (!width || used != width->size() || parsed < 1 || parsed > kMaxStatusWidth) {
-        return Failure{
-            "--max-width takes a number of characters from 1 to " + std::to_string(kMaxStatusWidth),
-            ""};
+        return Failure{text_format(tr("--max-width takes a number of characters from 1 to %d"),
+                                   static_cast<int>(kMaxStatusWidth)),
+                       ""};
       }
       read.maxWidth = parsed;
     } else {
-      return Failure{kStatusOptions, ""};
+      return Failure{tr(kStatusOptions), ""};
     }
   }
   if (read.maxWidth && read.format != StatusFormat::kWaybar) {
-    return Failure{"--max-width goes with --format waybar", ""};
+    return Failure{tr("--max-width goes with --format waybar"), ""};
   }
   read.json = read.format == StatusFormat::kJson;
   return read;
@@ -115,58 +117,59 @@ Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
   const std::string& first = args.front();
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (first == "--help" || first == "-h" || first == "help") {
-    if (!rest.empty()) return Failure{"--help takes no arguments", ""};
+    if (!rest.empty()) return Failure{tr("--help takes no arguments"), ""};
     return CommandLine{Verb::kHelp, {}, false, false};
   }
   if (first == "--version") {
-    if (!rest.empty()) return Failure{"--version takes no arguments", ""};
+    if (!rest.empty()) return Failure{tr("--version takes no arguments"), ""};
     return CommandLine{Verb::kVersion, {}, false, false};
   }
   if (first == "add") {
     if (rest.empty())
-      return Failure{"add needs at least one line, or - to read standard input", ""};
+      return Failure{tr("add needs at least one line, or - to read standard input"), ""};
     return CommandLine{Verb::kAdd, rest, false, false};
   }
   if (first == "history") {
     if (rest.size() == 1 && rest.front() == "--csv")
       return CommandLine{Verb::kHistory, {}, false, true};
-    return Failure{"history takes --csv", ""};
+    return Failure{tr("history takes --csv"), ""};
   }
   if (first == "status") return parse_status_options(rest);
   if (const Verb verb = page_command_verb(first); verb != Verb::kStart) {
-    if (!rest.empty()) return Failure{first + " takes no arguments", ""};
+    if (!rest.empty()) return Failure{text_format(tr("%s takes no arguments"), first.c_str()), ""};
     return CommandLine{verb, {}, false, false};
   }
-  return Failure{"unknown command: " + first, ""};
+  return Failure{text_format(tr("unknown command: %s"), first.c_str()), ""};
 }
 
 std::string usage_text() {
-  return "Usage: quorvelle [COMMAND]\n"
-         "\n"
-         "Without a command, starts Quorvelle or brings its window to the front.\n"
-         "\n"
-         "Commands (to the running Quorvelle):\n"
-         "  add LINE...      add tasks, one per line: \"Title; 30 mins\", \"Title [MM:SS]\"\n"
-         "                   or \"Title\"; - reads lines from standard input; starts\n"
-         "                   Quorvelle when it isn't running\n"
-         "  complete         complete the active task\n"
-         "  pause            pause the active task's countdown\n"
-         "  resume           resume the active task's countdown\n"
-         "  spotlight        show the focus spotlight\n"
-         "  focus            enter focus mode\n"
-         "  status [--json]  print the active task and its time left; --follow\n"
-         "                   prints a line at each change until ended; --format\n"
-         "                   waybar prints a waybar module's JSON, its text cut to\n"
-         "                   --max-width N characters\n"
-         "\n"
-         "  history --csv    print the history of finished tasks as CSV (needs no\n"
-         "                   running Quorvelle)\n"
-         "\n"
-         "Options:\n"
-         "  --help           print this help\n"
-         "  --version        print the version\n"
-         "\n"
-         "Exit status: 0 done, 1 failed or not running, 2 bad usage.\n";
+  return tr(
+      "Usage: quorvelle [COMMAND]\n"
+      "\n"
+      "Without a command, starts Quorvelle or brings its window to the front.\n"
+      "\n"
+      "Commands (to the running Quorvelle):\n"
+      "  add LINE...      add tasks, one per line: \"Title; 30 mins\", \"Title [MM:SS]\"\n"
+      "                   or \"Title\"; - reads lines from standard input; starts\n"
+      "                   Quorvelle when it isn't running\n"
+      "  complete         complete the active task\n"
+      "  pause            pause the active task's countdown\n"
+      "  resume           resume the active task's countdown\n"
+      "  spotlight        show the focus spotlight\n"
+      "  focus            enter focus mode\n"
+      "  status [--json]  print the active task and its time left; --follow\n"
+      "                   prints a line at each change until ended; --format\n"
+      "                   waybar prints a waybar module's JSON, its text cut to\n"
+      "                   --max-width N characters\n"
+      "\n"
+      "  history --csv    print the history of finished tasks as CSV (needs no\n"
+      "                   running Quorvelle)\n"
+      "\n"
+      "Options:\n"
+      "  --help           print this help\n"
+      "  --version        print the version\n"
+      "\n"
+      "Exit status: 0 done, 1 failed or not running, 2 bad usage.\n");
 }
 
 bool is_page_command(Verb verb) { return !page_command_name(verb).empty(); }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/status_formats.h"
+#include "i18n/translations.h"
 #include "log.h"
 #include "state/instance_lock.h"
 
@@ -35,14 +37,14 @@ int send_to_running_copy(const CommandLine& command, shell::RunningCopy& copy,
   std::size_t bytes = 0;
   for (const std::string& arg : args) bytes += arg.size();
   if (bytes > kMaxForwardedBytes) {
-    log_error("quorvelle: more than " + std::to_string(kMaxForwardedBytes >> 20) +
-              " MiB of lines at once; add them in parts");
+    log_error(text_format(tr("quorvelle: more than %d MiB of lines at once; add them in parts"),
+                          static_cast<int>(kMaxForwardedBytes >> 20)));
     return 1;
   }
   CopyState state = running_copy_state(environment.lockFile);
   if (state == CopyState::kNone) {
     if (command.verb != Verb::kAdd) {
-      log_error("Quorvelle is not running");
+      log_error(tr(kNotRunningText));
       return 1;
     }
     if (Status started = copy.start(); !started) {
@@ -57,15 +59,15 @@ int send_to_running_copy(const CommandLine& command, shell::RunningCopy& copy,
                                               : std::chrono::milliseconds(0);
   if (!copy.wait_for(limit)) {
     if (state == CopyState::kUnknown) {
-      log_error("Quorvelle is not running");
+      log_error(tr(kNotRunningText));
       return 1;
     }
-    log_error("Quorvelle is running but can't be reached over the session bus");
+    log_error(tr(kUnreachableText));
     return 1;
   }
   Result<int> answered = copy.forward(args);
   if (!answered) {
-    log_error("Quorvelle is running but can't be reached over the session bus");
+    log_error(tr(kUnreachableText));
     return 1;
   }
   return answered.value();

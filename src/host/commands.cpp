@@ -217,7 +217,7 @@ Result<std::string> answer_command_line(CommandContext& context, const CommandCa
 Result<std::string> take_view_notice(CommandContext& context, const CommandCall&, shell::Window&) {
   if (context.viewRestarted == nullptr || !context.viewRestarted->exchange(false))
     return std::string("null");
-  return Json(kViewRestartedNotice).dump();
+  return Json(tr(kViewRestartedNotice)).dump();
 }
 
 Result<std::string> command_line_progress(CommandContext& context, const CommandCall& call,
@@ -290,6 +290,12 @@ Result<std::string> current_away(CommandContext& context, const CommandCall&, sh
   return context.timeAway->current().dump();
 }
 
+// The desktop's languages, most wanted first ("de_DE.UTF-8"), for the page
+// to choose its own from.
+Result<std::string> desktop_languages_command(CommandContext&, const CommandCall&, shell::Window&) {
+  return Json(desktop_languages()).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 // The page has saved what it must before the machine sleeps.
 Result<std::string> ready_for_sleep(CommandContext& context, const CommandCall&, shell::Window&) {
   if (context.readyForSleep) context.readyForSleep();
@@ -326,6 +332,7 @@ constexpr std::array kCommands{
     Command{"export_history_csv", export_history_csv, false},
     Command{"current_away", current_away, false},
     Command{"ready_for_sleep", ready_for_sleep, false},
+    Command{"desktop_languages", desktop_languages_command, false},
 };
 
 Result<std::string> run_command(CommandContext& context, const Command& command,

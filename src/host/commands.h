@@ -14,6 +14,7 @@
 #include "host/page_command_lines.h"
 #include "host/panel_status.h"
 #include "host/time_away.h"
+#include "i18n/translations.h"
 #include "settings/settings_store.h"
 #include "shell/shell.h"
 #include "state/state_store.h"
@@ -54,8 +55,8 @@ struct CommandContext {
   std::function<void(bool enabled)> setTrayIcon = {};
 };
 
-inline constexpr std::string_view kViewRestartedNotice =
-    "Quorvelle's view stopped and was restarted; your tasks were loaded again from disk";
+inline constexpr const char* kViewRestartedNotice =
+    N_("Quorvelle's view stopped and was restarted; your tasks were loaded again from disk");
 
 // Answers an unknown name at once with "command NAME not found". A known
 // name runs as a task of its own (state-file commands on the context's

@@ -7,6 +7,7 @@
 
 #include "host/command_line_client.h"
 #include "host/status_formats.h"
+#include "i18n/translations.h"
 #include "log.h"
 
 namespace quorvelle {
@@ -23,7 +24,7 @@ int print_once(const StatusOutput& output, shell::StatusReader& reader,
     // Only the lock tells a copy that isn't on the bus (yet) from none.
     const CopyState state = running_copy_state(lock_file);
     if (state != CopyState::kRunning) {
-      log_error(kNotRunningText);
+      log_error(tr(kNotRunningText));
       return 1;
     }
     if (read && reader.wait_for(kAppearLimit)) read = reader.read();
@@ -33,7 +34,7 @@ int print_once(const StatusOutput& output, shell::StatusReader& reader,
     return 1;
   }
   if (read.value().kind == Kind::kNoCopy) {
-    log_error("Quorvelle is running but can't be reached over the session bus");
+    log_error(tr(kUnreachableText));
     return 1;
   }
   if (read.value().kind == Kind::kRefused) {

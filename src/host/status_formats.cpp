@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/page_command_lines.h"
+#include "i18n/translations.h"
 
 namespace quorvelle {
 namespace {
@@ -50,21 +51,23 @@ std::string markup_escaped(std::string_view text) {
 }
 
 std::string tasks_left_text(std::int64_t count) {
-  return std::to_string(count) + (count == 1 ? " task left" : " tasks left");
+  return text_format(trn("%lld task left", "%lld tasks left", static_cast<unsigned long>(count)),
+                     static_cast<long long>(count));
 }
 
 Json waybar(const std::optional<Json>& status, const StatusOutput& output) {
   if (!status)
     return Json{
-        {"text", ""}, {"tooltip", kNotRunningText}, {"class", "stopped"}, {"percentage", 0}};
+        {"text", ""}, {"tooltip", tr(kNotRunningText)}, {"class", "stopped"}, {"percentage", 0}};
   const Json& fields = status->at("status");
   const bool has_task = fields.at("title").is_string();
   const bool away = fields.at("away").get<bool>();
-  const std::string score = "Score " + std::to_string(fields.at("score").get<std::int64_t>());
+  const std::string score =
+      text_format(tr("Score %lld"), static_cast<long long>(fields.at("score").get<std::int64_t>()));
   const std::string left = tasks_left_text(fields.at("tasksLeft").get<std::int64_t>());
   if (!has_task) {
-    return Json{{"text", "No active task"},
-                {"tooltip", "No active task\n" + score + " \u00b7 " + left},
+    return Json{{"text", tr("No active task")},
+                {"tooltip", std::string(tr("No active task")) + "\n" + score + " \u00b7 " + left},
                 {"class", away ? "away" : "idle"},
                 {"percentage", 0}};
   }
@@ -86,9 +89,11 @@ Json waybar(const std::optional<Json>& status, const StatusOutput& output) {
     percentage = static_cast<int>(std::lround(std::clamp(used, 0.0, 1.0) * 100));
   }
   const bool paused = fields.at("paused").get<bool>();
-  std::string tooltip = title + "\n" + (clock.empty() ? "No time set" : clock + " left") +
-                        (paused ? " (paused)" : "") + (away ? " (away)" : "") + "\n" + score +
-                        " \u00b7 " + left;
+  std::string tooltip =
+      title + "\n" +
+      (clock.empty() ? tr("No time set") : text_format(tr("%s left"), clock.c_str())) +
+      (paused ? tr(" (paused)") : "") + (away ? tr(" (away)") : "") + "\n" + score + " \u00b7 " +
+      left;
   return Json{{"text", markup_escaped(text)},
               {"tooltip", markup_escaped(tooltip)},
               {"class", away     ? "away"
@@ -125,7 +130,7 @@ Result<Json> read_status(const std::string& text) {
 std::string status_output_line(const std::optional<Json>& status, const StatusOutput& output) {
   switch (output.format) {
     case StatusFormat::kText:
-      return status ? printable_text(status->at("line").get<std::string>()) : kNotRunningText;
+      return status ? printable_text(status->at("line").get<std::string>()) : tr(kNotRunningText);
     case StatusFormat::kJson: {
       Json fields = status ? status->at("status") : Json::object();
       fields["running"] = status.has_value();

@@ -8,12 +8,15 @@
 #include <string>
 
 #include "host/command_line.h"
+#include "i18n/translations.h"
 #include "result.h"
 #include "state/strict_json.h"
 
 namespace quorvelle {
 
-inline constexpr char kNotRunningText[] = "Quorvelle is not running";
+inline constexpr const char* kNotRunningText = N_("Quorvelle is not running");
+inline constexpr const char* kUnreachableText =
+    N_("Quorvelle is running but can't be reached over the session bus");
 
 struct StatusOutput {
   StatusFormat format = StatusFormat::kText;

@@ -9,6 +9,8 @@
 #include "host/command_line_client.h"
 #include "host/local_commands.h"
 #include "host/status_client.h"
+#include "host/status_formats.h"
+#include "i18n/translations.h"
 #include "log.h"
 #include "state/data_directory.h"
 
@@ -43,7 +45,7 @@ std::optional<int> answer_without_window(const std::vector<std::string>& args,
   const bool status = command.value().verb == Verb::kStatus;
   if (!status && !running_copy_for) return std::nullopt;
   if (!directory) {
-    log_error("Quorvelle is not running");
+    log_error(tr(kNotRunningText));
     return 1;
   }
   if (status) {

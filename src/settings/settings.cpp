@@ -1,7 +1,11 @@
 #include "settings/settings.h"
 
 #include <array>
+#include <fstream>
 #include <limits>
+
+#include "i18n/translations.h"
+#include "state/data_directory.h"
 
 namespace quorvelle {
 namespace {
@@ -33,8 +37,10 @@ constexpr std::array kMinutes{
 };
 
 constexpr const char* kWindowKey = "window";
+constexpr const char* kLanguageKey = "language";
 
 bool is_setting(const std::string& key) {
+  if (key == kLanguageKey) return true;
   for (const Switch& item : kSwitches)
     if (key == item.key) return true;
   for (const Minutes& item : kMinutes)
@@ -51,6 +57,14 @@ Status read_minutes(const Minutes& item, const Json& value, Settings& settings) 
   if (minutes < item.least || minutes > item.most)
     return Failure{std::string(item.key) + ": expected a whole number" + range, ""};
   settings.*item.field = static_cast<int>(minutes);
+  return success();
+}
+
+Status read_language(const Json& value, Settings& settings) {
+  if (!value.is_string() ||
+      (!value.get<std::string>().empty() && !is_language_tag(value.get<std::string>())))
+    return Failure{"language: expected a language tag such as \"de\" or \"pt-BR\", or \"\"", ""};
+  settings.language = value.get<std::string>();
   return success();
 }
 
@@ -105,6 +119,9 @@ Result<Settings> parse_settings(std::string_view text) {
     if (found == document.end()) continue;
     if (Status read = read_minutes(item, *found, settings); !read) return read.failure();
   }
+  if (const auto language = document.find(kLanguageKey); language != document.end()) {
+    if (Status read = read_language(*language, settings); !read) return read.failure();
+  }
   if (const auto window = document.find(kWindowKey); window != document.end()) {
     Result<WindowPlacement> placement = parse_placement(*window);
     if (!placement) return placement.failure();
@@ -133,6 +150,7 @@ Json settings_switches(const Settings& settings) {
   Json switches = Json::object();
   for (const Switch& item : kSwitches) switches[item.key] = settings.*item.field;
   for (const Minutes& item : kMinutes) switches[item.key] = settings.*item.field;
+  switches[kLanguageKey] = settings.language;
   return switches;
 }
 
@@ -150,11 +168,30 @@ Status apply_settings_switches(const Json& switches, Settings& settings) {
     if (found == switches.end()) return Failure{std::string(item.key) + ": missing", ""};
     if (Status read = read_minutes(item, *found, changed); !read) return read.failure();
   }
+  // Optional: a page from before languages leaves the setting as it is.
+  if (const auto language = switches.find(kLanguageKey); language != switches.end()) {
+    if (Status read = read_language(*language, changed); !read) return read.failure();
+  }
   for (const auto& [key, value] : switches.items()) {
     if (!is_setting(key)) return Failure{key + ": not a setting", ""};
   }
   settings = std::move(changed);
   return success();
+}
+
+std::string language_setting() {
+  Result<std::filesystem::path> path = get_settings_path();
+  if (!path) return "";
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path.value(), error);
+  // A settings file is a few hundred bytes; anything huge is not one.
+  if (error || size > (1u << 20)) return "";
+  std::ifstream file(path.value(), std::ios::binary);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  file.read(text.data(), static_cast<std::streamsize>(size));
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  Result<Settings> settings = parse_settings(text);
+  return settings ? settings.value().language : "";
 }
 
 }  // namespace quorvelle

@@ -35,6 +35,8 @@ struct Settings {
   int awayAfterMinutes = 5;
   // An icon in the desktop's tray, where it has one.
   bool showTrayIcon = true;
+  // The interface's language as a BCP 47 tag ("pt-BR"); "" follows the desktop.
+  std::string language;
   std::optional<WindowPlacement> lastPlacement;
   // Keys this version doesn't know, written back as they came: a newer
   // version's settings survive a run of this one.
@@ -49,5 +51,9 @@ std::string serialize_settings(const Settings& settings);
 // into `settings`, every key required.
 Json settings_switches(const Settings& settings);
 Status apply_settings_switches(const Json& switches, Settings& settings);
+
+// The "language" setting in the user's settings file, "" when it has none
+// or can't be read (which the program itself reports). Reads, writes nothing.
+std::string language_setting();
 
 }  // namespace quorvelle

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "i18n/translations.h"
 #include "result.h"
 
 namespace quorvelle::shell {
@@ -38,8 +39,8 @@ DisplayPath choose_display_path(const std::optional<DisplayPath>& forced,
 const char* gdk_backends_for(DisplayPath path);
 
 // Printed once on stderr, and said in the window, on the plain path.
-inline constexpr std::string_view kCannotKeepOnTop =
-    "This desktop doesn't let programs keep a window on top of others, so Quorvelle's window "
-    "can be covered.";
+inline constexpr const char* kCannotKeepOnTop =
+    N_("This desktop doesn't let programs keep a window on top of others, so Quorvelle's window "
+       "can be covered.");
 
 }  // namespace quorvelle::shell

@@ -63,7 +63,8 @@ export function answerCommand(request: CommandLineRequest, target: CommandTarget
       return { exitCode: 0, output: t("commands.completed", { title: active.title }) };
     case "pause":
       if (!active) return { exitCode: 1, output: t("commands.noActiveTask") };
-      if (active.isPaused) return { exitCode: 0, output: t("commands.alreadyPaused", { title: active.title }) };
+      if (active.isPaused)
+        return { exitCode: 0, output: t("commands.alreadyPaused", { title: active.title }) };
       target.pauseTask(active.id);
       return { exitCode: 0, output: t("commands.paused", { title: active.title }) };
     case "resume":

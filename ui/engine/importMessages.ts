@@ -2,7 +2,6 @@
 import type { ImportResult } from "./importText";
 import { t } from "../i18n/translate";
 
-
 /** After the bulk-add dialog's "Add Tasks". */
 export function typedImportMessage(result: ImportResult): string {
   switch (result.kind) {

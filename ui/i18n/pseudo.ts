@@ -8,7 +8,10 @@ import { type Catalogue, ENGLISH, type MessageId } from "./translate";
 
 const ACCENTED: Record<string, string> = Object.fromEntries(
   [..."aàbƀcçdđeéfƒgĝhĥiîjĵkķlĺmɱnñoöpþqǫrŕsštţuûvṽwŵxẋyýzž"]
-    .reduce<string[][]>((pairs, letter, i, all) => (i % 2 === 0 ? [...pairs, [letter, all[i + 1]!]] : pairs), [])
+    .reduce<string[][]>(
+      (pairs, letter, i, all) => (i % 2 === 0 ? [...pairs, [letter, all[i + 1]!]] : pairs),
+      [],
+    )
     .flatMap(([plain, accented]) => [
       [plain!, accented!],
       [plain!.toUpperCase(), accented!.toUpperCase()],
@@ -22,7 +25,9 @@ function accented(text: string): string {
 /** The text grown by a third: every third letter doubled. */
 function lengthened(text: string): string {
   let count = 0;
-  return [...text].map((letter) => (/\p{L}/u.test(letter) && ++count % 3 === 0 ? letter + letter : letter)).join("");
+  return [...text]
+    .map((letter) => (/\p{L}/u.test(letter) && ++count % 3 === 0 ? letter + letter : letter))
+    .join("");
 }
 
 function pseudoElements(elements: MessageFormatElement[]): MessageFormatElement[] {
@@ -30,7 +35,10 @@ function pseudoElements(elements: MessageFormatElement[]): MessageFormatElement[
     if (element.type === TYPE.literal) return { ...element, value: lengthened(accented(element.value)) };
     if (element.type === TYPE.plural || element.type === TYPE.select) {
       const options = Object.fromEntries(
-        Object.entries(element.options).map(([key, option]) => [key, { ...option, value: pseudoElements(option.value) }]),
+        Object.entries(element.options).map(([key, option]) => [
+          key,
+          { ...option, value: pseudoElements(option.value) },
+        ]),
       );
       return { ...element, options };
     }

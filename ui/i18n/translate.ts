@@ -75,7 +75,9 @@ export function tRich<Node>(
 ): (string | Node)[] {
   const own = current.catalogue[id];
   const format =
-    own === undefined ? new IntlMessageFormat(english[id], "en") : new IntlMessageFormat(own, current.formatting);
+    own === undefined
+      ? new IntlMessageFormat(english[id], "en")
+      : new IntlMessageFormat(own, current.formatting);
   const parts = format.format<Node>(values);
   return Array.isArray(parts) ? parts : [parts];
 }

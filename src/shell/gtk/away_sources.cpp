@@ -1,5 +1,6 @@
 #include "away_sources.h"
 #include "bus_calls.h"
+#include "i18n/translations.h"
 
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
@@ -101,7 +102,7 @@ void AwaySources::watch_sleep() {
 void AwaySources::take_inhibitor() {
   g_dbus_connection_call_with_unix_fd_list(
       system_, kLogind, kLogindPath, kManager, "Inhibit",
-      g_variant_new("(ssss)", "sleep", "Quorvelle", "Saving your tasks before sleep", "delay"),
+      g_variant_new("(ssss)", "sleep", "Quorvelle", tr("Saving your tasks before sleep"), "delay"),
       G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr, cancellable_,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         GError* error = nullptr;

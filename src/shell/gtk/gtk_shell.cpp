@@ -15,6 +15,7 @@
 #include "automation.h"
 #include "away_sources.h"
 #include "bridge_names.h"
+#include "i18n/translations.h"
 #include "layer_shell_probe.h"
 #include "main_thread.h"
 #include "main_window.h"
@@ -193,11 +194,14 @@ class GtkShell final : public Shell {
     mark_main_thread();
     display_path_ = choose_display();
     gdk_set_allowed_backends(gdk_backends_for(display_path_));
+    // The locale was set at start, messages in C.UTF-8 rather than C so
+    // that LANGUAGE counts; GTK would set it again from the environment.
+    gtk_disable_setlocale();
     if (!gtk_init_check(nullptr, nullptr)) {
       return Failure{"cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)", ""};
     }
     if (display_path_ == DisplayPath::kPlainWayland) {
-      g_printerr("%s\n", std::string(kCannotKeepOnTop).c_str());
+      g_printerr("%s\n", tr(kCannotKeepOnTop));
     }
     // The desktop matches the window to its entry and icon by this name,
     // the window class's both halves.
@@ -389,7 +393,8 @@ class GtkShell final : public Shell {
     std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
     g_strfreev(argv);
     if (!shell->settings_.onCommandLine) {
-      g_application_command_line_printerr(invocation, "This copy of Quorvelle takes no commands\n");
+      g_application_command_line_printerr(invocation, "%s\n",
+                                          tr("This copy of Quorvelle takes no commands"));
       return 1;
     }
     g_object_ref(invocation);
@@ -443,8 +448,8 @@ class GtkShell final : public Shell {
                  why, ends.size());
       shell->view_given_up_ = true;
       shell->window_->show_stopped_view(
-          "Quorvelle's view keeps stopping, so it was not restarted again. Your tasks are saved: "
-          "close Quorvelle and open it again.");
+          tr("Quorvelle's view keeps stopping, so it was not restarted again. Your tasks are "
+             "saved: close Quorvelle and open it again."));
     }
     if (shell->settings_.onViewLost) shell->settings_.onViewLost(restart);
   }

@@ -1,10 +1,12 @@
 #include "tray_icon.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtk/gtk.h>
 
 #include <string_view>
 #include <vector>
 
+#include "i18n/translations.h"
 #include "tray_icons.h"
 
 namespace quorvelle::shell::gtk {
@@ -271,11 +273,11 @@ GVariant* TrayIcon::item_property(const std::string& name) const {
   if (name == "XAyatanaLabel") return g_variant_new_string(view_.clock.c_str());
   if (name == "ToolTip") {
     const std::string title = view_.hasTask ? view_.title : "Quorvelle";
-    std::string text = !view_.running        ? "Starting\u2026"
-                       : !view_.hasTask      ? "No active task"
-                       : view_.clock.empty() ? "No time set"
-                                             : view_.clock + " left";
-    if (view_.hasTask && view_.paused) text += " (paused)";
+    std::string text = !view_.running        ? tr("Starting…")
+                       : !view_.hasTask      ? tr("No active task")
+                       : view_.clock.empty() ? tr("No time set")
+                                             : text_format(tr("%s left"), view_.clock.c_str());
+    if (view_.hasTask && view_.paused) text += tr(" (paused)");
     return g_variant_new("(s@a(iiay)ss)", icon.c_str(),
                          g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0), title.c_str(),
                          text.c_str());
@@ -286,18 +288,18 @@ GVariant* TrayIcon::item_property(const std::string& name) const {
 GVariant* TrayIcon::menu_layout() const {
   const bool task = view_.hasTask;
   GVariant* children[] = {
-      menu_item(kTitle, {{"label", label(task ? view_.title : "No active task")},
+      menu_item(kTitle, {{"label", label(task ? view_.title : tr("No active task"))},
                          {"enabled", g_variant_new_boolean(FALSE)}}),
       menu_item(kFirstSeparator, {{"type", g_variant_new_string("separator")}}),
       menu_item(kComplete,
-                {{"label", label("Complete")}, {"enabled", g_variant_new_boolean(task)}}),
-      menu_item(kPauseOrResume, {{"label", label(view_.paused ? "Resume" : "Pause")},
+                {{"label", label(tr("Complete"))}, {"enabled", g_variant_new_boolean(task)}}),
+      menu_item(kPauseOrResume, {{"label", label(view_.paused ? tr("Resume") : tr("Pause"))},
                                  {"enabled", g_variant_new_boolean(task)}}),
       menu_item(kAddFiveMinutes,
-                {{"label", label("Add 5 minutes")}, {"enabled", g_variant_new_boolean(task)}}),
+                {{"label", label(tr("Add 5 minutes"))}, {"enabled", g_variant_new_boolean(task)}}),
       menu_item(kSecondSeparator, {{"type", g_variant_new_string("separator")}}),
-      menu_item(kShowWindow, {{"label", label("Show window")}}),
-      menu_item(kQuit, {{"label", label("Quit")}}),
+      menu_item(kShowWindow, {{"label", label(tr("Show window"))}}),
+      menu_item(kQuit, {{"label", label(tr("Quit"))}}),
   };
   GVariantBuilder boxed;
   g_variant_builder_init(&boxed, G_VARIANT_TYPE("av"));
@@ -416,7 +418,9 @@ GVariant* TrayIcon::on_menu_property(GDBusConnection*, const gchar*, const gchar
                                      const gchar* property, GError** error, gpointer) {
   const std::string_view name(property);
   if (name == "Version") return g_variant_new_uint32(3);
-  if (name == "TextDirection") return g_variant_new_string("ltr");
+  if (name == "TextDirection")
+    return g_variant_new_string(gtk_widget_get_default_direction() == GTK_TEXT_DIR_RTL ? "rtl"
+                                                                                       : "ltr");
   if (name == "Status") return g_variant_new_string("normal");
   if (name == "IconThemePath") return g_variant_new_strv(nullptr, 0);
   g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", property);

@@ -55,15 +55,25 @@ export const TitleBar = memo(function TitleBar(props: TitleBarProps) {
             aria-pressed={props.alwaysOnTop}
             onClick={props.onToggleAlwaysOnTop}
           >
-            <span className="title-bar__pin-wide">{props.alwaysOnTop ? t("titleBar.pinOn") : t("titleBar.pinOff")}</span>
+            <span className="title-bar__pin-wide">
+              {props.alwaysOnTop ? t("titleBar.pinOn") : t("titleBar.pinOff")}
+            </span>
             <span className="title-bar__pin-narrow">📌</span>
           </button>
         )}
         <div className="title-bar__window-buttons">
-          <WindowButton title={tip(t("titleBar.history"))} label={t("titleBar.history")} onClick={props.onOpenHistory}>
+          <WindowButton
+            title={tip(t("titleBar.history"))}
+            label={t("titleBar.history")}
+            onClick={props.onOpenHistory}
+          >
             <path d="M2 10.5h8M3.5 8.5v-3M6 8.5v-6M8.5 8.5V5" />
           </WindowButton>
-          <WindowButton title={tip(t("titleBar.settings"))} label={t("titleBar.settings")} onClick={props.onOpenSettings}>
+          <WindowButton
+            title={tip(t("titleBar.settings"))}
+            label={t("titleBar.settings")}
+            onClick={props.onOpenSettings}
+          >
             <path
               strokeWidth="1.1"
               strokeLinejoin="round"
@@ -71,19 +81,36 @@ export const TitleBar = memo(function TitleBar(props: TitleBarProps) {
             />
             <circle strokeWidth="1.1" cx="6" cy="6" r="1.5" />
           </WindowButton>
-          <WindowButton title={tip(t("titleBar.minimize"))} label={t("titleBar.minimizeWindow")} onClick={props.onMinimize}>
+          <WindowButton
+            title={tip(t("titleBar.minimize"))}
+            label={t("titleBar.minimizeWindow")}
+            onClick={props.onMinimize}
+          >
             <path d="M2 6h8" />
           </WindowButton>
           {props.isMaximized ? (
-            <WindowButton title={tip(t("titleBar.restore"))} label={t("titleBar.restoreWindow")} onClick={props.onToggleMaximize}>
+            <WindowButton
+              title={tip(t("titleBar.restore"))}
+              label={t("titleBar.restoreWindow")}
+              onClick={props.onToggleMaximize}
+            >
               <path d="M4 1.5v2.5H1.5M8 1.5v2.5h2.5M4 10.5V8H1.5M8 10.5V8h2.5" />
             </WindowButton>
           ) : (
-            <WindowButton title={tip(t("titleBar.maximize"))} label={t("titleBar.maximizeWindow")} onClick={props.onToggleMaximize}>
+            <WindowButton
+              title={tip(t("titleBar.maximize"))}
+              label={t("titleBar.maximizeWindow")}
+              onClick={props.onToggleMaximize}
+            >
               <rect x="2" y="2" width="8" height="8" rx="2" />
             </WindowButton>
           )}
-          <WindowButton title={tip(t("titleBar.close"))} label={t("titleBar.closeWindow")} onClick={props.onClose} close>
+          <WindowButton
+            title={tip(t("titleBar.close"))}
+            label={t("titleBar.closeWindow")}
+            onClick={props.onClose}
+            close
+          >
             <path d="M3 3l8 8M11 3l-8 8" />
           </WindowButton>
         </div>

@@ -4,7 +4,6 @@ import "./Dialog.css";
 import "./SmallDialogs.css";
 import { t } from "../../i18n/translate";
 
-
 export interface BulkAddDialogProps {
   open: boolean;
   onSubmit: (text: string) => void;

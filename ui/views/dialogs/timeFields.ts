@@ -63,13 +63,18 @@ export function editAddTimeField(
 
 /** "4h 00m." for 240 minutes. */
 export function limitText(limitMinutes: number): string {
-  return t("time.limit", { hours: Math.floor(limitMinutes / 60), minutes: String(limitMinutes % 60).padStart(2, "0") });
+  return t("time.limit", {
+    hours: Math.floor(limitMinutes / 60),
+    minutes: String(limitMinutes % 60).padStart(2, "0"),
+  });
 }
 
 /** "05m" or "1h 05m". */
 export function pillText({ hours, minutes }: HoursMinutes): string {
   const padded = String(minutes).padStart(2, "0");
-  return hours > 0 ? t("time.pillHours", { hours, minutes: padded }) : t("time.pillMinutes", { minutes: padded });
+  return hours > 0
+    ? t("time.pillHours", { hours, minutes: padded })
+    : t("time.pillMinutes", { minutes: padded });
 }
 
 export type EditorCheck =
@@ -86,7 +91,6 @@ export function checkEditor(
   if (trimmed === "") return { ok: false, error: t("editor.titleRequired") };
   const seconds = (whole(fields.hours) * 60 + whole(fields.minutes)) * 60;
   if (timeTicked && seconds <= 0) return { ok: false, error: t("editor.positiveTime") };
-  if (!timeTicked && requireTime)
-    return { ok: false, error: t("editor.timeRequired") };
+  if (!timeTicked && requireTime) return { ok: false, error: t("editor.timeRequired") };
   return { ok: true, title: trimmed, seconds: timeTicked ? seconds : undefined };
 }

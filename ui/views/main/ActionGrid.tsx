@@ -86,7 +86,13 @@ function UploadMenu({ items, onDismiss }: { items: [string, () => void][]; onDis
   const menu = useRef<HTMLDivElement>(null);
   const onKeyDown = useMenuKeyboard(menu, onDismiss);
   return (
-    <div ref={menu} className="upload-menu" role="menu" aria-label={t("actions.uploadMenu")} onKeyDown={onKeyDown}>
+    <div
+      ref={menu}
+      className="upload-menu"
+      role="menu"
+      aria-label={t("actions.uploadMenu")}
+      onKeyDown={onKeyDown}
+    >
       {items.map(([label, choose]) => (
         <button
           key={label}

@@ -28,7 +28,10 @@ export function LoadFailure({ reason, onStartFresh, onQuit }: LoadFailureProps) 
         <p className="load-failure__reason">{reason}</p>
         {directory !== null && (
           <p className="load-failure__where">
-            {tRich("loadFailure.where", { directory, code: (chunks) => <code key="directory">{chunks}</code> })}
+            {tRich("loadFailure.where", {
+              directory,
+              code: (chunks) => <code key="directory">{chunks}</code>,
+            })}
           </p>
         )}
         <div className="load-failure__actions">

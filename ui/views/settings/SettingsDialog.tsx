@@ -16,7 +16,11 @@ const SWITCHES: { key: Switch; label: MessageId; hint: MessageId }[] = [
   { key: "alertWhenTimeRunsOut", label: "settings.alert", hint: "settings.alertHint" },
   { key: "playSound", label: "settings.sound", hint: "settings.soundHint" },
   { key: "headsUpOneMinuteBefore", label: "settings.headsUp", hint: "settings.headsUpHint" },
-  { key: "openWhereLastClosed", label: "settings.openWhereLastClosed", hint: "settings.openWhereLastClosedHint" },
+  {
+    key: "openWhereLastClosed",
+    label: "settings.openWhereLastClosed",
+    hint: "settings.openWhereLastClosedHint",
+  },
   { key: "showTrayIcon", label: "settings.trayIcon", hint: "settings.trayIconHint" },
 ];
 

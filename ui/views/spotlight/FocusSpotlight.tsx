@@ -49,11 +49,7 @@ export function FocusSpotlight({
             <ClockText text={timeRemaining ?? "--:--"} />
           </span>
         </div>
-        {!isFocusMode && (
-          <p className="spotlight__note focus-overlay-subcopy">
-            {t("spotlight.note")}
-          </p>
-        )}
+        {!isFocusMode && <p className="spotlight__note focus-overlay-subcopy">{t("spotlight.note")}</p>}
       </div>
     </div>
   );

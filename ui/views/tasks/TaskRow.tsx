@@ -24,7 +24,6 @@ export interface TaskRowProps {
   onMakeActive: (taskId: string) => void;
 }
 
-
 function rowLook(isActive: boolean, isSelected: boolean, multiSelectCount: number): string {
   if (isActive) return " task-row--active";
   if (isSelected && multiSelectCount > 1) return " task-row--multi";
@@ -95,7 +94,11 @@ export const TaskRow = memo(function TaskRow({
         </span>
       </div>
       {menuPosition && (
-        <RowMenu position={menuPosition} label={t("row.options", { title: task.title })} onDismiss={closeMenu}>
+        <RowMenu
+          position={menuPosition}
+          label={t("row.options", { title: task.title })}
+          onDismiss={closeMenu}
+        >
           {multiSelectCount > 1 ? (
             <button
               type="button"
