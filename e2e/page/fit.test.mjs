@@ -1,12 +1,29 @@
-// Everything fits: at 400x600 with five rows every control shows without
-// scrolling and no label is cut or wrapped; in focus mode's 340x240 window
-// each dialog and the spotlight fit or scroll inside themselves, and the
-// reminder stays clear of the title bar.
+// Everything fits, in every language and in the pseudo-language (a third
+// longer): at 400x600 with five rows every control shows without scrolling
+// and no label is cut or wrapped; in focus mode's 340x240 window each dialog
+// and the spotlight fit or scroll inside themselves, and the reminder stays
+// clear of the title bar.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { chromiumSession, stateWith, task } from "./harness.mjs";
 
 const chromium = chromiumSession();
+
+// The desktop's locale for each shipped language, and the pseudo-language.
+const LANGUAGES = [
+  "en_US.UTF-8",
+  "en_XA",
+  "de_DE.UTF-8",
+  "fr_FR.UTF-8",
+  "es_ES.UTF-8",
+  "it_IT.UTF-8",
+  "pl_PL.UTF-8",
+  "pt_BR.UTF-8",
+  "ru_RU.UTF-8",
+  "ja_JP.UTF-8",
+  "zh_CN.UTF-8",
+  "ar_EG.UTF-8",
+];
 
 const SIX = [
   task("a", "Write the weekly report", { timeAssignedSeconds: 1500, remainingSeconds: 1380 }),
@@ -37,83 +54,87 @@ function badControls() {
   return problems;
 }
 
-test("at 400x600 with five rows every control shows, whole and on one line", async () => {
-  const page = await chromium.open(stateWith(SIX));
-  assert.equal(
-    await page.evaluate(() => document.querySelector(".main-frame").scrollHeight <= innerHeight),
-    true,
-  );
-  assert.deepEqual(await page.evaluate(badControls), []);
-  await page.click(".action--upload");
-  assert.deepEqual(await page.evaluate(badControls), []);
-  const items = await page.$$eval(".upload-menu__item", (found) =>
-    found.map((item) => item.getClientRects().length),
-  );
-  assert.deepEqual(items, [1, 1]);
-  await page.close();
-});
-
-test("in a 340x240 window each dialog and the spotlight fit or scroll inside themselves", async () => {
-  const page = await chromium.open(stateWith(SIX), { width: 340, height: 240 });
-  const fits = (card, on = page) =>
-    on.$eval(card, (element) => {
-      const box = element.getBoundingClientRect();
-      const inside =
-        box.top >= 0 && box.bottom <= innerHeight + 0.5 && box.left >= 0 && box.right <= innerWidth + 0.5;
-      const scrolls =
-        element.scrollHeight > element.clientHeight && getComputedStyle(element).overflowY !== "visible";
-      return inside && (scrolls || element.scrollHeight <= element.clientHeight + 1);
-    });
-  for (const [card, opener, closer] of [
-    [".editor", ".action--add", ".editor .dialog-cancel"],
-    [".add-time", ".action--add-time", ".add-time .dialog-cancel"],
-  ]) {
-    await page.$eval(opener, (button) => button.click());
-    assert.equal(await fits(card), true, card);
-    await page.$eval(closer, (button) => button.click());
-  }
-  await page.$eval(".action--upload", (button) => button.click());
-  await page.getByText("Enter Tasks").click();
-  assert.equal(await fits(".bulk-add"), true, ".bulk-add");
-  await page.$eval(".bulk-add .dialog-cancel", (button) => button.click());
-  // The spotlight scrolls inside its overlay, from the card's top; focus
-  // mode's card, without badge and note, fits.
-  await page.$eval(".spotlight-row__see", (button) => button.click());
-  assert.equal(
-    await page.$eval(".spotlight__card", (card) => card.getBoundingClientRect().top >= 0),
-    true,
-    "the spotlight card starts inside the window",
-  );
-  await page.$eval(".spotlight__close", (button) => button.click());
-  await page.$eval(".spotlight-row__focus", (button) => button.click());
-  assert.equal(await fits(".spotlight__card"), true, "focus mode's card");
-  const textClear = await page.evaluate(() => {
-    const close = document.querySelector(".spotlight__close").getBoundingClientRect();
-    const range = document.createRange();
-    range.selectNodeContents(document.querySelector(".spotlight__title"));
-    return [...range.getClientRects()].every((line) => line.right <= close.left || line.top >= close.bottom);
+for (const language of LANGUAGES) {
+  test(`${language}: at 400x600 with five rows every control shows, whole and on one line`, async () => {
+    const page = await chromium.openIn(language, stateWith(SIX));
+    assert.equal(
+      await page.evaluate(() => document.querySelector(".main-frame").scrollHeight <= innerHeight),
+      true,
+    );
+    assert.deepEqual(await page.evaluate(badControls), []);
+    await page.click(".action--upload");
+    assert.deepEqual(await page.evaluate(badControls), []);
+    const items = await page.$$eval(".upload-menu__item", (found) =>
+      found.map((item) => item.getClientRects().length),
+    );
+    assert.deepEqual(items, [1, 1]);
+    await page.close();
   });
-  assert.equal(textClear, true, "the title runs under the close button");
-  await page.close();
 
-  const reminder = await chromium.open(stateWith([task("x", "Call the bank")]), {
-    width: 340,
-    height: 240,
-  });
-  await reminder.waitForSelector(".reminder");
-  assert.equal(
-    (await fits(".reminder").catch(() => false)) ||
-      (await reminder.$eval(".reminder", (element) => {
+  test(`${language}: in a 340x240 window each dialog and the spotlight fit or scroll inside themselves`, async () => {
+    const page = await chromium.openIn(language, stateWith(SIX), { width: 340, height: 240 });
+    const fits = (card, on = page) =>
+      on.$eval(card, (element) => {
         const box = element.getBoundingClientRect();
-        return box.bottom <= innerHeight + 0.5 && element.scrollHeight >= element.clientHeight;
-      })),
-    true,
-  );
-  const clear = await reminder.evaluate(
-    () =>
-      document.querySelector(".reminder").getBoundingClientRect().top >=
-      document.querySelector(".title-bar").getBoundingClientRect().bottom,
-  );
-  assert.equal(clear, true, "the reminder starts below the title bar");
-  await reminder.close();
-});
+        const inside =
+          box.top >= 0 && box.bottom <= innerHeight + 0.5 && box.left >= 0 && box.right <= innerWidth + 0.5;
+        const scrolls =
+          element.scrollHeight > element.clientHeight && getComputedStyle(element).overflowY !== "visible";
+        return inside && (scrolls || element.scrollHeight <= element.clientHeight + 1);
+      });
+    for (const [card, opener, closer] of [
+      [".editor", ".action--add", ".editor .dialog-cancel"],
+      [".add-time", ".action--add-time", ".add-time .dialog-cancel"],
+    ]) {
+      await page.$eval(opener, (button) => button.click());
+      assert.equal(await fits(card), true, card);
+      await page.$eval(closer, (button) => button.click());
+    }
+    await page.$eval(".action--upload", (button) => button.click());
+    await page.click(".upload-menu__item:nth-child(2)");
+    assert.equal(await fits(".bulk-add"), true, ".bulk-add");
+    await page.$eval(".bulk-add .dialog-cancel", (button) => button.click());
+    // The spotlight scrolls inside its overlay, from the card's top; focus
+    // mode's card, without badge and note, fits.
+    await page.$eval(".spotlight-row__see", (button) => button.click());
+    assert.equal(
+      await page.$eval(".spotlight__card", (card) => card.getBoundingClientRect().top >= 0),
+      true,
+      "the spotlight card starts inside the window",
+    );
+    await page.$eval(".spotlight__close", (button) => button.click());
+    await page.$eval(".spotlight-row__focus", (button) => button.click());
+    assert.equal(await fits(".spotlight__card"), true, "focus mode's card");
+    const textClear = await page.evaluate(() => {
+      const close = document.querySelector(".spotlight__close").getBoundingClientRect();
+      const range = document.createRange();
+      range.selectNodeContents(document.querySelector(".spotlight__title"));
+      return [...range.getClientRects()].every(
+        (line) => line.right <= close.left || line.left >= close.right || line.top >= close.bottom,
+      );
+    });
+    assert.equal(textClear, true, "the title runs under the close button");
+    await page.close();
+
+    const reminder = await chromium.openIn(language, stateWith([task("x", "Call the bank")]), {
+      width: 340,
+      height: 240,
+    });
+    await reminder.waitForSelector(".reminder");
+    assert.equal(
+      (await fits(".reminder").catch(() => false)) ||
+        (await reminder.$eval(".reminder", (element) => {
+          const box = element.getBoundingClientRect();
+          return box.bottom <= innerHeight + 0.5 && element.scrollHeight >= element.clientHeight;
+        })),
+      true,
+    );
+    const clear = await reminder.evaluate(
+      () =>
+        document.querySelector(".reminder").getBoundingClientRect().top >=
+        document.querySelector(".title-bar").getBoundingClientRect().bottom,
+    );
+    assert.equal(clear, true, "the reminder starts below the title bar");
+    await reminder.close();
+  });
+}

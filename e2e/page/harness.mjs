@@ -70,6 +70,8 @@ function installFakeHost(state) {
         return Promise.resolve(args.settings);
       }
       if (command === "load_history") return Promise.resolve({ events: window.__history ?? [], skipped: 0 });
+      // A test sets window.__languages to the desktop's, most wanted first.
+      if (command === "desktop_languages") return Promise.resolve(window.__languages ?? ["en_US.UTF-8"]);
       return Promise.resolve(null);
     },
     window(operation) {
@@ -91,12 +93,25 @@ function installFakeHost(state) {
 
 /**
  * A page of `size` showing `state`, hydrated; with `clock`, on Playwright's
- * clock from that time, which the test moves on.
+ * clock from that time, which the test moves on; with `languages`, on a
+ * desktop that names those.
  */
-export async function openPage(browser, url, state, size = { width: 400, height: 600 }, clock = null) {
+export async function openPage(
+  browser,
+  url,
+  state,
+  size = { width: 400, height: 600 },
+  clock = null,
+  languages = null,
+) {
   const page = await browser.newPage({ viewport: size });
   if (clock !== null) await page.clock.install({ time: clock });
   await page.addInitScript(installFakeHost, state);
+  if (languages !== null) {
+    await page.addInitScript((names) => {
+      window.__languages = names;
+    }, languages);
+  }
   await page.goto(url);
   await page.waitForSelector(".main-frame");
   return page;
@@ -139,6 +154,9 @@ export async function accessibilityProblems(page) {
 export function chromiumSession() {
   const session = {
     open: (state, size, clock) => openPage(session.browser, session.server.url, state, size, clock),
+    /** The page on a desktop whose language is `language` ("de_DE.UTF-8"; "en_XA", the pseudo-language). */
+    openIn: (language, state, size) =>
+      openPage(session.browser, session.server.url, state, size, null, [language]),
   };
   before(async () => {
     session.server = await servePage();

@@ -2,20 +2,15 @@
 // English source has and valid ICU syntax; plural messages choose the form
 // each language's rules ask for.
 import { type MessageFormatElement, TYPE, parse } from "@formatjs/icu-messageformat-parser";
-import { readFileSync, readdirSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import { LANGUAGES, PSEUDO_LANGUAGE, pickLanguage } from "./languages";
 import { pseudoCatalogue } from "./pseudo";
 import { ENGLISH, type MessageId, chooseCatalogue, t } from "./translate";
 
-const folder = new URL("./messages/", import.meta.url);
-const catalogues = Object.fromEntries(
-  readdirSync(folder)
-    .filter((name) => name.endsWith(".json"))
-    .map((name) => [
-      name.slice(0, -5),
-      JSON.parse(readFileSync(new URL(name, folder), "utf8")) as Record<string, string>,
-    ]),
+const catalogues: Record<string, Record<string, string>> = Object.fromEntries(
+  Object.entries(
+    import.meta.glob<Record<string, string>>("./messages/*.json", { eager: true, import: "default" }),
+  ).map(([path, catalogue]) => [path.slice("./messages/".length, -".json".length), catalogue]),
 );
 
 /** Argument names and tag names anywhere in the message, plural options included. */

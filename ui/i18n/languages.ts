@@ -2,7 +2,7 @@
 // it names one, else the first of the desktop's languages (in the order the
 // host read them from LANGUAGE, LC_ALL, LC_MESSAGES and LANG) that has a
 // catalogue, else English.
-import { type Catalogue, chooseCatalogue } from "./translate";
+import { type Catalogue, chooseCatalogue, isRightToLeft } from "./translate";
 import { pseudoCatalogue } from "./pseudo";
 
 /** Each shipped language by its tag, with its name in itself. */
@@ -25,8 +25,6 @@ export const LANGUAGES: readonly { tag: string; name: string }[] = [
  * isn't translated. Chosen like a language, never offered in the settings.
  */
 export const PSEUDO_LANGUAGE = "en-XA";
-
-const RIGHT_TO_LEFT = new Set(["ar", "fa", "he", "ur"]);
 
 /** "pt_BR.UTF-8@euro" → "pt-BR"; "C" and "POSIX" → null. */
 function normalised(name: string): string | null {
@@ -57,10 +55,6 @@ export function pickLanguage(setting: string, desktop: readonly string[]): strin
     if (shipped !== null) return shipped;
   }
   return "en";
-}
-
-export function isRightToLeft(tag: string): boolean {
-  return RIGHT_TO_LEFT.has(tag.split("-")[0]!);
 }
 
 const catalogues = import.meta.glob<Catalogue>(["./messages/*.json", "!./messages/en.json"], {

@@ -12,17 +12,30 @@ export type MessageValues = Record<string, string | number>;
 
 export const ENGLISH: Readonly<Record<MessageId, string>> = english;
 
+const RIGHT_TO_LEFT = new Set(["ar", "fa", "he", "ur"]);
+
+export function isRightToLeft(tag: string): boolean {
+  return RIGHT_TO_LEFT.has(tag.split("-")[0]!);
+}
+
 interface Language {
   /** The BCP 47 tag the catalogue is for, "en" for the source. */
   tag: string;
   /** The tag Intl's formatters get: for Arabic, Latin digits like the clocks. */
   formatting: string;
+  rightToLeft: boolean;
   catalogue: Catalogue;
   formats: Map<MessageId, IntlMessageFormat>;
 }
 
 function language(tag: string, catalogue: Catalogue): Language {
-  return { tag, formatting: formattingLocale(tag), catalogue, formats: new Map() };
+  return {
+    tag,
+    formatting: formattingLocale(tag),
+    rightToLeft: isRightToLeft(tag),
+    catalogue,
+    formats: new Map(),
+  };
 }
 
 let current = language("en", english);
@@ -50,6 +63,21 @@ export function currentFormattingLocale(): string {
   return current.formatting;
 }
 
+/**
+ * In a right-to-left language, each text put into a message (a title, a
+ * path, a clock) is isolated, so that its own direction can't reorder the
+ * sentence around it: a Latin title, or "+5", reads as it should.
+ */
+function isolated<T>(values: Record<string, T | string> | undefined): Record<string, T | string> | undefined {
+  if (values === undefined || !current.rightToLeft) return values;
+  return Object.fromEntries(
+    Object.entries(values).map(([key, value]) => [
+      key,
+      typeof value === "string" ? `\u2068${value}\u2069` : value,
+    ]),
+  );
+}
+
 /** The message `id` in the chosen language, its placeholders filled from `values`. */
 export function t(id: MessageId, values?: MessageValues): string {
   let format = current.formats.get(id);
@@ -61,7 +89,7 @@ export function t(id: MessageId, values?: MessageValues): string {
         : new IntlMessageFormat(own, current.formatting);
     current.formats.set(id, format);
   }
-  return String(format.format(values));
+  return String(format.format(isolated(values)));
 }
 
 /**
@@ -78,6 +106,6 @@ export function tRich<Node>(
     own === undefined
       ? new IntlMessageFormat(english[id], "en")
       : new IntlMessageFormat(own, current.formatting);
-  const parts = format.format<Node>(values);
+  const parts = format.format<Node>(isolated(values));
   return Array.isArray(parts) ? parts : [parts];
 }

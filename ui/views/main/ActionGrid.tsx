@@ -1,4 +1,5 @@
 import { memo, useEffect, useRef, useState } from "react";
+import { useFittedLabels } from "../shared/useFittedLabels";
 import { useMenuKeyboard } from "../shared/useMenuKeyboard";
 import "./ActionGrid.css";
 import { t } from "../../i18n/translate";
@@ -17,6 +18,8 @@ export const ActionGrid = memo(function ActionGrid(props: ActionGridProps) {
   const [uploadMenuOpen, setUploadMenuOpen] = useState(false);
   const uploadCell = useRef<HTMLDivElement>(null);
   const chooser = useRef<HTMLInputElement>(null);
+  const grid = useRef<HTMLDivElement>(null);
+  useFittedLabels(grid);
 
   const menuItems: [string, () => void][] = [
     [t("actions.uploadFile"), () => chooser.current?.click()],
@@ -34,8 +37,8 @@ export const ActionGrid = memo(function ActionGrid(props: ActionGridProps) {
   }, [uploadMenuOpen]);
 
   return (
-    <div className="action-grid">
-      <button type="button" className="action action--add text-12" onClick={props.onAddTask}>
+    <div className="action-grid" ref={grid}>
+      <button type="button" className="action action--add text-12" onClick={props.onAddTask} data-fit>
         {t("actions.addTask")}
       </button>
       <div className="action-grid__upload" ref={uploadCell}>
@@ -43,6 +46,7 @@ export const ActionGrid = memo(function ActionGrid(props: ActionGridProps) {
         <button
           type="button"
           className="action action--upload text-12"
+          data-fit
           aria-haspopup="menu"
           aria-expanded={uploadMenuOpen}
           onClick={() => setUploadMenuOpen((open) => !open)}
@@ -65,6 +69,7 @@ export const ActionGrid = memo(function ActionGrid(props: ActionGridProps) {
       <button
         type="button"
         className="action action--complete text-12"
+        data-fit
         disabled={!props.canComplete}
         onClick={props.onComplete}
       >
@@ -73,6 +78,7 @@ export const ActionGrid = memo(function ActionGrid(props: ActionGridProps) {
       <button
         type="button"
         className="action action--add-time text-12"
+        data-fit
         disabled={!props.canAddTime}
         onClick={props.onAddTime}
       >

@@ -1,4 +1,5 @@
-import { memo } from "react";
+import { memo, useRef } from "react";
+import { useFittedLabels } from "../shared/useFittedLabels";
 import "./SpotlightRow.css";
 import { t } from "../../i18n/translate";
 
@@ -13,11 +14,14 @@ export const SpotlightRow = memo(function SpotlightRow({
   onSeeSpotlight,
   onFocusMode,
 }: SpotlightRowProps) {
+  const row = useRef<HTMLDivElement>(null);
+  useFittedLabels(row);
   return (
-    <div className="spotlight-row">
+    <div className="spotlight-row" ref={row}>
       <button
         type="button"
         className="spotlight-row__see text-14"
+        data-fit
         disabled={!enabled}
         onClick={onSeeSpotlight}
       >
@@ -26,6 +30,7 @@ export const SpotlightRow = memo(function SpotlightRow({
       <button
         type="button"
         className="spotlight-row__focus text-14"
+        data-fit
         disabled={!enabled}
         title={t("spotlightRow.focusTip")}
         onClick={onFocusMode}

@@ -7,5 +7,10 @@
  * rest.
  */
 export function ClockText({ text }: { text: string }) {
-  return <span key={text}>{text}</span>;
+  // Left to right in every language: "-01:30" keeps its sign in front.
+  return (
+    <span key={text} dir="ltr">
+      {text}
+    </span>
+  );
 }

@@ -60,7 +60,7 @@ export const TaskRow = memo(function TaskRow({
     if (event.key === "ContextMenu" || (event.shiftKey && event.key === "F10")) {
       event.preventDefault();
       const box = event.currentTarget.getBoundingClientRect();
-      setMenuPosition({ x: box.left + 24, y: box.bottom });
+      setMenuPosition({ x: rightToLeft() ? box.right - 24 : box.left + 24, y: box.bottom });
     }
   };
   const choose = (action: () => void) => () => {
@@ -144,6 +144,10 @@ export const TaskRow = memo(function TaskRow({
   );
 });
 
+function rightToLeft(): boolean {
+  return document.documentElement.dir === "rtl";
+}
+
 // A press anywhere outside the menu, the row included, closes it.
 function RowMenu({
   position,
@@ -171,7 +175,12 @@ function RowMenu({
       role="menu"
       aria-label={label}
       className="row-menu text-14"
-      style={{ left: position.x, top: position.y }}
+      // It opens towards where lines end: rightwards, or leftwards in a right-to-left language.
+      style={
+        rightToLeft()
+          ? { right: document.documentElement.clientWidth - position.x, top: position.y }
+          : { left: position.x, top: position.y }
+      }
       onKeyDown={onKeyDown}
     >
       {children}
