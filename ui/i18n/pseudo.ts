@@ -42,6 +42,7 @@ function pseudoElements(elements: MessageFormatElement[]): MessageFormatElement[
       );
       return { ...element, options };
     }
+    if (element.type === TYPE.tag) return { ...element, children: pseudoElements(element.children) };
     return element;
   });
 }

@@ -26,7 +26,8 @@ export function useFittedLabels(root: RefObject<HTMLElement | null>, smallest = 
     const element = root.current;
     if (!element) return;
     const fitAll = () => {
-      for (const control of element.querySelectorAll<HTMLElement>(`[${FIT_ATTRIBUTE}]`)) fit(control, smallest);
+      for (const control of element.querySelectorAll<HTMLElement>(`[${FIT_ATTRIBUTE}]`))
+        fit(control, smallest);
     };
     fitAll();
     let width = element.clientWidth;
