@@ -49,7 +49,24 @@ TEST(SettingsFile, MissingKeysKeepTheDefaultsAndUnknownKeysSurviveARoundTrip) {
   EXPECT_EQ(parse_settings(serialize_settings(settings)).value().unknownKeys, settings.unknownKeys);
 }
 
+TEST(SettingsFile, TheLanguageIsATagOrNothing) {
+  EXPECT_EQ(parse_settings("{}").value().language, "");
+  EXPECT_EQ(parse_settings(R"({"language": "pt-BR"})").value().language, "pt-BR");
+  Settings settings;
+  Json switches = settings_switches(settings);
+  EXPECT_EQ(switches["language"], "");
+  switches["language"] = "ar";
+  ASSERT_TRUE(apply_settings_switches(switches, settings));
+  EXPECT_EQ(parse_settings(serialize_settings(settings)).value().language, "ar");
+  // A page from before languages sends no language: the setting stays.
+  switches.erase("language");
+  ASSERT_TRUE(apply_settings_switches(switches, settings));
+  EXPECT_EQ(settings.language, "ar");
+}
+
 TEST(SettingsFile, WrongShapesAreRefusedNamingTheKey) {
+  const char* const kLanguageRefusal =
+      "language: expected a language tag such as \"de\" or \"pt-BR\", or \"\"";
   const std::pair<const char*, const char*> cases[] = {
       {"[]", "expected a JSON object"},
       {R"({"playSound": "yes"})", "playSound: expected a boolean"},
@@ -62,6 +79,10 @@ TEST(SettingsFile, WrongShapesAreRefusedNamingTheKey) {
       {R"({"awayAfterMinutes": 0})", "awayAfterMinutes: expected a whole number from 1 to 120"},
       {R"({"awayAfterMinutes": 121})", "awayAfterMinutes: expected a whole number from 1 to 120"},
       {R"({"awayAfterMinutes": 2.5})", "awayAfterMinutes: expected a whole number from 1 to 120"},
+      {R"({"language": 7})", kLanguageRefusal},
+      {R"({"language": "de;rm -rf"})", kLanguageRefusal},
+      {R"({"language": "../../etc"})", kLanguageRefusal},
+      {R"({"language": "-de"})", kLanguageRefusal},
   };
   for (const auto& [text, reason] : cases) {
     Result<Settings> read = parse_settings(text);

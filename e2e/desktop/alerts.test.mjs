@@ -95,6 +95,27 @@ test("a task running out shows one notification and plays one sound; +5 min reop
   assert.equal(after.tasks[0].timeAssignedSeconds, 900);
 });
 
+test("in Japanese: the notification's texts and buttons, and +5 分 still adds the time", async (t) => {
+  const session = await privateSession(t, { notifications: true });
+  let stateFile;
+  ({ home, stateFile } = prepareHome(
+    stateWith([
+      task("a", "報告書を書く", { status: "in_progress", timeAssignedSeconds: 600, remainingSeconds: 2 }),
+      task("b", "Read mail", { timeAssignedSeconds: 300, remainingSeconds: 300 }),
+    ]),
+  ));
+  app = await startProgram({ home, env: { ...session.env, LANG: "ja_JP.UTF-8", LANGUAGE: "", LC_ALL: "" } });
+  const [shown] = await eventually(
+    () => session.notifications().length > 0 && session.notifications(),
+    10000,
+  );
+  assert.equal(shown.summary, "時間切れ: 報告書を書く");
+  assert.equal(shown.body, "次: Read mail");
+  assert.ok(shown.actions.includes("+5 分") && shown.actions.includes("表示"), shown.actions);
+  session.press(shown, "+5 分");
+  await eventually(() => read(stateFile).tasks[0].status === "in_progress", 5000);
+});
+
 test("a catch-up that strikes three tasks gives one alert, and the panel's switch turns alerts off", async (t) => {
   const session = await privateSession(t, { notifications: true });
   ({ home } = prepareHome(

@@ -97,6 +97,33 @@ test("add, status, pause and complete go through the running copy", async (t) =>
   assert.match(run(["status"]).out, /^Call the bank (10:00|09:5\d)\n$/);
 });
 
+test("in German: the help, the refusals and the running copy's answers", async (t) => {
+  const german = { LANG: "de_DE.UTF-8", LANGUAGE: "", LC_ALL: "", LC_MESSAGES: "" };
+  ({ home } = prepareHome(stateWith([])));
+  assert.match(quorvelle(german, ["--help"]).out, /^Aufruf: quorvelle \[BEFEHL\]\n\nOhne Befehl startet/);
+  const bad = quorvelle(german, ["frobnicate"]);
+  assert.equal(bad.code, 2);
+  assert.match(bad.err, /^quorvelle: unbekannter Befehl: frobnicate\n\nAufruf: quorvelle/);
+  assert.equal(quorvelle(german, ["status"]).err, "Quorvelle läuft nicht\n");
+  rmSync(home, { recursive: true, force: true });
+
+  const session = await privateSession(t);
+  const env = { ...session.env, ...german };
+  ({ home } = prepareHome(
+    stateWith([
+      task("a", "Write the report", { timeAssignedSeconds: 1800, remainingSeconds: 1453, isPaused: true }),
+    ]),
+  ));
+  app = await startProgram({ home, env });
+  const run = (args, input) => quorvelle(env, args, input);
+  assert.deepEqual(run(["status"]), { code: 0, out: "Write the report 24:13 (angehalten)\n", err: "" });
+  assert.equal(run(["add", "Call the bank [10:00]", "Read mail"]).out, "2 Aufgaben hinzugefügt!\n");
+  assert.equal(run(["resume"]).out, "Fortgesetzt: Write the report\n");
+  assert.equal(run(["complete"]).out, "Erledigt: Write the report\n");
+  const waybar = JSON.parse(run(["status", "--format", "waybar"]).out);
+  assert.match(waybar.tooltip, /^Call the bank\n(10:00|09:5\d) übrig\nPunkte 2 · 2 Aufgaben übrig$/);
+});
+
 test("add starts the program when none is running", async (t) => {
   const session = await privateSession(t);
   let directory;

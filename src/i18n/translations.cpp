@@ -27,6 +27,15 @@ bool names_a_locale(const char* value) {
          std::strcmp(value, "POSIX") != 0;
 }
 
+// "de_DE.UTF-8", "de_DE.utf8": a locale name with UTF-8 as its codeset.
+bool names_utf8(const std::string& locale) {
+  const std::size_t dot = locale.find('.');
+  if (dot == std::string::npos) return false;
+  std::string codeset = locale.substr(dot + 1, locale.find('@') - dot - 1);
+  for (char& c : codeset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return codeset == "utf-8" || codeset == "utf8";
+}
+
 // "pt-BR" → "pt_BR": the form LANGUAGE lists.
 std::string posix_name(std::string tag) {
   for (char& c : tag)
@@ -75,7 +84,11 @@ std::vector<std::string> desktop_languages() {
 
 void start_translations(const std::string& executable, const std::string& language) {
   const std::vector<std::string> desktop = desktop_languages_from(environment);
-  std::setlocale(LC_ALL, "");
+  if (std::setlocale(LC_ALL, "") == nullptr && !desktop.empty() && names_utf8(desktop.back())) {
+    // A UTF-8 locale that isn't generated here: its texts still print as
+    // UTF-8, not as question marks.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  }
   std::string wanted;
   // Only a tag reaches the environment: the setting is read from a file.
   if (is_language_tag(language)) wanted = posix_name(language);
