@@ -157,9 +157,9 @@ async function place(app, size) {
   });
 }
 
-async function open(state, size = { width: 400, height: 600 }) {
+async function open(state, size = { width: 400, height: 600 }, env = {}) {
   const { home } = prepareHome(state);
-  const app = await startProgram({ home });
+  const app = await startProgram({ home, env });
   await eventually(
     async () => (await app.driver.findElements(By.css(".main-frame, .load-failure"))).length > 0,
   );
@@ -265,6 +265,51 @@ test("each dialog at 400x600", async () => {
   await settle();
   matchesGolden("dialog-reminder-400x600");
   await untimed.close();
+});
+
+test("in German, Arabic (mirrored) and Japanese: the main view at 400x600 and focus mode at 340x240", async () => {
+  for (const [language, locale] of [
+    ["de", "de_DE.UTF-8"],
+    ["ar", "ar_EG.UTF-8"],
+    ["ja", "ja_JP.UTF-8"],
+  ]) {
+    const view = await open(SIX_TASKS, undefined, {
+      LANG: locale,
+      LANGUAGE: "",
+      LC_ALL: "",
+      LC_MESSAGES: "",
+    });
+    await eventually(
+      async () => (await view.app.inPage(() => document.documentElement.lang)).ok === language,
+    );
+    await settle();
+    matchesGolden(`main-six-tasks-${language}-400x600`);
+    await view.click(".spotlight-row__focus");
+    await eventually(() => geometry().width === 340 && geometry().height === 240);
+    await settle();
+    matchesGolden(`focus-mode-${language}-340x240`);
+    await view.close();
+  }
+});
+
+test("titles in Chinese and Arabic show in the header card, the list and the spotlight", async () => {
+  const view = await open({
+    score: 3,
+    tasks: [
+      task("1", "写周报并发给团队", { timeAssignedSeconds: 1500, remainingSeconds: 1380, isPaused: true }),
+      task("2", "مراجعة طلبات الدمج", { timeAssignedSeconds: 1800 }),
+      task("3", "Plan tomorrow 明天的计划", { timeAssignedSeconds: 600 }),
+    ],
+    stats: stats(),
+    meta,
+    preferences: { alwaysOnTop: true },
+  });
+  await settle();
+  matchesGolden("main-scripts-400x600");
+  await view.click(".spotlight-row__see");
+  await settle();
+  matchesGolden("spotlight-scripts-400x600");
+  await view.close();
 });
 
 test("the spotlight at 400x600 shows the desktop around its card; its digits are painted afresh", async () => {

@@ -131,6 +131,18 @@ test("in Arabic the window mirrors; clocks and numbers read left to right", asyn
     await page.$eval(".active-task__time [dir=ltr]", (clock) => getComputedStyle(clock).direction),
     "ltr",
   );
+  // "+5" keeps its sign in front, inside the right-to-left sentence.
+  const score = await page.$eval(".header-card__score", (element) => {
+    const text = element.firstChild;
+    const at = (i) => {
+      const range = document.createRange();
+      range.setStart(text, i);
+      range.setEnd(text, i + 1);
+      return range.getBoundingClientRect().left;
+    };
+    return at(text.textContent.indexOf("+")) < at(text.textContent.indexOf("5"));
+  });
+  assert.equal(score, true, "the score reads +5");
   // The row menu opens towards the left of where it was asked for.
   const row = await box(".task-row:nth-child(2)");
   await page.mouse.click(row.left + row.width / 2, row.top + row.height / 2, { button: "right" });

@@ -38,7 +38,7 @@ export const TitleBar = memo(function TitleBar(props: TitleBarProps) {
           height={32}
         />
         <div className="title-bar__names" {...dragRegion}>
-          <span className="title-bar__name" {...dragRegion}>
+          <span className="title-bar__name" dir="ltr" {...dragRegion}>
             Quorvelle
           </span>
           <span className="title-bar__tagline" {...dragRegion}>
