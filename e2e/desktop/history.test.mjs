@@ -103,4 +103,12 @@ test("a task done by hand and one run out show in History and in the CSV", async
       `${doneDate},${doneTime},"Write the report, ""final""",10,${done.usedSeconds >= 3 ? "0.1" : "0"},completed,2,,,,\r\n` +
       `${outDate},${outTime},'=Read mail,1,1,ran out,1,,,,\r\n`,
   );
+  // The export is for machines: the same in any language.
+  for (const locale of ["de_DE.UTF-8", "ar_EG.UTF-8"]) {
+    const translated = spawnSync(shippedBinary, ["history", "--csv"], {
+      env: { ...process.env, HOME: home, XDG_DATA_HOME: "", LANG: locale, LANGUAGE: "", LC_ALL: "" },
+      encoding: "utf8",
+    });
+    assert.equal(translated.stdout, csv.stdout, locale);
+  }
 });

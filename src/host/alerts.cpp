@@ -1,7 +1,8 @@
 #include "host/alerts.h"
-#include "i18n/translations.h"
 
 #include <limits>
+
+#include "i18n/translations.h"
 
 namespace quorvelle {
 namespace {

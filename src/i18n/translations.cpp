@@ -16,7 +16,9 @@ namespace {
 
 constexpr const char* kDomain = "quorvelle";
 
-// LANGUAGE as the environment had it before the setting, if it had one.
+// Written once, at start, before any thread: the desktop's languages as the
+// environment gave them, and LANGUAGE as it was before it was replaced.
+std::optional<std::vector<std::string>> desktop_at_start;
 std::optional<std::string> desktop_language_variable;
 bool language_replaced = false;
 
@@ -73,17 +75,12 @@ std::vector<std::string> desktop_languages_from(const char* (*read)(const char*)
 }
 
 std::vector<std::string> desktop_languages() {
-  if (!language_replaced) return desktop_languages_from(environment);
-  static std::optional<std::string> desktop;
-  desktop = desktop_language_variable;
-  return desktop_languages_from([](const char* name) -> const char* {
-    if (std::strcmp(name, "LANGUAGE") == 0) return desktop ? desktop->c_str() : nullptr;
-    return std::getenv(name);
-  });
+  return desktop_at_start ? *desktop_at_start : desktop_languages_from(environment);
 }
 
 void start_translations(const std::string& executable, const std::string& language) {
   const std::vector<std::string> desktop = desktop_languages_from(environment);
+  desktop_at_start = desktop;
   if (std::setlocale(LC_ALL, "") == nullptr && !desktop.empty() && names_utf8(desktop.back())) {
     // A UTF-8 locale that isn't generated here: its texts still print as
     // UTF-8, not as question marks.
@@ -104,6 +101,7 @@ void start_translations(const std::string& executable, const std::string& langua
     if (wanted.empty() && (listed == nullptr || *listed == '\0') && !desktop.empty())
       wanted = desktop.front().substr(0, desktop.front().find_first_of(".@"));
   }
+  desktop_language_variable.reset();
   if (!wanted.empty()) {
     if (const char* before = std::getenv("LANGUAGE")) desktop_language_variable = before;
     setenv("LANGUAGE", wanted.c_str(), 1);
