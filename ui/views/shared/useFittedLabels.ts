@@ -30,6 +30,8 @@ export function useFittedLabels(root: RefObject<HTMLElement | null>, smallest = 
         fit(control, smallest);
     };
     fitAll();
+    // Where nothing reports sizes (a test's document), the first fit stands.
+    if (typeof ResizeObserver === "undefined") return;
     let width = element.clientWidth;
     const observer = new ResizeObserver(() => {
       if (element.clientWidth === width) return;
