@@ -91,8 +91,9 @@ int main(int argc, char** argv) {
     if (!taken) {
       log_error("Can't lock the data directory " + directory.value().string() + ": " +
                 taken.failure().text + "; your tasks are left untouched");
-      directory = Failure{"Quorvelle can't lock its data directory " + directory.value().string() +
-                              ", so it leaves your tasks untouched",
+      directory = Failure{text_format(tr("Quorvelle can't lock its data directory %s, so it "
+                                         "leaves your tasks untouched"),
+                                      directory.value().c_str()),
                           taken.failure().text};
     } else if (taken.value()) {
       lock.emplace(std::move(*taken.value()));
