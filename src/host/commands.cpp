@@ -273,7 +273,7 @@ Result<std::string> export_history_csv(CommandContext& context, const CommandCal
   Result<HistoryRead> read = context.history->read();
   if (!read) return prefixed("", read.failure());
   Result<std::optional<std::string>> chosen =
-      window.choose_file_to_save("Export the history", "quorvelle-history.csv");
+      window.choose_file_to_save(tr("Export the history"), "quorvelle-history.csv");
   if (!chosen) return chosen.failure();
   if (!chosen.value()) return std::string("null");
   if (Status written = replace_file_atomically(posix_file_system(), *chosen.value(),

@@ -320,7 +320,8 @@ Result<std::optional<std::string>> MainWindow::choose_file_to_save(
   std::optional<std::string> chosen;
   Status asked = run_on_main_and_wait([this, &title, &suggested_name, &chosen] {
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        title.c_str(), window_, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+        // GTK's own labels, "Save" and "Cancel" in the user's language.
+        title.c_str(), window_, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     gtk_file_chooser_set_current_name(chooser, suggested_name.c_str());
