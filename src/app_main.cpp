@@ -31,7 +31,6 @@
 #include "i18n/translations.h"
 #include "log.h"
 #include "own_executable.h"
-#include "settings/settings.h"
 #include "settings/settings_store.h"
 #include "shell/shell.h"
 #include "state/data_directory.h"

@@ -17,7 +17,7 @@
 #include "i18n/translations.h"
 #include "log.h"
 #include "own_executable.h"
-#include "settings/settings.h"
+#include "settings/settings_store.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {

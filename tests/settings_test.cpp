@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "faulty_file_system.h"
@@ -118,6 +122,29 @@ class SettingsStoreTest : public testing::TempDirTest {
  protected:
   fs::path path() const { return root_ / "config" / "quorvelle" / "settings.json"; }
 };
+
+// Read at start, before the store: the setting or "", never a line on
+// stderr, never stuck on something that isn't a file.
+TEST_F(SettingsStoreTest, TheLanguageSettingIsReadAloneAndQuietly) {
+  const char* before = std::getenv("XDG_CONFIG_HOME");
+  const std::optional<std::string> kept =
+      before ? std::optional<std::string>(before) : std::nullopt;
+  ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+  EXPECT_EQ(language_setting(), "");
+  write(path(), R"({"language": "ja", "playSound": false})");
+  EXPECT_EQ(language_setting(), "ja");
+  write(path(), R"({"language": "ja", "playSound": 3})");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(language_setting(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  fs::remove(path());
+  ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0);
+  EXPECT_EQ(language_setting(), "");
+  if (kept)
+    ::setenv("XDG_CONFIG_HOME", kept->c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
+}
 
 TEST_F(SettingsStoreTest, NoFileGivesTheDefaultsAndWritesNothing) {
   SettingsStore store(posix_file_system(), path());

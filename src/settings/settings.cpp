@@ -1,11 +1,9 @@
 #include "settings/settings.h"
 
 #include <array>
-#include <fstream>
 #include <limits>
 
 #include "i18n/translations.h"
-#include "state/data_directory.h"
 
 namespace quorvelle {
 namespace {
@@ -177,21 +175,6 @@ Status apply_settings_switches(const Json& switches, Settings& settings) {
   }
   settings = std::move(changed);
   return success();
-}
-
-std::string language_setting() {
-  Result<std::filesystem::path> path = get_settings_path();
-  if (!path) return "";
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path.value(), error);
-  // A settings file is a few hundred bytes; anything huge is not one.
-  if (error || size > (1u << 20)) return "";
-  std::ifstream file(path.value(), std::ios::binary);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  file.read(text.data(), static_cast<std::streamsize>(size));
-  text.resize(static_cast<std::size_t>(file.gcount()));
-  Result<Settings> settings = parse_settings(text);
-  return settings ? settings.value().language : "";
 }
 
 }  // namespace quorvelle

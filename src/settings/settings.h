@@ -52,8 +52,4 @@ std::string serialize_settings(const Settings& settings);
 Json settings_switches(const Settings& settings);
 Status apply_settings_switches(const Json& switches, Settings& settings);
 
-// The "language" setting in the user's settings file, "" when it has none
-// or can't be read (which the program itself reports). Reads, writes nothing.
-std::string language_setting();
-
 }  // namespace quorvelle

@@ -1,6 +1,7 @@
 #include "settings/settings_store.h"
 
 #include "log.h"
+#include "state/data_directory.h"
 #include "state/durable_write.h"
 #include "state/keep_aside.h"
 
@@ -27,6 +28,15 @@ Settings read_settings(FileSystem& files, const std::filesystem::path& path, boo
 }
 
 }  // namespace
+
+std::string language_setting(FileSystem& files) {
+  Result<std::filesystem::path> path = get_settings_path();
+  if (!path) return "";
+  Result<std::string> text = files.read_file(path.value(), kMaxSettingsBytes);
+  Result<Settings> settings =
+      text ? parse_settings(text.value()) : Result<Settings>(text.failure());
+  return settings ? settings.value().language : "";
+}
 
 SettingsStore::SettingsStore(FileSystem& files, std::filesystem::path path,
                              std::function<std::chrono::system_clock::time_point()> clock)

@@ -43,4 +43,9 @@ class SettingsStore {
   Settings settings_;
 };
 
+// The "language" setting in the user's settings file, read at start before
+// anything else: "" when it has none or can't be read (the store reports
+// that later). Reads, writes nothing, says nothing.
+std::string language_setting(FileSystem& files = posix_file_system());
+
 }  // namespace quorvelle

@@ -6,20 +6,16 @@ import { type MessageFormatElement, TYPE, parse } from "@formatjs/icu-messagefor
 import { printAST } from "@formatjs/icu-messageformat-parser/printer.js";
 import { type Catalogue, ENGLISH, type MessageId } from "./translate";
 
-const ACCENTED: Record<string, string> = Object.fromEntries(
-  [..."aàbƀcçdđeéfƒgĝhĥiîjĵkķlĺmɱnñoöpþqǫrŕsštţuûvṽwŵxẋyýzž"]
-    .reduce<string[][]>(
-      (pairs, letter, i, all) => (i % 2 === 0 ? [...pairs, [letter, all[i + 1]!]] : pairs),
-      [],
-    )
-    .flatMap(([plain, accented]) => [
-      [plain!, accented!],
-      [plain!.toUpperCase(), accented!.toUpperCase()],
-    ]),
-);
+// Each plain letter followed by its accented one.
+const PAIRS = [..."aàbƀcçdđeéfƒgĝhĥiîjĵkķlĺmɱnñoöpþqǫrŕsštţuûvṽwŵxẋyýzž"];
+const ACCENTED = new Map<string, string>();
+for (let i = 0; i < PAIRS.length; i += 2) {
+  ACCENTED.set(PAIRS[i]!, PAIRS[i + 1]!);
+  ACCENTED.set(PAIRS[i]!.toUpperCase(), PAIRS[i + 1]!.toUpperCase());
+}
 
 function accented(text: string): string {
-  return [...text].map((letter) => ACCENTED[letter] ?? letter).join("");
+  return [...text].map((letter) => ACCENTED.get(letter) ?? letter).join("");
 }
 
 /** The text grown by a third: every third letter doubled. */

@@ -78,8 +78,8 @@ function isolated<T>(values: Record<string, T | string> | undefined): Record<str
   );
 }
 
-/** The message `id` in the chosen language, its placeholders filled from `values`. */
-export function t(id: MessageId, values?: MessageValues): string {
+/** The message `id`'s formatter in the chosen language, made once. */
+function formatOf(id: MessageId): IntlMessageFormat {
   let format = current.formats.get(id);
   if (format === undefined) {
     const own = current.catalogue[id];
@@ -89,7 +89,12 @@ export function t(id: MessageId, values?: MessageValues): string {
         : new IntlMessageFormat(own, current.formatting);
     current.formats.set(id, format);
   }
-  return String(format.format(isolated(values)));
+  return format;
+}
+
+/** The message `id` in the chosen language, its placeholders filled from `values`. */
+export function t(id: MessageId, values?: MessageValues): string {
+  return String(formatOf(id).format(isolated(values)));
 }
 
 /**
@@ -101,11 +106,6 @@ export function tRich<Node>(
   id: MessageId,
   values: Record<string, string | number | ((chunks: (string | Node)[]) => Node)>,
 ): (string | Node)[] {
-  const own = current.catalogue[id];
-  const format =
-    own === undefined
-      ? new IntlMessageFormat(english[id], "en")
-      : new IntlMessageFormat(own, current.formatting);
-  const parts = format.format<Node>(isolated(values));
+  const parts = formatOf(id).format<Node>(isolated(values));
   return Array.isArray(parts) ? parts : [parts];
 }

@@ -21,26 +21,46 @@ export interface HistoryViewProps {
   now?: () => Date;
 }
 
+// Intl's formatters are slow to make and the view renders with every tick
+// while open: made once for the language in use.
+let formats: {
+  locale: string;
+  minutes: Intl.NumberFormat;
+  count: Intl.NumberFormat;
+  signed: Intl.NumberFormat;
+  weekday: Intl.DateTimeFormat;
+} | null = null;
+
+function localeFormats(): NonNullable<typeof formats> {
+  const locale = currentFormattingLocale();
+  if (formats?.locale !== locale) {
+    formats = {
+      locale,
+      minutes: new Intl.NumberFormat(locale, { style: "unit", unit: "minute", unitDisplay: "narrow" }),
+      count: new Intl.NumberFormat(locale),
+      signed: new Intl.NumberFormat(locale, { signDisplay: "exceptZero" }),
+      weekday: new Intl.DateTimeFormat(locale, { weekday: "short" }),
+    };
+  }
+  return formats;
+}
+
 /** Whole minutes, as the figures show them: "25m" in English. */
 function minutes(seconds: number): string {
-  return new Intl.NumberFormat(currentFormattingLocale(), {
-    style: "unit",
-    unit: "minute",
-    unitDisplay: "narrow",
-  }).format(Math.round(seconds / 60));
+  return localeFormats().minutes.format(Math.round(seconds / 60));
 }
 
 function count(value: number): string {
-  return new Intl.NumberFormat(currentFormattingLocale()).format(value);
+  return localeFormats().count.format(value);
 }
 
 function signed(score: number): string {
-  return new Intl.NumberFormat(currentFormattingLocale(), { signDisplay: "exceptZero" }).format(score);
+  return localeFormats().signed.format(score);
 }
 
 function weekday(date: string): string {
   const [y, m, d] = date.split("-").map(Number);
-  return new Date(y!, m! - 1, d!).toLocaleDateString(currentFormattingLocale(), { weekday: "short" });
+  return localeFormats().weekday.format(new Date(y!, m! - 1, d!));
 }
 
 /** Today and the last seven days, estimates against actuals; CSV export. */
