@@ -41,10 +41,7 @@ void PageCommandLines::submit(Json request, Answer answer) {
       request["id"] = id;
       auto pending =
           std::make_unique<Pending>(Pending{std::move(answer), asio::steady_timer(timers_)});
-      pending->timer.expires_after(limit_);
-      pending->timer.async_wait([this, id](const std::error_code& error) {
-        if (!error) expire(id);
-      });
+      arm(id, *pending);
       pending_.emplace(id, std::move(pending));
       send_now = ready_;
       if (!send_now) waiting_.push_back(request);
@@ -127,6 +124,13 @@ void PageCommandLines::page_lost(bool for_good) {
   }
 }
 
+void PageCommandLines::arm(std::uint64_t id, Pending& pending) {
+  pending.timer.expires_after(limit_);
+  pending.timer.async_wait([this, id](const std::error_code& error) {
+    if (!error) expire(id);
+  });
+}
+
 void PageCommandLines::expire(std::uint64_t id) {
   {
     // The page is busy with a long one that it said it is working on: the
@@ -135,10 +139,7 @@ void PageCommandLines::expire(std::uint64_t id) {
     const auto found = pending_.find(id);
     if (found == pending_.end()) return;
     if (working_) {
-      found->second->timer.expires_after(limit_);
-      found->second->timer.async_wait([this, id](const std::error_code& error) {
-        if (!error) expire(id);
-      });
+      arm(id, *found->second);
       return;
     }
   }
@@ -153,7 +154,12 @@ std::unique_ptr<PageCommandLines::Pending> PageCommandLines::take(std::uint64_t 
   if (found == pending_.end()) return nullptr;
   std::unique_ptr<Pending> pending = std::move(found->second);
   pending_.erase(found);
-  if (working_ == id) working_.reset();
+  if (working_ == id) {
+    // The long one is done: those that waited behind it get a whole limit
+    // from now, not what was left of one armed while it worked.
+    working_.reset();
+    for (auto& [waiting, other] : pending_) arm(waiting, *other);
+  }
   pending->timer.cancel();
   return pending;
 }

@@ -57,6 +57,8 @@ class PageCommandLines {
 
  private:
   struct Pending;
+  // Starts `id`'s time limit afresh; called with the mutex held.
+  void arm(std::uint64_t id, Pending& pending);
   void expire(std::uint64_t id);
   std::unique_ptr<Pending> take(std::uint64_t id);
 
