@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
-# Usage: scripts/install-deps.sh [core|build|test|fuzz]
+# Usage: scripts/install-deps.sh [core|build|run|test|fuzz]
+#        scripts/install-deps.sh --list GROUP   prints the group's packages
+# Every program a test starts is named, with the package it comes from, in
+# scripts/test-programs.txt; scripts/check-test-programs.sh checks that each
+# one comes from these lists.
 set -euo pipefail
 
 # The GTK-free core with its tests and benchmarks.
@@ -28,30 +32,53 @@ build_packages=(
 # compositors without layer surfaces, and GTK's Python bindings for an
 # ordinary window to cover the program with, and wtype to type into it; the
 # faces the package recommends for titles in any script (Noto), and the
-# locales the translated runs use.
+# locales the translated runs use; XWayland, which mutter and weston start
+# for X11 clients but don't depend on.
 test_packages=(xvfb xauth openbox x11-utils webkit2gtk-driver chromium fonts-noto-color-emoji
   fonts-dejavu-core dbus-daemon procps xdotool picom feh imagemagick
   python3-gi gir1.2-glib-2.0 libglib2.0-bin pulseaudio pulseaudio-utils libcanberra-pulse
   desktop-file-utils appstream clang-format lintian python3-dbusmock libfaketime
   sway grim waybar i3blocks polybar weston mutter gir1.2-gtk-3.0 wtype
-  fonts-noto-core fonts-noto-cjk locales)
+  fonts-noto-core fonts-noto-cjk locales xwayland)
+# `make run` without any display: a virtual one with a window manager, and
+# the screenshot of the window.
+run_packages=(xvfb xauth openbox imagemagick)
 
 # The reader's fuzzer: clang with its libFuzzer and sanitizer runtimes.
 fuzz_packages=(clang libclang-rt-14-dev)
 
-case "${1:-build}" in
+list=false
+if [[ "${1:-}" == --list ]]; then
+  list=true
+  shift
+fi
+group="${1:-build}"
+case "$group" in
   core) wanted=("${core_packages[@]}") ;;
   build) wanted=("${build_packages[@]}") ;;
+  run) wanted=("${run_packages[@]}") ;;
   test) wanted=("${build_packages[@]}" "${core_packages[@]}" "${test_packages[@]}") ;;
   fuzz) wanted=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
-  *) echo "usage: $0 [core|build|test|fuzz]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--list] [core|build|run|test|fuzz]" >&2; exit 2 ;;
 esac
+if $list; then
+  printf '%s\n' "${wanted[@]}" | sort -u
+  exit 0
+fi
 
-# Node.js 20 comes with this kind of machine; Debian 12's own is too old for
-# the page's tools, so it is not installed from here.
-if [[ "${1:-build}" != core ]] && { ! command -v node >/dev/null || ! command -v npm >/dev/null; }; then
-  echo "Node.js 20 and npm are needed to build the page, and neither was found" >&2
-  exit 1
+# The page's tools need Node.js 20 or later, which Debian 12 doesn't have (its
+# own nodejs is 18), so it is checked here, not installed.
+if [[ "$group" == build || "$group" == test || "$group" == fuzz ]]; then
+  node_found=$(command -v node || true)
+  node_version=$([[ -n "$node_found" ]] && node --version 2>/dev/null || true)
+  node_major=${node_version#v}
+  node_major=${node_major%%.*}
+  if [[ -z "$node_found" || ! "$node_major" =~ ^[0-9]+$ || "$node_major" -lt 20 ]] ||
+    ! command -v npm >/dev/null; then
+    found=${node_found:+"Node.js ${node_version:-of unknown version} at $node_found"}
+    echo "Node.js 20 or later with npm is needed to build the page; found ${found:-no Node.js}. Debian 12's own nodejs is 18: install Node.js 20 from NodeSource's Debian packages or the Node.js project's own releases." >&2
+    exit 1
+  fi
 fi
 
 missing=()
@@ -64,12 +91,15 @@ if ((${#missing[@]} == 0)); then
   exit 0
 fi
 
-echo "Installing missing Debian packages: ${missing[*]}"
-if [[ $(id -u) -ne 0 ]]; then
-  sudo=sudo
+if [[ $(id -u) -eq 0 ]]; then
+  sudo=()
+elif command -v sudo >/dev/null; then
+  sudo=(sudo)
 else
-  sudo=
+  echo "These Debian packages are missing and can't be installed without root or sudo: ${missing[*]}; install them as root (apt-get install ${missing[*]}) and run this again." >&2
+  exit 1
 fi
+echo "Installing missing Debian packages${sudo:+ through sudo}: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { afterEach, test } from "node:test";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync, spawn } from "../programs.mjs";
 import webdriver from "selenium-webdriver";
 import {
   eventually,

@@ -1,7 +1,7 @@
 // A private system bus with python3-dbusmock's logind on it: the program's
 // sleep and lock sources talk to it as to the real one, and a test plays
 // the machine going to sleep, waking and locking its screen.
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync, spawn } from "../programs.mjs";
 
 const MANAGER = "/org/freedesktop/login1";
 const SESSION = "/org/freedesktop/login1/session/c1";

@@ -3,7 +3,7 @@
 // on a private session bus; its "+5 min" button; one alert for a catch-up;
 // the settings panel; the window opening where it was closed.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync } from "../programs.mjs";
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterEach, test } from "node:test";

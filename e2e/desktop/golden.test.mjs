@@ -10,7 +10,7 @@
 // pattern shows exactly, and the spotlight's running digits are painted
 // afresh each second, never over the ones before.
 import assert from "node:assert/strict";
-import { execFileSync, spawn, spawnSync } from "node:child_process";
+import { execFileSync, spawn, spawnSync } from "../programs.mjs";
 import { existsSync, mkdirSync, rmSync } from "node:fs";
 import path from "node:path";
 import { after, afterEach, before, test } from "node:test";

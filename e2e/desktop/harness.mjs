@@ -1,6 +1,6 @@
 // Drives the test build of the real program through WebKitWebDriver, and
 // reads the window back from the X server, as a user's desktop would see it.
-import { spawn, spawnSync, execFileSync } from "node:child_process";
+import { spawn, spawnSync, execFileSync } from "../programs.mjs";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";

@@ -2,7 +2,7 @@
 // the History view's figures, and the same events as CSV from the command
 // line.
 import assert from "node:assert/strict";
-import { execFileSync, spawnSync } from "node:child_process";
+import { execFileSync, spawnSync } from "../programs.mjs";
 import { existsSync, mkdirSync, readFileSync, rmSync } from "node:fs";
 import path from "node:path";
 import { afterEach, test } from "node:test";

@@ -2,7 +2,7 @@
 // window drag regions, number fields take typing as typed, and the toast
 // lets clicks through.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync } from "../programs.mjs";
 import { rmSync } from "node:fs";
 import { after, before, test } from "node:test";
 import webdriver from "selenium-webdriver";

@@ -2,7 +2,7 @@
 // running copy at each change, across pause, resume, completion and the
 // program ending and starting again; and waybar's format.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync, spawn } from "../programs.mjs";
 import { rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterEach, test } from "node:test";

@@ -3,7 +3,7 @@
 // its menu completes, pauses and extends the task as the buttons do; the
 // setting takes it away.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync, spawn } from "../programs.mjs";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";

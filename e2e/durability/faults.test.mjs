@@ -3,7 +3,7 @@
 // to someone's notes, an import past the state file's limit, titles with
 // escape sequences, a damaged settings file, and its web process killed.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync, spawn } from "../programs.mjs";
 import { mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterEach, test } from "node:test";

@@ -4,7 +4,7 @@
 // every acknowledged completion recorded). QUORVELLE_KILLS sets how many
 // kills (`make crashtest` runs many).
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { spawn } from "../programs.mjs";
 import { readFileSync, rmSync } from "node:fs";
 import { test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";

@@ -3,7 +3,7 @@
 // WebKitGTK's web process crashed here when the painting went back to direct
 // during a resize. It must never stop.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { spawn } from "../programs.mjs";
 import { rmSync } from "node:fs";
 import { test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";

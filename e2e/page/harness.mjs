@@ -5,6 +5,7 @@ import { createServer } from "node:http";
 import path from "node:path";
 import { after, before } from "node:test";
 import { chromium } from "playwright-core";
+import { resolveProgram } from "../programs.mjs";
 export { task } from "../fixtures.mjs";
 
 const root = path.resolve(import.meta.dirname, "../..");
@@ -32,7 +33,7 @@ export function servePage() {
 
 export function launchChromium() {
   return chromium.launch({
-    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
+    executablePath: resolveProgram("chromium"),
     args: [
       "--no-sandbox",
       "--disable-gpu",

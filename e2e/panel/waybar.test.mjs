@@ -1,10 +1,11 @@
 // A real bar, not a stand-in: Debian's waybar under a headless sway, with
 // the README's module and waybar's own tray, its pixels read with grim.
 // sway refuses to run as root, so the compositor, the bar, the session bus
-// and the program run as an unprivileged user (nobody) through setpriv;
+// and the program run as an unprivileged user (as root, nobody through
+// setpriv; otherwise the user running the tests);
 // the program is copied where that user can reach it.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync } from "../programs.mjs";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";

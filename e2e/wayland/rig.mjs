@@ -1,8 +1,9 @@
 // A Wayland session for the tests: a real compositor (headless sway or
-// weston), its session bus and the program, all run as an unprivileged user
-// (nobody) through setpriv, since sway refuses root and CI runs as root.
-// The program is copied where that user can reach it.
-import { execFileSync, spawn } from "node:child_process";
+// weston), its session bus and the program, all run as an unprivileged user:
+// as root (CI) that is nobody, through setpriv, since sway refuses root; as
+// anyone else, the user running the tests. The program is copied where that
+// user can reach it.
+import { execFileSync, resolveProgram, spawn } from "../programs.mjs";
 import {
   chmodSync,
   copyFileSync,
@@ -19,7 +20,8 @@ import path from "node:path";
 const root = path.resolve(import.meta.dirname, "../..");
 export const build = process.env.QUORVELLE_BUILD_DIR ?? path.join(root, "build");
 export const screenshots = path.join(build, "screenshots");
-const USER = 65534;
+const AS_ROOT = process.getuid() === 0;
+const NOBODY = 65534;
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -119,13 +121,23 @@ export class UserSession {
     };
   }
 
-  #setpriv(command, args) {
-    return ["setpriv", [`--reuid=${USER}`, `--regid=${USER}`, "--clear-groups", "--", command, ...args]];
+  #asUser(command, args) {
+    if (!AS_ROOT) return [command, args];
+    const user = String(NOBODY);
+    return [
+      "setpriv",
+      [`--reuid=${user}`, `--regid=${user}`, "--clear-groups", "--", resolveProgram(command), ...args],
+    ];
+  }
+
+  /** Hands `file` to the session's user (a file the tests wrote as root). */
+  own(...files) {
+    if (AS_ROOT) execFileSync("chown", ["-R", `${NOBODY}:${NOBODY}`, ...files]);
   }
 
   /** Runs a command as the user, in this session; its output. */
   run(command, args, { encoding = "utf8", env = {}, timeout = 30000 } = {}) {
-    const [program, argv] = this.#setpriv(command, args);
+    const [program, argv] = this.#asUser(command, args);
     return execFileSync(program, argv, {
       env: this.env(env),
       cwd: this.home,
@@ -140,7 +152,7 @@ export class UserSession {
    * `.stderrText`. `talk` opens its standard input and output.
    */
   start(command, args, { env = {}, talk = false } = {}) {
-    const [program, argv] = this.#setpriv(command, args);
+    const [program, argv] = this.#asUser(command, args);
     const stdio = talk ? ["pipe", "pipe", "pipe"] : ["ignore", "ignore", "pipe"];
     const child = spawn(program, argv, { env: this.env(env), stdio, detached: true });
     child.stderrText = "";
@@ -155,7 +167,7 @@ export class UserSession {
    * which the compositor's start-up writes.
    */
   async startCompositor(command, args, { env = {}, ready }) {
-    execFileSync("chown", ["-R", `${USER}:${USER}`, this.home, this.runtime]);
+    this.own(this.home, this.runtime);
     this.compositor = this.start("dbus-run-session", ["--", command, ...args], {
       env: { WAYLAND_DISPLAY: "", ...env },
     });

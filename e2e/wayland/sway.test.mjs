@@ -3,7 +3,7 @@
 // output and the program started on top of it. What the user would see is
 // read from the output's pixels with grim.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync } from "../programs.mjs";
 import { copyFileSync, existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, beforeEach, test } from "node:test";
@@ -249,7 +249,7 @@ test("with 'Open where last closed' it opens as a layer surface where it was clo
   const settingsFile = path.join(session.home, ".config/quorvelle/settings.json");
   const settings = JSON.parse(readFileSync(settingsFile, "utf8"));
   writeFileSync(settingsFile, JSON.stringify({ ...settings, openWhereLastClosed: true }));
-  execFileSync("chown", ["65534:65534", settingsFile]);
+  session.own(settingsFile);
   program = session.start(session.quorvelle, []);
   await waitForBounds({ left: 0, top: 0, width: 400, height: 600 }, "the window where it was", 60000);
 });

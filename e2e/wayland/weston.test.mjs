@@ -2,7 +2,7 @@
 // (the program takes X11 through it) and once without (a plain Wayland
 // window, which can't stay on top, and the program says so).
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync } from "../programs.mjs";
 import { existsSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterEach, test } from "node:test";
