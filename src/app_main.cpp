@@ -112,6 +112,13 @@ int main(int argc, char** argv) {
   std::optional<SettingsStore> settings_store;
   if (Result<fs::path> path = get_settings_path()) {
     settings_store.emplace(posix_file_system(), path.value());
+    // A damaged file goes aside now, not at the first change, so that every
+    // command reads a sound one; only the copy that owns the files writes.
+    if (lock) {
+      if (Status repaired = settings_store->repair(); !repaired) {
+        log_error(prefixed("", repaired.failure()).text);
+      }
+    }
   }
   auto emit = [&app](std::string_view event, const Json& payload) {
     (void)app->emit(event, payload);

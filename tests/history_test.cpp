@@ -131,7 +131,7 @@ TEST(HistoryEvents, MalformedEventsAreLeftOutNamingTheFieldAndTheRestTaken) {
       {page_event({{"kind", "won"}}),
        "events[1].kind: expected \"completed\", \"ran_out\", \"time_added\", \"deleted\", "
        "\"away\" or \"time_given_back\""},
-      {page_event({{"usedSeconds", -5}}), "events[1].usedSeconds: out of range (0 to 31622400)"},
+      {page_event({{"usedSeconds", -5}}), "events[1].usedSeconds: out of range (0 to 2147483647)"},
       {page_event({{"budgetSeconds", 1e12}}), "events[1].budgetSeconds: expected a whole number"},
       {page_event({{"scoreChange", 3}}), "events[1].scoreChange: out of range (-1 to 2)"},
       {page_event({{"title", nullptr}}), "events[1].title: expected a string"},
@@ -215,8 +215,9 @@ TEST_F(HistoryLogTest, AnOverlongLineIsSkippedWithoutHoldingIt) {
 }
 
 TEST(HistoryCsv, FieldsAreQuotedAsCsvNeedsAndFormulasMadeInert) {
-  const std::pair<const char*, const char*> cases[] = {
+  const std::pair<std::string, std::string> cases[] = {
       {"Write the report", "Write the report"},
+      {std::string("Before\0After\x7f\x1b[31m", 18), "BeforeAfter[31m"},
       {"Lunch, then calls", "\"Lunch, then calls\""},
       {"The \"big\" one", "\"The \"\"big\"\" one\""},
       {"Two\nlines", "\"Two\nlines\""},

@@ -135,6 +135,8 @@ TEST_F(SettingsStoreTest, TheLanguageSettingIsReadAloneAndQuietly) {
   EXPECT_EQ(language_setting(), "ja");
   write(path(), R"({"language": "ja", "playSound": 3})");
   ::testing::internal::CaptureStderr();
+  EXPECT_EQ(language_setting(), "ja");  // another setting's bad value doesn't cost it
+  write(path(), "{\"language\": \"ja\", \"deep\": " + std::string(90'000, '[') + "}");
   EXPECT_EQ(language_setting(), "");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   fs::remove(path());
@@ -153,7 +155,7 @@ TEST_F(SettingsStoreTest, NoFileGivesTheDefaultsAndWritesNothing) {
 }
 
 TEST_F(SettingsStoreTest, ADamagedFileIsIgnoredWithALineAndReplacedByTheNextChange) {
-  for (const char* damage : {"{\"playSound\": fal", "\xff\xfe", "{\"playSound\": 3}"}) {
+  for (const char* damage : {"{\"playSound\": fal", "\xff\xfe", "[true]"}) {
     write(path(), damage);
     ::testing::internal::CaptureStderr();
     SettingsStore store(posix_file_system(), path());
@@ -164,6 +166,74 @@ TEST_F(SettingsStoreTest, ADamagedFileIsIgnoredWithALineAndReplacedByTheNextChan
     ASSERT_TRUE(store.update([](Settings& s) { s.playSound = false; }));
     EXPECT_FALSE(parse_settings(read(path())).value().playSound);
   }
+}
+
+// A bad value costs that setting alone: the user's other choices stay, in
+// use and in the file written in its place.
+TEST(SettingsFile, ABadValueDefaultsOnlyItsOwnSetting) {
+  struct Case {
+    const char* text;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {R"({"awayAfterMinutes": 0, "showTrayIcon": false, "language": "de"})",
+       "awayAfterMinutes: expected a whole number from 1 to 120"},
+      {R"({"showTrayIcon": false, "playSound": "no", "language": "de"})",
+       "playSound: expected a boolean"},
+      {R"({"showTrayIcon": false, "language": 7, "window": {"x": 1}})", nullptr},
+  };
+  for (const Case& item : cases) {
+    Result<SettingsReading> read = read_settings_text(item.text);
+    ASSERT_TRUE(read) << item.text;
+    const Settings& settings = read.value().settings;
+    EXPECT_FALSE(settings.showTrayIcon) << item.text;
+    EXPECT_TRUE(settings.playSound) << item.text;
+    EXPECT_EQ(settings.awayAfterMinutes, 5) << item.text;
+    EXPECT_FALSE(settings.lastPlacement) << item.text;
+    if (item.problem) {
+      EXPECT_EQ(settings.language, "de") << item.text;
+      EXPECT_EQ(read.value().problems, std::vector<std::string>{item.problem});
+    } else {
+      EXPECT_EQ(read.value().problems.size(), 2u) << item.text;  // language and window
+    }
+    EXPECT_FALSE(settings.unknownKeys.contains("awayAfterMinutes"));
+  }
+}
+
+// Nesting that would take the stack with it is refused before anything is
+// built, in every reader of JSON.
+TEST(SettingsFile, NestingPastTheLimitIsRefusedNotRecursedInto) {
+  const std::string deep = R"({"x": )" + std::string(90'000, '[') + std::string(90'000, ']') + "}";
+  EXPECT_EQ(parse_settings(deep).failure().text, "nested deeper than 512 levels");
+  const std::string at_limit = std::string(512, '[') + std::string(512, ']');
+  EXPECT_TRUE(parse_strict_json(at_limit));
+  EXPECT_FALSE(parse_strict_json("[" + at_limit + "]"));
+  // Brackets inside strings are text, not nesting.
+  EXPECT_TRUE(parse_strict_json(R"({"t": ")" + std::string(2000, '[') + R"(\"["})"));
+}
+
+TEST_F(SettingsStoreTest, RepairKeepsADamagedFileAsideAtOnceWithTheGoodValues) {
+  write(path(), R"({"awayAfterMinutes": 0, "showTrayIcon": false})");
+  const auto now = std::chrono::sys_days{std::chrono::year{2026} / 12 / 17} + std::chrono::hours(3);
+  ::testing::internal::CaptureStderr();
+  SettingsStore store(posix_file_system(), path(), [now] { return now; });
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(
+      err.find("Ignoring a setting in " + path().string() +
+               ": awayAfterMinutes: expected a whole number from 1 to 120; using its default"),
+      std::string::npos)
+      << err;
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(store.repair());
+  (void)::testing::internal::GetCapturedStdout();
+  const Settings written = parse_settings(read(path())).value();
+  EXPECT_FALSE(written.showTrayIcon);
+  EXPECT_EQ(written.awayAfterMinutes, 5);
+  EXPECT_EQ(read(path().string() + ".damaged-20261217T030000Z"),
+            R"({"awayAfterMinutes": 0, "showTrayIcon": false})");
+  ASSERT_TRUE(store.repair());  // a sound file: nothing more
+  EXPECT_EQ(std::distance(fs::directory_iterator(path().parent_path()), fs::directory_iterator{}),
+            2);
 }
 
 TEST_F(SettingsStoreTest, ADamagedFileIsKeptAsideBeforeTheFirstWrite) {

@@ -92,7 +92,15 @@ std::array<std::string, 4> away_columns(const HistoryEvent& event) {
 }  // namespace
 
 std::string csv_field(std::string_view text) {
-  std::string field(text);
+  // Control characters other than line breaks and tabs would cut a reader
+  // short (a NUL ends a C string) or garble a terminal.
+  std::string field;
+  field.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F) continue;
+    field += c;
+  }
   if (!field.empty() && !is_plain_number(field) &&
       (field.front() == '=' || field.front() == '+' || field.front() == '-' ||
        field.front() == '@' || field.front() == '\t' || field.front() == '\r')) {

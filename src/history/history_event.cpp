@@ -1,6 +1,7 @@
 #include "history/history_event.h"
 
 #include <array>
+#include <limits>
 #include <utility>
 
 namespace quorvelle {
@@ -24,8 +25,10 @@ constexpr std::array<std::pair<AwayCause, std::string_view>, 4> kCauses{{
     {AwayCause::kClock, "clock"},
 }};
 
-// A year of seconds is beyond any budget the page allows.
-constexpr std::int64_t kMaxSeconds = 366LL * 24 * 3600;
+// Whatever a state file can hold, so that no time the program accepted is
+// refused here (new times stay within kMaxTaskSeconds; an older file's may
+// be longer).
+constexpr std::int64_t kMaxSeconds = std::numeric_limits<std::int32_t>::max();
 constexpr std::size_t kMaxEventsPerCall = 10000;
 
 constexpr std::array<std::string_view, 12> kPageKeys{

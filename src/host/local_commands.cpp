@@ -35,7 +35,8 @@ std::optional<int> run_local_command(const Result<CommandLine>& command,
         log_error(read.failure().text + ": " + read.failure().cause);
         return 1;
       }
-      std::fputs(history_csv(read.value().events).c_str(), stdout);
+      const std::string csv = history_csv(read.value().events);
+      std::fwrite(csv.data(), 1, csv.size(), stdout);
       return 0;
     }
     default:

@@ -100,35 +100,53 @@ Result<WindowPlacement> parse_placement(const Json& value) {
 
 }  // namespace
 
-Result<Settings> parse_settings(std::string_view text) {
+Result<SettingsReading> read_settings_text(std::string_view text) {
   Result<Json> parsed = parse_strict_json(text);
   if (!parsed) return parsed.failure();
   const Json& document = parsed.value();
   if (!document.is_object()) return Failure{"expected a JSON object", ""};
-  Settings settings;
+  SettingsReading reading;
+  Settings& settings = reading.settings;
+  // A bad value leaves its setting at the default and the others as they are.
+  auto note = [&reading](const Status& read) {
+    if (!read) reading.problems.push_back(read.failure().text);
+  };
   for (const Switch& item : kSwitches) {
     const auto found = document.find(item.key);
     if (found == document.end()) continue;  // an older file: the default holds
-    if (!found->is_boolean()) return Failure{std::string(item.key) + ": expected a boolean", ""};
-    settings.*item.field = found->get<bool>();
+    if (found->is_boolean()) {
+      settings.*item.field = found->get<bool>();
+    } else {
+      note(Failure{std::string(item.key) + ": expected a boolean", ""});
+    }
   }
   for (const Minutes& item : kMinutes) {
-    const auto found = document.find(item.key);
-    if (found == document.end()) continue;
-    if (Status read = read_minutes(item, *found, settings); !read) return read.failure();
+    if (const auto found = document.find(item.key); found != document.end()) {
+      note(read_minutes(item, *found, settings));
+    }
   }
   if (const auto language = document.find(kLanguageKey); language != document.end()) {
-    if (Status read = read_language(*language, settings); !read) return read.failure();
+    note(read_language(*language, settings));
   }
   if (const auto window = document.find(kWindowKey); window != document.end()) {
     Result<WindowPlacement> placement = parse_placement(*window);
-    if (!placement) return placement.failure();
-    settings.lastPlacement = placement.value();
+    if (placement) {
+      settings.lastPlacement = placement.value();
+    } else {
+      note(placement.failure());
+    }
   }
   for (const auto& [key, value] : document.items()) {
     if (!is_setting(key) && key != kWindowKey) settings.unknownKeys[key] = value;
   }
-  return settings;
+  return reading;
+}
+
+Result<Settings> parse_settings(std::string_view text) {
+  Result<SettingsReading> read = read_settings_text(text);
+  if (!read) return read.failure();
+  if (!read.value().problems.empty()) return Failure{read.value().problems.front(), ""};
+  return std::move(read.value().settings);
 }
 
 std::string serialize_settings(const Settings& settings) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "result.h"
 #include "state/strict_json.h"
@@ -43,7 +44,17 @@ struct Settings {
   Json unknownKeys = Json::object();
 };
 
-// The settings file's text; fails naming the key and what is wrong with it.
+// What a settings file holds: each good value, the default for each bad one,
+// and what was wrong with those ("awayAfterMinutes: expected ..."), in the
+// file's order of settings; no problems for a sound file.
+struct SettingsReading {
+  Settings settings;
+  std::vector<std::string> problems;
+};
+
+// Fails only when the text isn't a JSON object at all (or too deep or large).
+Result<SettingsReading> read_settings_text(std::string_view text);
+// Strict: fails naming the first bad key and what is wrong with it.
 Result<Settings> parse_settings(std::string_view text);
 std::string serialize_settings(const Settings& settings);
 

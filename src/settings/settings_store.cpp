@@ -11,20 +11,27 @@ namespace {
 // Settings are a few hundred bytes; anything near this is not ours.
 constexpr std::size_t kMaxSettingsBytes = 1u << 20;
 
-// The settings in the file, or the defaults with `damaged` set when a file
-// is there that can't be used.
+// The settings in the file: every good value, and the default for each bad
+// one (or for all, when the file can't be read), with `damaged` set when a
+// file is there that isn't sound.
 Settings read_settings(FileSystem& files, const std::filesystem::path& path, bool& damaged) {
   Result<FileInfo> info = files.stat(path);
   if (info && !info.value().exists) return Settings{};
   Result<std::string> text =
       info ? files.read_file(path, kMaxSettingsBytes) : Result<std::string>(info.failure());
-  Result<Settings> settings =
-      text ? parse_settings(text.value()) : Result<Settings>(text.failure());
-  if (settings) return std::move(settings.value());
-  log_error("Ignoring the settings file " + path.string() + ": " + settings.failure().text +
-            "; using the defaults");
-  damaged = true;
-  return Settings{};
+  Result<SettingsReading> reading =
+      text ? read_settings_text(text.value()) : Result<SettingsReading>(text.failure());
+  if (!reading) {
+    log_error("Ignoring the settings file " + path.string() + ": " + reading.failure().text +
+              "; using the defaults");
+    damaged = true;
+    return Settings{};
+  }
+  for (const std::string& problem : reading.value().problems) {
+    log_error("Ignoring a setting in " + path.string() + ": " + problem + "; using its default");
+    damaged = true;
+  }
+  return std::move(reading.value().settings);
 }
 
 }  // namespace
@@ -33,9 +40,9 @@ std::string language_setting(FileSystem& files) {
   Result<std::filesystem::path> path = get_settings_path();
   if (!path) return "";
   Result<std::string> text = files.read_file(path.value(), kMaxSettingsBytes);
-  Result<Settings> settings =
-      text ? parse_settings(text.value()) : Result<Settings>(text.failure());
-  return settings ? settings.value().language : "";
+  Result<SettingsReading> reading =
+      text ? read_settings_text(text.value()) : Result<SettingsReading>(text.failure());
+  return reading ? reading.value().settings.language : "";
 }
 
 SettingsStore::SettingsStore(FileSystem& files, std::filesystem::path path,
@@ -48,6 +55,14 @@ SettingsStore::SettingsStore(FileSystem& files, std::filesystem::path path,
 Settings SettingsStore::current() const {
   std::lock_guard lock(mutex_);
   return settings_;
+}
+
+Status SettingsStore::repair() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!damaged_) return success();
+  }
+  return update([](Settings&) {});
 }
 
 Status SettingsStore::update(const std::function<void(Settings&)>& change) {

@@ -17,14 +17,20 @@ namespace quorvelle {
 class SettingsStore {
  public:
   // Reads `path`: a file that is missing gives the defaults; one that
-  // can't be read or parsed gives the defaults too, with a line on stderr,
-  // and is kept aside (settings.json.damaged-<time>) by the next change
-  // before anything is written.
+  // can't be read or parsed gives the defaults too, and one with bad values
+  // keeps its good ones and defaults the bad, each with a line on stderr.
+  // Such a file is kept aside (settings.json.damaged-<time>) by repair() or
+  // the next change, before anything is written.
   SettingsStore(FileSystem& files, std::filesystem::path path,
                 std::function<std::chrono::system_clock::time_point()> clock =
                     std::chrono::system_clock::now);
 
   Settings current() const;
+
+  // Keeps a damaged file aside and writes the settings in use in its place
+  // (nothing when the file was sound): called once by the copy that holds
+  // the data directory's lock, so a bad file is out of the way at start.
+  Status repair();
 
   // Applies `change` to the settings and writes the file (temporary file,
   // flush, rename). The settings in use change even when writing fails; a

@@ -21,8 +21,6 @@
 namespace quorvelle {
 namespace {
 
-constexpr std::size_t kMaxNestingDepth = 512;
-
 using namespace state_fields;
 
 const char* expected_name(Type type) {
@@ -199,8 +197,8 @@ class StateReader final : public nlohmann::json_sax<Json> {
     }
     // Each level costs a frame here and in the lexer: a few hundred are
     // far more than any document needs, millions would take gigabytes.
-    if (stack_.size() >= kMaxNestingDepth) {
-      return refuse_here("nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+    if (stack_.size() >= kMaxJsonDepth) {
+      return refuse_here("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     }
     Frame& parent = stack_.back();
     if (parent.kind == Kind::Skip) {

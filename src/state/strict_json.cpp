@@ -4,6 +4,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "shared_limits.h"
+
 namespace quorvelle {
 namespace {
 
@@ -75,9 +77,43 @@ std::string reader_message(const Json::exception& error) {
   return message;
 }
 
+// How deep the text nests, counting brackets outside strings; a quick scan
+// that stops at the first level past the limit.
+std::size_t nesting_depth(std::string_view text) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > kMaxJsonDepth) break;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 }  // namespace
 
 Result<Json> parse_strict_json(std::string_view text) {
+  if (text.size() > kMaxStateFileBytes) {
+    return Failure{"larger than " + std::to_string(kMaxStateFileBytes >> 20) + " MiB", ""};
+  }
+  if (nesting_depth(text) > kMaxJsonDepth) {
+    return Failure{"nested deeper than " + std::to_string(kMaxJsonDepth) + " levels", ""};
+  }
   // The lexer would take a NUL byte for the end of the text.
   if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
     return Failure{"a NUL byte at offset " + std::to_string(nul), ""};

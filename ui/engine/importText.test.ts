@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { addTasksFromText, importTasksFromFile, parseTaskCsv, parseTaskLines } from "./importText";
-import { INT32_MAX } from "./limits";
+import { MAX_TASK_SECONDS } from "./limits";
 import { TaskStore } from "./store";
 
 describe("parseTaskLines", () => {
@@ -103,9 +103,9 @@ describe("adding and importing", () => {
     vi.useRealTimers();
   });
 
-  it("keeps a huge minute count within what the host can store", () => {
+  it("keeps a huge minute count within the longest a task may be", () => {
     addTasksFromText(store, "Forever; 999999999\nBeyond; " + "9".repeat(400));
-    expect(store.state.tasks.map((t) => t.timeAssignedSeconds)).toEqual([INT32_MAX, INT32_MAX]);
+    expect(store.state.tasks.map((t) => t.timeAssignedSeconds)).toEqual([MAX_TASK_SECONDS, MAX_TASK_SECONDS]);
   });
 
   it("imports a .csv with the csv rules and anything else with the line rules", async () => {

@@ -10,6 +10,17 @@ export function clampSeconds(seconds: number): number {
   return Math.min(INT32_MAX, Math.max(INT32_MIN, Math.trunc(seconds)));
 }
 
+/**
+ * The longest a task's time may be (366 days), wherever the time comes from:
+ * the editor, typed or imported lines, the command line, Add Time, the
+ * alert's and the tray's "+5 min". A longer one is cut to it.
+ */
+export const MAX_TASK_SECONDS = shared.taskSeconds;
+
+export function clampTaskSeconds(seconds: number): number {
+  return Number.isNaN(seconds) ? 0 : Math.min(MAX_TASK_SECONDS, Math.max(0, Math.trunc(seconds)));
+}
+
 /** The most the host writes or reads as a state file (64 MiB). */
 export const MAX_STATE_FILE_BYTES = shared.stateFileBytes;
 // The host writes its own pretty form; this much room covers the

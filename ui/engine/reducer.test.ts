@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { INT32_MAX } from "./limits";
+import { INT32_MAX, MAX_TASK_SECONDS } from "./limits";
 import { taskReducer } from "./reducer";
 import { T0, T1, stateWith, task } from "./testing";
 import type { AppState, TaskAction } from "./types";
@@ -127,9 +127,13 @@ describe("addTime", () => {
     expect(next.stats).toBe(state.stats);
   });
 
-  it("keeps the time within what the host can store", () => {
-    const next = taskReducer(stateWith([task("a", { timeAssignedSeconds: INT32_MAX - 5 })]), add(600));
-    expect(next.tasks[0]).toMatchObject({ timeAssignedSeconds: INT32_MAX, remainingSeconds: INT32_MAX });
+  it.each([
+    ["up to the longest a task may be", MAX_TASK_SECONDS - 5, MAX_TASK_SECONDS, 5],
+    ["nothing to an older file's longer budget, never cutting it", INT32_MAX - 5, INT32_MAX - 5, 0],
+  ])("adds %s", (_, before, after, amount) => {
+    const next = taskReducer(stateWith([task("a", { timeAssignedSeconds: before })]), add(600));
+    expect(next.tasks[0]).toMatchObject({ timeAssignedSeconds: after, remainingSeconds: after });
+    expect(next.tasks[0]!.history.at(-1)).toMatchObject({ type: "add_time", amountSeconds: amount });
   });
 });
 

@@ -8,7 +8,7 @@
 // The queue in the state is always normalized (hydration normalizes it), so
 // after an action only the statuses need settling again: settleStatuses
 // gives the content normalizeTasks would, keeping unchanged tasks shared.
-import { clampSeconds } from "./limits";
+import { clampSeconds, clampTaskSeconds } from "./limits";
 import { findActiveTaskIndex, isOpen, nextStats, normalizeTasks, settleStatuses } from "./state";
 import { secondsLeft } from "./taskTime";
 import { type AppliedAction, type GivenBack, NOTHING_HAPPENED } from "./outcome";
@@ -144,8 +144,8 @@ function newTask(id: string, title: string, seconds: number | undefined, now: st
     history: [],
   };
   if (typeof seconds === "number") {
-    task.timeAssignedSeconds = clampSeconds(seconds);
-    task.remainingSeconds = clampSeconds(seconds);
+    task.timeAssignedSeconds = clampTaskSeconds(seconds);
+    task.remainingSeconds = task.timeAssignedSeconds;
   }
   return task;
 }
@@ -198,13 +198,19 @@ function addTime(state: AppState, taskId: string, seconds: number, now: string):
   const tasks = state.tasks.map((task) => {
     if (task.id !== taskId) return task;
     const assigned = task.timeAssignedSeconds ?? 0;
-    const remaining = clampSeconds(secondsLeft(task) + seconds);
+    // Up to the longest a task may be; a budget already past it (an old
+    // file's) is never cut by adding to it.
+    const added = Math.max(
+      0,
+      Math.min(clampTaskSeconds(seconds), clampTaskSeconds(assigned + seconds) - assigned),
+    );
+    const remaining = clampSeconds(secondsLeft(task) + added);
     let changed: Task = {
       ...task,
-      timeAssignedSeconds: clampSeconds(assigned + seconds),
+      timeAssignedSeconds: assigned + added,
       remainingSeconds: remaining,
       updatedAt: now,
-      history: [...task.history, { type: "add_time", amountSeconds: clampSeconds(seconds), at: now }],
+      history: [...task.history, { type: "add_time", amountSeconds: added, at: now }],
     };
     if (!isOpen(task)) {
       if (remaining > 0) changed = { ...withoutCompletedAt(changed), status: "in_progress" };
@@ -238,7 +244,7 @@ function updateTask(
     let changed: Task;
     let left = 0;
     if (timeSet) {
-      const budget = clampSeconds(seconds);
+      const budget = clampTaskSeconds(seconds);
       const delta = budget - assigned;
       left = clampSeconds(Math.max(0, remainingBefore + delta));
       if (delta > 0 && assigned > 0) score -= 1;
