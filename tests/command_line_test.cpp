@@ -1,4 +1,5 @@
 #include "host/command_line.h"
+#include "host/command_line_client.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,9 @@ TEST(CommandLineParsing, StatusOptionsInAnyOrder) {
 TEST(CommandLineParsing, BadUsageSaysWhat) {
   const std::pair<Args, const char*> cases[] = {
       {{"frobnicate"}, "unknown command: frobnicate"},
+      {{"\x1b]0;owned\x07x\u202e"}, "unknown command: x"},
+      {{"status", "--format", "waybar", "--max-width", " 30"},
+       "--max-width takes a number of characters from 1 to 1000"},
       {{"--verbose"}, "unknown command: --verbose"},
       {{"add"}, "add needs at least one line, or - to read standard input"},
       {{"complete", "now"}, "complete takes no arguments"},
@@ -125,6 +129,30 @@ TEST(CommandLineParsing, StandardInputTakesThePlaceOfEachDash) {
             Args({"no line break at the end"}));
   EXPECT_EQ(expand_standard_input({"-"}, "a\n\nb"), Args({"a", "", "b"}));
   EXPECT_EQ(expand_standard_input({"-"}, ""), Args({}));
+}
+
+// What the client sends the running copy for `add`: text lines, or a
+// refusal that sends nothing.
+TEST(CommandLineClient, AddSendsTitleTextAndRefusesWhatIsNone) {
+  auto forwarded = [](Args lines, std::string input) {
+    ClientEnvironment environment;
+    environment.readStandardInput = [input] { return input; };
+    lines.insert(lines.begin(), "add");
+    return forwarded_arguments(parse_command_line(lines).value(), environment);
+  };
+  const auto sent = [&](Args lines, std::string input) {
+    return Json::parse(forwarded(std::move(lines), std::move(input)).value().at(0))["lines"];
+  };
+  EXPECT_EQ(sent({"-"}, std::string("Before\0After; 5\n", 16)), Json({"BeforeAfter; 5"}));
+  EXPECT_EQ(sent({"Tab\there", "\x1b[31mred"}, ""), Json({"Tab here", "[31mred"}));
+  EXPECT_EQ(sent({"-"}, std::string("\0\0\0", 3)), Json({""}));  // the page adds no blank line
+  EXPECT_EQ(forwarded({"-"}, "").failure().text,
+            "quorvelle: standard input held no lines; nothing was added");
+  EXPECT_EQ(forwarded({"good", "bad \xff\xfe"}, "").failure().text,
+            "quorvelle: line 2 is not valid UTF-8 text; nothing was added");
+  // The running copy holds another process's request to the same rule.
+  EXPECT_EQ(read_page_request(R"({"command":"add","lines":["a\u0000b\tc"]})").value()["lines"],
+            Json({"ab c"}));
 }
 
 }  // namespace

@@ -147,6 +147,9 @@ TEST(PrintableText, EscapeSequencesAndControlsAreTakenOut) {
        "C1 2J csi"},
       {"Line one\nLine\ttwo \u00e9\u2026", "Line one\nLine\ttwo \u00e9\u2026"},
       {"dangling \x1b[", "dangling "},
+      {"Invoice \u202eexe.pdf\u202c \u2066x\u2069 \u200f\u061c", "Invoice exe.pdf x "},
+      {"\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627",
+       "\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627"},
   };
   for (const auto& [text, kept] : cases) EXPECT_EQ(printable_text(text), kept) << text;
 }

@@ -83,7 +83,8 @@ TEST(StatusFormats, WaybarTextIsCutKeepingTheClockAndEscapedForMarkup) {
   EXPECT_EQ(waybar(status("Write the report", 1453), 12).at("text"), "Write… 24:13");
   EXPECT_EQ(waybar(status("Schreibe über Äpfel", 1453), 12).at("text"), "Schre… 24:13");
   EXPECT_EQ(waybar(status("Write the report", 1453), 5).at("text"), "24:13");
-  EXPECT_EQ(waybar(status("Write the report", 1453), 3).at("text"), "24…");
+  // Too narrow even for the time: the time is kept whole.
+  EXPECT_EQ(waybar(status("Write the report", 1453), 3).at("text"), "24:13");
   EXPECT_EQ(waybar(status("Fish & <chips>", 60), 40).at("text"), "Fish &amp; &lt;chips&gt; 01:00");
   EXPECT_EQ(waybar(status("a\x1b[31mred", 60)).at("text"), "ared 01:00");
 }

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <exception>
 #include <string>
 #include <utility>
 
+#include "host/page_command_lines.h"
+#include "host/title_text.h"
 #include "i18n/translations.h"
 
 namespace quorvelle {
@@ -87,7 +90,8 @@ Result<CommandLine> parse_status_options(const std::vector<std::string>& args) {
       std::size_t parsed = 0;
       std::size_t used = 0;
       try {
-        if (width && !width->empty() && width->front() != '-' && width->front() != '+') {
+        // Digits only: stoul alone would skip leading blanks and take a sign.
+        if (width && !width->empty() && std::isdigit(static_cast<unsigned char>(width->front()))) {
           parsed = std::stoul(*width, &used);
         }
       } catch (const std::exception&) {
@@ -139,7 +143,7 @@ Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
     if (!rest.empty()) return Failure{text_format(tr("%s takes no arguments"), first.c_str()), ""};
     return CommandLine{verb, {}, false, false};
   }
-  return Failure{text_format(tr("unknown command: %s"), first.c_str()), ""};
+  return Failure{text_format(tr("unknown command: %s"), printable_text(first).c_str()), ""};
 }
 
 std::string usage_text() {
@@ -199,6 +203,8 @@ Result<Json> read_page_request(std::string_view text) {
         std::all_of(value.begin(), value.end(),
                     [](const Json& line) { return line.is_string(); })) {
       read.lines = value.get<std::vector<std::string>>();
+      // Another process's lines: held to the same rule as our own client's.
+      for (std::string& line : read.lines) line = title_text(line);
     } else if (key == "json" && verb == Verb::kStatus && value.is_boolean()) {
       read.json = value.get<bool>();
     } else {

@@ -3,25 +3,35 @@
 #include <algorithm>
 
 #include "host/status_formats.h"
+#include "host/title_text.h"
 #include "i18n/translations.h"
 #include "log.h"
 #include "state/instance_lock.h"
+#include "state/utf8.h"
 
 namespace quorvelle {
-namespace {
 
-// The one argument the running copy receives: the page's request, with
-// standard input's lines in place of "-".
-std::vector<std::string> forwarded_arguments(CommandLine command,
-                                             const ClientEnvironment& environment) {
-  if (command.verb == Verb::kAdd &&
-      std::find(command.lines.begin(), command.lines.end(), "-") != command.lines.end()) {
-    command.lines = expand_standard_input(command.lines, environment.readStandardInput());
+Result<std::vector<std::string>> forwarded_arguments(CommandLine command,
+                                                     const ClientEnvironment& environment) {
+  if (command.verb == Verb::kAdd) {
+    if (std::find(command.lines.begin(), command.lines.end(), "-") != command.lines.end()) {
+      command.lines = expand_standard_input(command.lines, environment.readStandardInput());
+    }
+    if (command.lines.empty()) {
+      return Failure{tr("quorvelle: standard input held no lines; nothing was added"), ""};
+    }
+    for (std::size_t i = 0; i < command.lines.size(); ++i) {
+      if (!is_valid_utf8(command.lines[i])) {
+        return Failure{text_format(tr("quorvelle: line %d is not valid UTF-8 text; nothing was "
+                                      "added"),
+                                   static_cast<int>(i + 1)),
+                       ""};
+      }
+      command.lines[i] = title_text(command.lines[i]);
+    }
   }
-  return {page_request(command).dump(-1, ' ', false, Json::error_handler_t::replace)};
+  return std::vector<std::string>{page_request(command).dump()};
 }
-
-}  // namespace
 
 CopyState running_copy_state(const std::filesystem::path& lock_file) {
   Result<std::optional<InstanceLock>> lock = InstanceLock::take(lock_file);
@@ -33,7 +43,12 @@ int send_to_running_copy(const CommandLine& command, shell::RunningCopy& copy,
                          const ClientEnvironment& environment) {
   // Read before any copy is started: a script piping lines in expects them
   // taken whatever happens next.
-  const std::vector<std::string> args = forwarded_arguments(command, environment);
+  Result<std::vector<std::string>> forwarded = forwarded_arguments(command, environment);
+  if (!forwarded) {
+    log_error(forwarded.failure().text);
+    return 1;
+  }
+  const std::vector<std::string>& args = forwarded.value();
   std::size_t bytes = 0;
   for (const std::string& arg : args) bytes += arg.size();
   if (bytes > kMaxForwardedBytes) {

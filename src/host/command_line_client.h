@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/command_line.h"
 #include "shell/shell.h"
@@ -24,6 +25,13 @@ struct ClientEnvironment {
   // How long a copy that holds the lock gets to appear on the session bus.
   std::chrono::milliseconds startLimit = std::chrono::seconds(20);
 };
+
+// The one argument the running copy receives: the page's request, with
+// standard input's lines in place of "-" and each line made title text
+// (see title_text). Refuses an `add` with no lines or with a line that
+// isn't UTF-8, saying so in the user's language: nothing is sent.
+Result<std::vector<std::string>> forwarded_arguments(CommandLine command,
+                                                     const ClientEnvironment& environment);
 
 // Whether a copy runs on the data directory, told by its lock (taken and
 // let go at once): unknown when the lock can't be looked at.

@@ -75,8 +75,9 @@ class PageCommandLines {
   std::vector<Json> waiting_;
 };
 
-// `text` as it may reach a terminal: escape sequences and control
-// characters other than line breaks and tabs taken out.
+// `text` as it may reach a terminal or a panel: escape sequences, control
+// characters other than line breaks and tabs, and bidirectional controls
+// (which could make a title reorder the rest of the line) taken out.
 std::string printable_text(std::string_view text);
 
 // A command line that another process forwarded to this running copy (its

@@ -79,8 +79,8 @@ Json waybar(const std::optional<Json>& status, const StatusOutput& output) {
     const std::size_t clock_width = clock.empty() ? 0 : characters(clock) + 1;
     text = *output.maxWidth > clock_width ? cut(title, *output.maxWidth - clock_width) : "";
   }
+  // The time is kept whole, even past a width too small for it.
   if (!clock.empty()) text += (text.empty() ? "" : " ") + clock;
-  if (output.maxWidth) text = cut(text, *output.maxWidth);
   int percentage = 0;
   const Json& budget = status->at("budgetSeconds");
   const Json& remaining = fields.at("remainingSeconds");

@@ -252,6 +252,19 @@ describe("queue actions", () => {
     expect(untimed.tasks[1]).not.toHaveProperty("timeAssignedSeconds");
   });
 
+  it.each([
+    ["Before\u0000After", "BeforeAfter"],
+    ["Tab\there", "Tab here"],
+    ["Bell\u0007 and \u001b[31mred\u009b", "Bell and [31mred"],
+    ["Line\nbreak\r", "Linebreak"],
+    ["كتابة التقرير \u202e", "كتابة التقرير \u202e"],
+  ])("keeps text, not control codes, in a title: %j", (title, kept) => {
+    const added = taskReducer(stateWith([]), { type: "addTask", payload: { id: "a", title, now: NOW } });
+    expect(added.tasks[0]!.title).toBe(kept);
+    const edited = taskReducer(added, { type: "updateTask", payload: { taskId: "a", title, now: NOW } });
+    expect(edited.tasks[0]!.title).toBe(kept);
+  });
+
   it("deleting the active task makes the next open task active", () => {
     const state = stateWith([task("a", { timeAssignedSeconds: 5 }), task("b", { timeAssignedSeconds: 5 })]);
     const next = taskReducer(state, { type: "deleteTask", payload: { taskId: "a", now: NOW } });

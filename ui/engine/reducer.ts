@@ -9,6 +9,7 @@
 // after an action only the statuses need settling again: settleStatuses
 // gives the content normalizeTasks would, keeping unchanged tasks shared.
 import { clampSeconds, clampTaskSeconds } from "./limits";
+import { titleText } from "./titleText";
 import { findActiveTaskIndex, isOpen, nextStats, normalizeTasks, settleStatuses } from "./state";
 import { secondsLeft } from "./taskTime";
 import { type AppliedAction, type GivenBack, NOTHING_HAPPENED } from "./outcome";
@@ -137,7 +138,7 @@ function giveTimeBack(
 function newTask(id: string, title: string, seconds: number | undefined, now: string): Task {
   const task: Task = {
     id,
-    title,
+    title: titleText(title),
     createdAt: now,
     updatedAt: now,
     status: "pending",
@@ -257,7 +258,7 @@ function updateTask(
     } else {
       changed.status = timeSet ? "in_progress" : "pending";
     }
-    return { ...changed, title, updatedAt: now };
+    return { ...changed, title: titleText(title), updatedAt: now };
   });
   return {
     ...state,
