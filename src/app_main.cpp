@@ -173,13 +173,15 @@ int main(int argc, char** argv) {
     panel_status.set_following(following);
   };
   settings.trayIcon = at_start.showTrayIcon;
-  settings.onTrayAction = [&page_command_lines](shell::TrayAction action) {
+  settings.onTrayAction = [&page_command_lines](shell::TrayAction action,
+                                                const std::string& task_id) {
     const char* command = action == shell::TrayAction::kComplete ? "complete"
                           : action == shell::TrayAction::kPause  ? "pause"
                           : action == shell::TrayAction::kResume ? "resume"
                                                                  : "add-five-minutes";
     page_command_lines.submit(
-        Json{{"command", command}}, [command](shell::CommandLineAnswer answer) {
+        Json{{"command", command}, {"taskId", task_id}},
+        [command](shell::CommandLineAnswer answer) {
           if (answer.final && answer.exitCode != 0) {
             log_error(std::string("The tray's ") + command + " failed: " + answer.err);
           }

@@ -71,7 +71,8 @@ TEST_F(PanelStatusTest, ThePageIsToldWhileAnyoneFollowsAndToldAgainWhenItReloads
 TEST_F(PanelStatusTest, APushIsHandedOnAsJsonTextAndAsTheTraysView) {
   const Json pushed{{"line", "Write 24:12 (paused)"},
                     {"status", {{"title", "Write\x1b[2J"}, {"paused", true}}},
-                    {"clock", "24:12"}};
+                    {"clock", "24:12"},
+                    {"taskId", "t1"}};
   EXPECT_TRUE(panel_.publish({{"status", pushed}}));
   EXPECT_TRUE(
       panel_.publish({{"status", {{"line", "No active task"}, {"status", {{"title", nullptr}}}}}}));
@@ -79,8 +80,8 @@ TEST_F(PanelStatusTest, APushIsHandedOnAsJsonTextAndAsTheTraysView) {
   EXPECT_FALSE(panel_.publish(Json::array()));
   ASSERT_EQ(published_.size(), 2u);
   EXPECT_EQ(Json::parse(published_[0]), pushed);
-  const std::vector<shell::TrayView> views{{true, true, "Write", "24:12", true},
-                                           {true, false, "", "", false}};
+  const std::vector<shell::TrayView> views{{true, true, "t1", "Write", "24:12", true},
+                                           {true, false, "", "", "", false}};
   EXPECT_EQ(views_, views);
 }
 

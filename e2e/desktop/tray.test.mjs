@@ -79,6 +79,8 @@ test("the tray icon shows the time left, and its menu acts on the active task", 
     call("/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", name);
   const click = (id) => call("/MenuBar", "com.canonical.dbusmenu.Event", String(id), "clicked", "<0>", "0");
   const layout = () => call("/MenuBar", "com.canonical.dbusmenu.GetLayout", "0", "-1", "@as []");
+  // An item's id in the menu as shown now: a task's items change ids with the task.
+  const idOf = (label) => new RegExp(`\\((\\d+), \\{'label': <'${label}'>`).exec(layout())[1];
   const saved = () => JSON.parse(readFileSync(stateFile, "utf8"));
 
   assert.match(property("IconName"), /'org\.quorvelle\.Quorvelle'/);
@@ -90,17 +92,24 @@ test("the tray icon shows the time left, and its menu acts on the active task", 
     assert.ok(menu.includes(`'${label}'`), `${label} in ${menu}`);
   }
 
-  click(4); // Pause
+  click(idOf("Pause"));
   await eventually(() => saved().tasks[0].isPaused === true, 5000);
   await eventually(() => /-paused'/.test(property("IconName")), 5000);
   assert.match(property("ToolTip"), /left \(paused\)'/);
   assert.ok(layout().includes("'Resume'"));
 
-  click(5); // Add 5 minutes
+  click(idOf("Add 5 minutes"));
   await eventually(() => saved().tasks[0].timeAssignedSeconds === 2100, 5000);
-  click(3); // Complete
+  const completeFirst = idOf("Complete");
+  click(completeFirst);
   await eventually(() => saved().tasks[0].status === "completed", 5000);
   await eventually(() => /'Call the bank', '(10:00|09:5\d) left'/.test(property("ToolTip")), 5000);
+  // A second click on the menu that showed the first task, past the
+  // once-a-second limit, leaves the next task be.
+  await new Promise((resolve) => setTimeout(resolve, 1100));
+  click(completeFirst);
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  assert.notEqual(saved().tasks[1].status, "completed");
 
   // Turned off in the settings: the tray loses it at once.
   const { ok: settings } = await app.invoke("load_settings");

@@ -145,20 +145,22 @@ test("the countdown and the icon appear in waybar, and the tray's Complete compl
   ]);
   const item = /'(:[\d.]+)/.exec(watcher)?.[1];
   assert.ok(item, `an item registered with waybar's tray: ${watcher}`);
-  asUser("gdbus", [
-    "call",
-    "--session",
-    "--dest",
-    item,
-    "--object-path",
-    "/MenuBar",
-    "--method",
-    "com.canonical.dbusmenu.Event",
-    "3",
-    "clicked",
-    "<0>",
-    "0",
-  ]);
+  const menu = (method, ...args) =>
+    asUser("gdbus", [
+      "call",
+      "--session",
+      "--dest",
+      item,
+      "--object-path",
+      "/MenuBar",
+      "--method",
+      method,
+      ...args,
+    ]);
+  const layout = menu("com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "@as []");
+  const complete = /\((\d+), \{'label': <'Complete'>/.exec(layout)?.[1];
+  assert.ok(complete, `Complete in the menu: ${layout}`);
+  menu("com.canonical.dbusmenu.Event", complete, "clicked", "<0>", "0");
   await eventually(() => asUser(quorvelle, ["status"]).startsWith("Call the bank"), 10000, "the next task");
   assert.equal(JSON.parse(readFileSync(stateFile, "utf8")).tasks[0].status, "completed");
   await eventually(() => count(barPixels(), magenta) > 200, 10000, "the next task counting in the bar");

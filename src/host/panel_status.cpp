@@ -48,7 +48,7 @@ Status PanelStatus::publish(const Json& args) {
     return found != status->end() && found->is_string() ? found->get<std::string>() : "";
   };
   const auto fields = status->find("status");
-  shell::TrayView view{true, false, "", text("clock"), false};
+  shell::TrayView view{true, false, text("taskId"), "", text("clock"), false};
   if (fields != status->end() && fields->is_object()) {
     const auto title = fields->find("title");
     const auto paused = fields->find("paused");

@@ -224,16 +224,18 @@ struct StatusHandlers {
 struct TrayView {
   bool running = false;
   bool hasTask = false;
+  // The active task's id: the menu's actions act on that task alone.
+  std::string taskId;
   std::string title;
   std::string clock;
   bool paused = false;
   bool operator==(const TrayView&) const = default;
 };
 
-// What the tray icon's menu asks of the active task (showing the window
-// and quitting the shell does itself).
+// What the tray icon's menu asks of the task it showed, by its id (showing
+// the window and quitting the shell does itself).
 enum class TrayAction { kComplete, kPause, kResume, kAddFiveMinutes };
-using TrayActionHandler = std::function<void(TrayAction action)>;
+using TrayActionHandler = std::function<void(TrayAction action, const std::string& task_id)>;
 
 struct ShellSettings {
   StartCheck mayStartHere;

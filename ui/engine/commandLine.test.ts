@@ -110,6 +110,20 @@ describe("answerCommand", () => {
     }
   });
 
+  it("acts from the tray's menu only on the task that menu showed", () => {
+    for (const command of ["complete", "pause", "resume", "add-five-minutes"]) {
+      const { t, calls } = target(running);
+      expect(answerCommand({ id: 1, command, taskId: "b" }, t)).toEqual({
+        exitCode: 1,
+        output: "That task is no longer the active one",
+      });
+      expect(calls).toEqual([]);
+    }
+    const { t, calls } = target(running);
+    expect(answerCommand({ id: 1, command: "complete", taskId: "a" }, t).exitCode).toBe(0);
+    expect(calls).toEqual(["complete"]);
+  });
+
   it("adds lines in the import format and says what the import says", () => {
     const { t, calls } = target(running);
     expect(answerCommand({ id: 1, command: "add", lines: ["Write [25:00]", "", "Call mum"] }, t)).toEqual({

@@ -18,6 +18,8 @@ export interface CommandLineRequest {
   command: string;
   lines?: string[];
   json?: boolean;
+  /** The task the tray's menu showed: the command acts on it alone. */
+  taskId?: string;
 }
 
 export interface CommandLineAnswer {
@@ -43,6 +45,11 @@ export interface CommandTarget extends TaskAdder {
 export function answerCommand(request: CommandLineRequest, target: CommandTarget): CommandLineAnswer {
   const index = findActiveTaskIndex(target.state.tasks);
   const active = index === -1 ? undefined : target.state.tasks[index]!;
+  // A menu shown for a task that is no longer active (a second click on it
+  // after the first completed it) must not act on the next one.
+  if (request.taskId !== undefined && CHANGING.has(request.command) && active?.id !== request.taskId) {
+    return { exitCode: 1, output: t("commands.noLongerActive") };
+  }
   switch (request.command) {
     case "add": {
       const result = addTasksFromText(target, (request.lines ?? []).join("\n"));

@@ -29,11 +29,13 @@ describe("panel status", () => {
       },
       clock: "24:13",
       budgetSeconds: 1800,
+      taskId: "a",
     });
     expect(panelStatus(stateWith([]), true)).toMatchObject({
       line: "No active task (away)",
       clock: null,
       budgetSeconds: null,
+      taskId: null,
     });
   });
 

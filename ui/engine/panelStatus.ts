@@ -44,6 +44,8 @@ export interface PanelStatus {
   clock: string | null;
   /** The active task's whole budget in seconds, null when it has none. */
   budgetSeconds: number | null;
+  /** The active task's id: what the tray's menu acts on. */
+  taskId: string | null;
 }
 
 export function panelStatus(state: AppState, away: boolean): PanelStatus {
@@ -54,6 +56,7 @@ export function panelStatus(state: AppState, away: boolean): PanelStatus {
     status: statusObject(state, away),
     clock: task ? clockText(task) : null,
     budgetSeconds: task?.timeAssignedSeconds ?? null,
+    taskId: task?.id ?? null,
   };
 }
 

@@ -175,10 +175,11 @@ void TrayIcon::set_enabled(bool enabled) {
 
 void TrayIcon::show(const TrayView& view) {
   const bool icon = view.paused != view_.paused;
-  const bool menu =
-      view.hasTask != view_.hasTask || view.paused != view_.paused || view.title != view_.title;
+  const bool menu = view.hasTask != view_.hasTask || view.paused != view_.paused ||
+                    view.title != view_.title || view.taskId != view_.taskId;
   const bool text = view.clock != view_.clock || view.title != view_.title;
   view_ = view;
+  gate_.show(view.hasTask ? view.taskId : "");
   if (connection_ != nullptr) changed(icon, text || icon, menu);
 }
 
@@ -287,19 +288,24 @@ GVariant* TrayIcon::item_property(const std::string& name) const {
 
 GVariant* TrayIcon::menu_layout() const {
   const bool task = view_.hasTask;
+  // The task items' ids name the task they act on (see TrayMenuGate).
+  auto id = [this](MenuId item) {
+    const bool task_item = item == kComplete || item == kPauseOrResume || item == kAddFiveMinutes;
+    return gate_.id(item, task_item);
+  };
   GVariant* children[] = {
-      menu_item(kTitle, {{"label", label(task ? view_.title : tr("No active task"))},
-                         {"enabled", g_variant_new_boolean(FALSE)}}),
-      menu_item(kFirstSeparator, {{"type", g_variant_new_string("separator")}}),
-      menu_item(kComplete,
+      menu_item(id(kTitle), {{"label", label(task ? view_.title : tr("No active task"))},
+                             {"enabled", g_variant_new_boolean(FALSE)}}),
+      menu_item(id(kFirstSeparator), {{"type", g_variant_new_string("separator")}}),
+      menu_item(id(kComplete),
                 {{"label", label(tr("Complete"))}, {"enabled", g_variant_new_boolean(task)}}),
-      menu_item(kPauseOrResume, {{"label", label(view_.paused ? tr("Resume") : tr("Pause"))},
-                                 {"enabled", g_variant_new_boolean(task)}}),
-      menu_item(kAddFiveMinutes,
+      menu_item(id(kPauseOrResume), {{"label", label(view_.paused ? tr("Resume") : tr("Pause"))},
+                                     {"enabled", g_variant_new_boolean(task)}}),
+      menu_item(id(kAddFiveMinutes),
                 {{"label", label(tr("Add 5 minutes"))}, {"enabled", g_variant_new_boolean(task)}}),
-      menu_item(kSecondSeparator, {{"type", g_variant_new_string("separator")}}),
-      menu_item(kShowWindow, {{"label", label(tr("Show window"))}}),
-      menu_item(kQuit, {{"label", label(tr("Quit"))}}),
+      menu_item(id(kSecondSeparator), {{"type", g_variant_new_string("separator")}}),
+      menu_item(id(kShowWindow), {{"label", label(tr("Show window"))}}),
+      menu_item(id(kQuit), {{"label", label(tr("Quit"))}}),
   };
   GVariantBuilder boxed;
   g_variant_builder_init(&boxed, G_VARIANT_TYPE("av"));
@@ -312,16 +318,19 @@ GVariant* TrayIcon::menu_layout() const {
 
 void TrayIcon::menu_event(gint32 id, const std::string& event) {
   if (event != "clicked") return;
-  switch (id) {
+  const std::optional<gint32> item = gate_.click(id, TrayMenuGate::Clock::now());
+  if (!item) return;
+  const std::string& task = gate_.task();
+  switch (*item) {
     case kComplete:
-      if (view_.hasTask && hooks_.act) hooks_.act(TrayAction::kComplete);
+      if (view_.hasTask && hooks_.act) hooks_.act(TrayAction::kComplete, task);
       break;
     case kPauseOrResume:
       if (view_.hasTask && hooks_.act)
-        hooks_.act(view_.paused ? TrayAction::kResume : TrayAction::kPause);
+        hooks_.act(view_.paused ? TrayAction::kResume : TrayAction::kPause, task);
       break;
     case kAddFiveMinutes:
-      if (view_.hasTask && hooks_.act) hooks_.act(TrayAction::kAddFiveMinutes);
+      if (view_.hasTask && hooks_.act) hooks_.act(TrayAction::kAddFiveMinutes, task);
       break;
     case kShowWindow:
       if (hooks_.showWindow) hooks_.showWindow();
@@ -392,16 +401,15 @@ void TrayIcon::on_menu_call(GDBusConnection*, const gchar*, const gchar*, const 
   } else if (name == "EventGroup") {
     GVariantIter* events = nullptr;
     g_variant_get(parameters, "(a(isvu))", &events);
-    gint32 id = 0;
-    const gchar* event = nullptr;
-    std::vector<std::pair<gint32, std::string>> taken;
-    while (g_variant_iter_loop(events, "(i&svu)", &id, &event, nullptr, nullptr)) {
-      taken.emplace_back(id, event);
-    }
-    g_variant_iter_free(events);
     g_dbus_method_invocation_return_value(
         invocation, g_variant_new("(@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
-    for (const auto& [item, what] : taken) tray->menu_event(item, what);
+    // Read one by one, nothing kept: the gate lets each item act once.
+    gint32 id = 0;
+    const gchar* event = nullptr;
+    while (g_variant_iter_loop(events, "(i&svu)", &id, &event, nullptr, nullptr)) {
+      tray->menu_event(id, event);
+    }
+    g_variant_iter_free(events);
   } else if (name == "AboutToShow") {
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
   } else if (name == "AboutToShowGroup") {

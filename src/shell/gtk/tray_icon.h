@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "host/tray_menu_gate.h"
 #include "shell/shell.h"
 
 namespace quorvelle::shell::gtk {
@@ -72,6 +73,7 @@ class TrayIcon {
   guint menuRegistration_ = 0;
   GCancellable* cancellable_ = nullptr;
   TrayView view_;
+  TrayMenuGate gate_;
   guint32 menuRevision_ = 1;
   // The icons drawn, once each: some trays read every property at each
   // change, once a second.
