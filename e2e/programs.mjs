@@ -34,7 +34,9 @@ function executable(file) {
  * system's directories, or an absolute path of the project's own (or of a
  * table entry, such as /usr/bin/python3). Throws for anything else.
  */
-export function resolveProgram(program) {
+export function resolveProgram(name) {
+  // A path (build/quorvelle) is taken from the working directory, as a shell would.
+  const program = name.includes("/") ? path.resolve(name) : name;
   if (path.isAbsolute(program)) {
     const installed = INSTALLED.some(
       (prefix) => program.startsWith(prefix) && !program.startsWith(root + "/"),

@@ -185,6 +185,30 @@ test("a damaged settings file is kept aside before the first change is written",
   assert.equal(JSON.parse(readFileSync(path.join(config, "settings.json"), "utf8")).playSound, false);
 });
 
+test("a settings file nested too deep crashes nothing and is kept aside at start", async (t) => {
+  const session = await privateSession(t);
+  const { home, stateFile } = newHome(stateWith([task("a", "Write the report")]));
+  const config = path.join(home, ".config/quorvelle");
+  mkdirSync(config, { recursive: true });
+  const deep = `{"language": "de", "x": ${"[".repeat(90000)}${"]".repeat(90000)}}`;
+  writeFileSync(path.join(config, "settings.json"), deep);
+  const env = { ...session.env, HOME: home, XDG_CONFIG_HOME: "", XDG_DATA_HOME: "" };
+  assert.equal(runShipped(env, ["--version"]).code, 0);
+  assert.equal(runShipped(env, ["history", "--csv"]).code, 0);
+  assert.equal(runShipped(env, ["status"]).code, 1); // not running: said, not crashed
+  const app = await startProgram({ home, env: { ...session.env, XDG_CONFIG_HOME: "" } });
+  cleanups.push(() => app.stop());
+  await eventually(
+    () => readdirSync(config).some((name) => name.startsWith("settings.json.damaged-")),
+    10000,
+  );
+  const kept = readdirSync(config).filter((name) => name.startsWith("settings.json.damaged-"));
+  assert.equal(readFileSync(path.join(config, kept[0]), "utf8"), deep);
+  assert.equal(JSON.parse(readFileSync(path.join(config, "settings.json"), "utf8")).playSound, true);
+  assert.match(runShipped(env, ["status"]).out, /^Write the report/);
+  assert.match(readFileSync(stateFile, "utf8"), /Write the report/);
+});
+
 test("an event the host refuses is left out once, and the events after it are written", async (t) => {
   const session = await privateSession(t);
   const { home } = newHome(stateWith([]));
