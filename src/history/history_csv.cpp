@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "state/utf8.h"
+
 namespace quorvelle {
 namespace {
 
@@ -96,10 +98,15 @@ std::string csv_field(std::string_view text) {
   // short (a NUL ends a C string) or garble a terminal.
   std::string field;
   field.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F) continue;
-    field += c;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const std::size_t control =
+        c == '\t' || c == '\n' || c == '\r' ? 0 : control_length(text.substr(i));
+    if (control == 0) {
+      field += c;
+    } else {
+      i += control - 1;
+    }
   }
   if (!field.empty() && !is_plain_number(field) &&
       (field.front() == '=' || field.front() == '+' || field.front() == '-' ||

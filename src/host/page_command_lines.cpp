@@ -1,8 +1,11 @@
 #include "host/page_command_lines.h"
 
+#include <algorithm>
+
 #include <asio/steady_timer.hpp>
 
 #include "host/command_line.h"
+#include "state/utf8.h"
 
 namespace quorvelle {
 
@@ -164,24 +167,6 @@ std::unique_ptr<PageCommandLines::Pending> PageCommandLines::take(std::uint64_t 
   return pending;
 }
 
-namespace {
-
-// The length of the bidirectional control `text` starts with, or 0.
-std::size_t bidi_control_length(std::string_view text) {
-  auto byte = [&text](std::size_t i) {
-    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
-  };
-  if (byte(0) == 0xD8 && byte(1) == 0x9C) return 2;
-  if (byte(0) != 0xE2) return 0;
-  if (byte(1) == 0x80 &&
-      (byte(2) == 0x8E || byte(2) == 0x8F || (byte(2) >= 0xAA && byte(2) <= 0xAE)))
-    return 3;
-  if (byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9) return 3;
-  return 0;
-}
-
-}  // namespace
-
 std::string printable_text(std::string_view text) {
   std::string kept;
   kept.reserve(text.size());
@@ -204,17 +189,13 @@ std::string printable_text(std::string_view text) {
       }
       continue;
     }
-    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) continue;
-    // Bidirectional controls (U+061C, U+200E, U+200F, U+202A to U+202E,
-    // U+2066 to U+2069) would reorder what follows them on the line.
-    if (const std::size_t length = bidi_control_length(text.substr(i))) {
-      i += length - 1;
+    if (c == '\n' || c == '\t') {
+      kept += text[i];
       continue;
     }
-    // C1 controls, U+0080 to U+009F, are C2 80 to C2 9F in UTF-8.
-    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-        static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      ++i;
+    const std::string_view rest = text.substr(i);
+    if (const std::size_t length = std::max(control_length(rest), bidi_control_length(rest))) {
+      i += length - 1;
       continue;
     }
     kept += text[i];

@@ -11,15 +11,23 @@ namespace {
 
 using ParseEvent = Json::parse_event_t;
 
+// Thrown from the reader's callback to stop at the first level past
+// kMaxJsonDepth, before a deeper value is built.
+struct TooDeep {};
+
 // The reader merges a repeated key into one member, so an object that saw
 // more key events than it ended up with members had a duplicate. Counting
 // keeps the common path cheap; naming the key takes a second, slower pass.
 class DuplicateCounter {
  public:
-  bool operator()(int, ParseEvent event, Json& parsed) {
+  bool operator()(int depth, ParseEvent event, Json& parsed) {
     switch (event) {
       case ParseEvent::object_start:
+        if (static_cast<std::size_t>(depth) >= kMaxJsonDepth) throw TooDeep{};
         key_counts_.push_back(0);
+        break;
+      case ParseEvent::array_start:
+        if (static_cast<std::size_t>(depth) >= kMaxJsonDepth) throw TooDeep{};
         break;
       case ParseEvent::key:
         ++key_counts_.back();
@@ -77,42 +85,11 @@ std::string reader_message(const Json::exception& error) {
   return message;
 }
 
-// How deep the text nests, counting brackets outside strings; a quick scan
-// that stops at the first level past the limit.
-std::size_t nesting_depth(std::string_view text) {
-  std::size_t depth = 0;
-  std::size_t deepest = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
-      if (deepest > kMaxJsonDepth) break;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
 }  // namespace
 
 Result<Json> parse_strict_json(std::string_view text) {
   if (text.size() > kMaxStateFileBytes) {
     return Failure{"larger than " + std::to_string(kMaxStateFileBytes >> 20) + " MiB", ""};
-  }
-  if (nesting_depth(text) > kMaxJsonDepth) {
-    return Failure{"nested deeper than " + std::to_string(kMaxJsonDepth) + " levels", ""};
   }
   // The lexer would take a NUL byte for the end of the text.
   if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
@@ -125,6 +102,8 @@ Result<Json> parse_strict_json(std::string_view text) {
     DuplicateNamer namer;
     [[maybe_unused]] const Json second_pass = Json::parse(text, std::ref(namer));
     return Failure{"duplicate key `" + namer.name() + "`", ""};
+  } catch (const TooDeep&) {
+    return Failure{"nested deeper than " + std::to_string(kMaxJsonDepth) + " levels", ""};
   } catch (const Json::exception& error) {
     return Failure{reader_message(error), ""};
   }

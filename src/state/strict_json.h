@@ -18,7 +18,7 @@ inline constexpr std::size_t kMaxJsonDepth = 512;
 // The one reader of every JSON text the program takes in: the state file,
 // settings, History lines, the page's calls, the command line's requests.
 // Refuses, with a one-line reason: a text longer than a state file may be,
-// nesting deeper than kMaxJsonDepth (checked before anything is built),
+// nesting deeper than kMaxJsonDepth (stopped at the first level past it),
 // syntax errors, anything but white space after the document, and a key
 // that occurs twice in one object (the plain reader would silently keep one
 // of them).

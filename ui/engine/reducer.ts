@@ -8,7 +8,7 @@
 // The queue in the state is always normalized (hydration normalizes it), so
 // after an action only the statuses need settling again: settleStatuses
 // gives the content normalizeTasks would, keeping unchanged tasks shared.
-import { clampSeconds, clampTaskSeconds } from "./limits";
+import { clampSeconds, clampTaskSeconds, MAX_TASK_SECONDS } from "./limits";
 import { titleText } from "./titleText";
 import { findActiveTaskIndex, isOpen, nextStats, normalizeTasks, settleStatuses } from "./state";
 import { secondsLeft } from "./taskTime";
@@ -201,10 +201,7 @@ function addTime(state: AppState, taskId: string, seconds: number, now: string):
     const assigned = task.timeAssignedSeconds ?? 0;
     // Up to the longest a task may be; a budget already past it (an old
     // file's) is never cut by adding to it.
-    const added = Math.max(
-      0,
-      Math.min(clampTaskSeconds(seconds), clampTaskSeconds(assigned + seconds) - assigned),
-    );
+    const added = Math.max(0, Math.min(MAX_TASK_SECONDS, assigned + clampTaskSeconds(seconds)) - assigned);
     const remaining = clampSeconds(secondsLeft(task) + added);
     let changed: Task = {
       ...task,
