@@ -314,6 +314,15 @@ export function runShipped(env, args, input = "") {
   return { code: run.status, out: run.stdout, err: run.stderr };
 }
 
+/** Whether process `pid` still runs: a killed copy nobody has reaped yet (a zombie) has ended. */
+export function alive(pid) {
+  try {
+    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
+  } catch {
+    return false;
+  }
+}
+
 /** The process holding the data directory's lock (the running copy), or null. */
 export function lockHolder(directory) {
   const inode = statSync(path.join(directory, "quorvelle.lock")).ino;

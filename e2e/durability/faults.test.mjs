@@ -8,6 +8,7 @@ import { mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSyn
 import path from "node:path";
 import { afterEach, test } from "node:test";
 import {
+  alive,
   eventually,
   lockHolder,
   prepareHome,
@@ -79,7 +80,12 @@ test("copies with different data directories never meet on the bus", async (t) =
   const added = runShipped(envFor(b.home, session), ["add", "Lands in B"]);
   assert.equal(added.code, 0, added.err);
   const holder = lockHolder(b.directory);
-  cleanups.push(() => holder && process.kill(holder, "SIGTERM"));
+  cleanups.push(async () => {
+    if (!holder) return;
+    process.kill(holder, "SIGTERM");
+    // It saves as it ends, into the home removed next.
+    await eventually(() => !alive(holder), 10000);
+  });
   const bState = JSON.parse(readFileSync(b.stateFile, "utf8"));
   assert.deepEqual(
     bState.tasks.map((t) => t.title),

@@ -9,6 +9,7 @@ import { readFileSync, rmSync } from "node:fs";
 import { test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import {
+  alive,
   eventually,
   lockHolder,
   prepareHome,
@@ -26,15 +27,6 @@ function quorvelle(env, args) {
     run.stdout.on("data", (chunk) => (out += chunk));
     run.on("close", (code) => resolve({ code, out }));
   });
-}
-
-// A killed copy that nobody has reaped yet (a zombie) has ended all the same.
-function alive(pid) {
-  try {
-    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
-  } catch {
-    return false;
-  }
 }
 
 test(
