@@ -67,6 +67,8 @@ export class CountedTime {
 
   /** One second counted against `taskId`, stamped `atMs`; `struck` when it ran the task out. */
   record(atMs: number, taskId: string, struck: boolean, seenMs: number): void {
+    const newest = this.runs[this.runs.length - 1];
+    if (newest && atMs < newest.firstMs + newest.count * 1000) this.letGoFrom(atMs);
     const last = this.runs[this.runs.length - 1];
     const struckAtMs = struck ? atMs : undefined;
     if (
@@ -131,6 +133,22 @@ export class CountedTime {
       add(tallies, run.taskId, seconds, struck);
     }
     return tallies;
+  }
+
+  /**
+   * A second stamped no later than one already kept: the clock was set back.
+   * Seconds kept from before it can't be told apart by their stamps from
+   * those counted since (the same wall-clock times come round again), so
+   * those stamped at or after `atMs` are let go: an absence found later in
+   * those times counts each second once, not also the ones lived before.
+   */
+  private letGoFrom(atMs: number): void {
+    this.runs = this.runs.flatMap((run) => {
+      const kept = Math.min(run.count, Math.max(0, Math.ceil((atMs - run.firstMs) / 1000)));
+      if (kept === run.count) return [run];
+      if (kept === 0) return [];
+      return [{ ...run, count: kept, struckAtMs: undefined }];
+    });
   }
 
   private forget(nowMs: number): void {

@@ -73,6 +73,20 @@ describe("giving time back", () => {
     expect(outcome.givenBack.filter((g) => g.strikeUndone)).toHaveLength(strikes);
   });
 
+  it("counts a clock set back, then forward again, once: only the step forward is given back", () => {
+    const left = stateWith([timed("a", 4 * 3600)]);
+    const counted = new CountedTime(2 * 3600_000);
+    let state = ticks(left, LEFT_MS, 60, counted); // a minute of real time
+    const backMs = LEFT_MS + 60_000 - 3600_000; // the clock set back an hour
+    state = ticks(state, backMs, 30, counted); // half a minute of real time
+    state = ticks(state, backMs + 30_000, 3600, counted); // set forward: the hour handed over at once
+    // The step forward as the host tells it: from just after the last reading to now.
+    const counts = counted.between(backMs + 30_000, LEFT_MS + 90_000);
+    expect(counts).toEqual([{ taskId: "a", seconds: 3600 }]);
+    const { state: given } = giveBack(state, counts, left, LEFT_MS + 91_000);
+    expect(given.tasks[0]!.remainingSeconds).toBe(4 * 3600 - 90);
+  });
+
   it("keeps what happened after the return: seconds counted since, a task added", () => {
     const left = stateWith(normalizeTasks([timed("a", 100), timed("b", 600)]));
     const counted = new CountedTime(60_000);
