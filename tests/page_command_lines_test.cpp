@@ -87,6 +87,25 @@ TEST_F(PageCommandLinesTest, APageThatNeverAnswersEndsTheCallWithAFailure) {
   EXPECT_EQ(answer.err, "Quorvelle didn't answer in time\n");
 }
 
+// What a caller given up on hears is what happened: a change the page has
+// may still be applied, one it never had never will be.
+TEST_F(PageCommandLinesTest, ALateAnswerIsNotConfirmedOnlyWhereThePageMayStillApplyIt) {
+  auto never_sent = submit({{"command", "add"}, {"lines", {"Late probe"}}});
+  ASSERT_EQ(never_sent.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(never_sent.get().exitCode, 1);
+  lines_.page_ready();
+  EXPECT_TRUE(sent().empty());  // withdrawn: the page never applies it
+
+  auto change = submit({{"command", "complete"}});
+  auto read = submit({{"command", "status"}});
+  ASSERT_EQ(change.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  const shell::CommandLineAnswer unconfirmed = change.get();
+  EXPECT_EQ(unconfirmed.exitCode, kNotConfirmedExit);
+  EXPECT_EQ(unconfirmed.err,
+            "Quorvelle didn't confirm this in time; the change may still be applied\n");
+  EXPECT_EQ(read.get().exitCode, 1);  // a read changes nothing
+}
+
 TEST_F(PageCommandLinesTest, ProgressIsPrintedAndHoldsOffTheTimeLimitForEveryLine) {
   std::vector<shell::CommandLineAnswer> progress;
   std::mutex progress_mutex;

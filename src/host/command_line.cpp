@@ -173,7 +173,8 @@ std::string usage_text() {
       "  --help           print this help\n"
       "  --version        print the version\n"
       "\n"
-      "Exit status: 0 done, 1 failed or not running, 2 bad usage.\n");
+      "Exit status: 0 done, 1 failed or not running, 2 bad usage, 3 not\n"
+      "confirmed in time (the change may still be applied).\n");
 }
 
 bool is_page_command(Verb verb) { return !page_command_name(verb).empty(); }

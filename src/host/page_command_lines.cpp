@@ -1,6 +1,8 @@
 #include "host/page_command_lines.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include <asio/steady_timer.hpp>
 
@@ -17,11 +19,26 @@ bool is_request_id(const Json& args) {
          (id->is_number_unsigned() || id->get<std::int64_t>() >= 0);
 }
 
+// Whether `request` changes the tasks (as the page's own list of them says):
+// a read (status) changes nothing, however late it is answered.
+bool changes_tasks(const Json& request) {
+  static constexpr std::array<std::string_view, 5> kChanging{"add", "complete", "pause", "resume",
+                                                             "add-five-minutes"};
+  const auto command = request.find("command");
+  if (command == request.end() || !command->is_string()) return false;
+  return std::find(kChanging.begin(), kChanging.end(), command->get<std::string>()) !=
+         kChanging.end();
+}
+
 }  // namespace
 
 struct PageCommandLines::Pending {
   Answer answer;
   asio::steady_timer timer;
+  // A command that changes the tasks: once the page has it, it may be
+  // applied however late, so a caller given up on is told "not confirmed".
+  bool changes = false;
+  bool sent = false;
 };
 
 PageCommandLines::PageCommandLines(asio::any_io_executor timers, Send send,
@@ -42,8 +59,8 @@ void PageCommandLines::submit(Json request, Answer answer) {
       taken = true;
       const std::uint64_t id = next_id_++;
       request["id"] = id;
-      auto pending =
-          std::make_unique<Pending>(Pending{std::move(answer), asio::steady_timer(timers_)});
+      auto pending = std::make_unique<Pending>(
+          Pending{std::move(answer), asio::steady_timer(timers_), changes_tasks(request), ready_});
       arm(id, *pending);
       pending_.emplace(id, std::move(pending));
       send_now = ready_;
@@ -64,6 +81,12 @@ void PageCommandLines::page_ready() {
     std::lock_guard lock(mutex_);
     ready_ = true;
     waiting.swap(waiting_);
+    for (const Json& request : waiting) {
+      if (const auto found = pending_.find(request["id"].get<std::uint64_t>());
+          found != pending_.end()) {
+        found->second->sent = true;
+      }
+    }
   }
   for (const Json& request : waiting) send_(request);
 }
@@ -145,9 +168,17 @@ void PageCommandLines::expire(std::uint64_t id) {
       arm(id, *found->second);
       return;
     }
+    // Never sent: withdrawn, so that the refusal below is the truth.
+    std::erase_if(waiting_, [id](const Json& request) { return request["id"] == id; });
   }
   std::unique_ptr<Pending> pending = take(id);
   if (!pending) return;
+  if (pending->sent && pending->changes) {
+    pending->answer(shell::CommandLineAnswer{
+        kNotConfirmedExit, "",
+        "Quorvelle didn't confirm this in time; the change may still be applied\n"});
+    return;
+  }
   pending->answer(shell::CommandLineAnswer{1, "", "Quorvelle didn't answer in time\n"});
 }
 

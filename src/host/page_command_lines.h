@@ -1,10 +1,13 @@
 // Command lines that the running copy's page answers (add, complete,
 // status...): each goes to the page as a "command-line" event with an id,
 // and the page's answer_command_line call with that id ends it. Those that
-// come before the page is listening wait for it; one the page never answers
-// ends with a failure after a while, but not while the page reports
-// progress on a long one (which the others then wait behind). When the page
-// is lost (its web process ended), every command line waiting on it fails.
+// come before the page is listening wait for it. One the page never answers
+// ends after a while, but not while the page reports progress on a long one
+// (which the others then wait behind): one the page never had is withdrawn
+// and refused; one that changes the tasks and that the page has is "not
+// confirmed" (kNotConfirmedExit), since the page may still apply it. When
+// the page is lost (its web process ended), every command line waiting on
+// it fails.
 // What the page says is printed without control characters or escape
 // sequences, which would otherwise reach the caller's terminal. Thread-safe.
 #pragma once
@@ -26,6 +29,10 @@
 #include "state/strict_json.h"
 
 namespace quorvelle {
+
+// The exit code of a command that the program may still carry out: it was
+// neither confirmed nor refused in time.
+inline constexpr int kNotConfirmedExit = 3;
 
 class PageCommandLines {
  public:
