@@ -30,7 +30,7 @@ function executable(file) {
 }
 
 /**
- * The absolute path to start for `program`: a table entry found in the
+ * The absolute path to start for `name`: a table entry found in the
  * system's directories, or an absolute path of the project's own (or of a
  * table entry, such as /usr/bin/python3). Throws for anything else.
  */
