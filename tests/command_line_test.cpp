@@ -79,7 +79,17 @@ TEST(CommandLineParsing, BadUsageSaysWhat) {
        "--max-width takes a number of characters from 1 to 1000"},
       {{"--verbose"}, "unknown command: --verbose"},
       {{"add"}, "add needs at least one line, or - to read standard input"},
-      {{"complete", "now"}, "complete takes no arguments"},
+      {{"complete", "now"}, "complete takes only --request-id ID"},
+      {{"focus", "now"}, "focus takes no arguments"},
+      {{"add", "--request-id"}, "--request-id takes 1 to 64 letters, digits and . _ : -"},
+      {{"pause", "--request-id="}, "--request-id takes 1 to 64 letters, digits and . _ : -"},
+      {{"add", "--request-id", "a b", "x"},
+       "--request-id takes 1 to 64 letters, digits and . _ : -"},
+      {{"add", "--request-id", std::string(65, 'k'), "x"},
+       "--request-id takes 1 to 64 letters, digits and . _ : -"},
+      {{"add", "--request-id=k"}, "add needs at least one line, or - to read standard input"},
+      {{"resume", "--request-id=k", "--request-id=j"}, "resume takes only --request-id ID"},
+      {{"spotlight", "--request-id=k"}, "spotlight takes no arguments"},
       {{"status", "--yaml"},
        "status takes --json, --format text|json|waybar, --follow and --max-width N"},
       {{"status", "--json", "--json"},
@@ -120,6 +130,30 @@ TEST(CommandLineParsing, OnlyTheRunningCopysCommandsGoToThePage) {
             Json({{"command", "add"}, {"lines", {"a", "b"}}}));
   EXPECT_EQ(page_request(parse_command_line({"status", "--json"}).value()),
             Json({{"command", "status"}, {"json", true}}));
+}
+
+TEST(CommandLineParsing, ARequestIdGoesWithTheChangeAndIsCheckedWhenForwarded) {
+  const std::pair<Args, Json> cases[] = {
+      {{"add", "--request-id", "nightly:2026-12-18_a.1", "--request-id", "b"},
+       {{"command", "add"},
+        {"lines", {"--request-id", "b"}},
+        {"requestId", "nightly:2026-12-18_a.1"}}},
+      {{"complete", "--request-id=k"}, {{"command", "complete"}, {"requestId", "k"}}},
+      {{"add", "x", "--request-id=k"}, {{"command", "add"}, {"lines", {"x", "--request-id=k"}}}},
+  };
+  for (const auto& [args, request] : cases) {
+    Result<CommandLine> parsed = parse_command_line(args);
+    ASSERT_TRUE(parsed) << parsed.failure().text;
+    EXPECT_EQ(page_request(parsed.value()), request);
+    Result<Json> read = read_page_request(request.dump());
+    ASSERT_TRUE(read) << read.failure().text;
+    EXPECT_EQ(read.value(), request);
+  }
+  for (const char* forged : {R"({"command":"status","requestId":"k"})",
+                             R"({"command":"add","lines":["x"],"requestId":"../x"})",
+                             R"({"command":"pause","requestId":7})"}) {
+    EXPECT_FALSE(read_page_request(forged)) << forged;
+  }
 }
 
 TEST(CommandLineParsing, StandardInputTakesThePlaceOfEachDash) {

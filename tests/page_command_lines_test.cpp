@@ -106,6 +106,53 @@ TEST_F(PageCommandLinesTest, ALateAnswerIsNotConfirmedOnlyWhereThePageMayStillAp
   EXPECT_EQ(read.get().exitCode, 1);  // a read changes nothing
 }
 
+// A script that retries a change with the same request id applies it once:
+// the retry waits for the first one's answer, or gets it again once given,
+// even after the first caller was told "not confirmed".
+TEST_F(PageCommandLinesTest, ARetriedRequestIdIsSentToThePageOnceAndGetsItsAnswer) {
+  lines_.page_ready();
+  const Json add{{"command", "add"}, {"lines", {"Late probe"}}, {"requestId", "probe-1"}};
+  auto first = submit(add);
+  ASSERT_EQ(first.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(first.get().exitCode, kNotConfirmedExit);
+  auto retry = submit(add);  // while the page still has the first
+  auto other = submit({{"command", "add"}, {"lines", {"Other"}}, {"requestId", "probe-2"}});
+  ASSERT_EQ(sent().size(), 2u);
+  EXPECT_EQ(sent()[0]["requestId"], "probe-1");
+
+  ASSERT_TRUE(lines_.answer({{"id", 1}, {"exitCode", 0}, {"output", "Added 1 task"}}));
+  EXPECT_EQ(retry.get().out, "Added 1 task\n");
+  auto once_more = submit(add);  // answered now: the same answer, not sent
+  EXPECT_EQ(once_more.get().out, "Added 1 task\n");
+  EXPECT_EQ(sent().size(), 2u);
+
+  // A read and a change without an id are sent each time.
+  for (int i = 0; i < 2; ++i) {
+    (void)submit({{"command", "status"}, {"requestId", "probe-1"}});
+    (void)submit({{"command", "complete"}});
+  }
+  EXPECT_EQ(sent().size(), 6u);
+  ASSERT_TRUE(lines_.answer({{"id", 2}, {"exitCode", 0}, {"output", "Added 1 task"}}));
+  EXPECT_EQ(other.get().out, "Added 1 task\n");
+}
+
+TEST_F(PageCommandLinesTest, OnlyTheLastAnswersAreRememberedForRetries) {
+  lines_.page_ready();
+  const auto change = [](int n) {
+    return Json{{"command", "pause"}, {"requestId", "r" + std::to_string(n)}};
+  };
+  const int count = static_cast<int>(PageCommandLines::kRememberedAnswers) + 1;
+  for (int n = 1; n <= count; ++n) {
+    auto answered = submit(change(n));
+    ASSERT_TRUE(lines_.answer({{"id", n}, {"exitCode", 0}, {"output", "Paused"}}));
+    answered.get();
+  }
+  (void)submit(change(count));  // remembered
+  EXPECT_EQ(sent().size(), static_cast<std::size_t>(count));
+  (void)submit(change(1));  // forgotten: sent again
+  EXPECT_EQ(sent().size(), static_cast<std::size_t>(count + 1));
+}
+
 TEST_F(PageCommandLinesTest, ProgressIsPrintedAndHoldsOffTheTimeLimitForEveryLine) {
   std::vector<shell::CommandLineAnswer> progress;
   std::mutex progress_mutex;
@@ -138,16 +185,21 @@ TEST_F(PageCommandLinesTest, ProgressIsPrintedAndHoldsOffTheTimeLimitForEveryLin
 
 TEST_F(PageCommandLinesTest, ALostPageFailsEveryWaitingLineAndTheNextPageTakesNewOnes) {
   lines_.page_ready();
-  auto sent_one = submit({{"command", "complete"}});
+  auto sent_change = submit({{"command", "complete"}});
+  auto sent_read = submit({{"command", "status"}});
   lines_.page_lost(false);
   auto queued = submit({{"command", "status"}});
-  const shell::CommandLineAnswer lost = sent_one.get();
-  EXPECT_EQ(lost.exitCode, 1);
-  EXPECT_EQ(lost.err, "Quorvelle's view stopped before it answered\n");
-  EXPECT_EQ(sent().size(), 1u);  // the new one waits for the new page
+  // The view may have saved the change before it went.
+  const shell::CommandLineAnswer lost = sent_change.get();
+  EXPECT_EQ(lost.exitCode, kNotConfirmedExit);
+  EXPECT_EQ(lost.err,
+            "Quorvelle's view stopped before it confirmed this; the change may still be "
+            "applied\n");
+  EXPECT_EQ(sent_read.get().err, "Quorvelle's view stopped before it answered\n");
+  EXPECT_EQ(sent().size(), 2u);  // the new one waits for the new page
   lines_.page_ready();
-  ASSERT_EQ(sent().size(), 2u);
-  ASSERT_TRUE(lines_.answer({{"id", 2}, {"exitCode", 0}, {"output", "ok"}}));
+  ASSERT_EQ(sent().size(), 3u);
+  ASSERT_TRUE(lines_.answer({{"id", 3}, {"exitCode", 0}, {"output", "ok"}}));
   EXPECT_EQ(queued.get().out, "ok\n");
 
   lines_.page_lost(true);  // no page will come again: refused at once

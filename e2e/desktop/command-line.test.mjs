@@ -136,3 +136,39 @@ test("add starts the program when none is running", async (t) => {
   assert.ok(copy, "a copy holds the data directory");
   assert.match(quorvelle(session.env, ["status"]).out, /^Fresh start 0[45]:\d\d\n$/);
 });
+
+test("a change sent again with its request id is applied once, also after a restart", async (t) => {
+  const session = await privateSession(t);
+  let stateFile;
+  ({ home, stateFile } = prepareHome(
+    stateWith([task("a", "Write the report", { timeAssignedSeconds: 1800 })]),
+  ));
+  app = await startProgram({ home, env: session.env });
+  const run = (args) => quorvelle(session.env, args);
+  const add = ["add", "--request-id", "nightly-2026-12-18", "Probe [05:00]", "Second probe"];
+  const complete = ["complete", "--request-id=done-1"];
+
+  for (let i = 0; i < 2; i++) {
+    assert.deepEqual(run(add), { code: 0, out: "Successfully added 2 tasks!\n", err: "" });
+    assert.deepEqual(run(complete), { code: 0, out: "Completed: Write the report\n", err: "" });
+  }
+  const titles = (state) => state.tasks.map((t) => [t.title, t.status]);
+  const expected = [
+    ["Write the report", "completed"],
+    ["Probe", "in_progress"],
+    ["Second probe", "pending"],
+  ];
+  assert.deepEqual(titles(read(stateFile)), expected);
+
+  // The running copy that remembered the id is gone; its tasks are not.
+  await app.stop();
+  app = await startProgram({ home, env: session.env });
+  assert.deepEqual(run(add), { code: 0, out: "Successfully added 2 tasks!\n", err: "" });
+  assert.deepEqual(run(["add", "--request-id", "nightly-2026-12-19", "Probe [05:00]"]).code, 0);
+  const saved = await eventually(() => {
+    const state = read(stateFile);
+    return state.tasks.length >= 4 && state;
+  }, 5000).catch(() => read(stateFile));
+  assert.deepEqual(titles(saved), [...expected, ["Probe", "pending"]]);
+  assert.deepEqual(run(["add", "--request-id", "a b", "x"]).code, 2);
+});

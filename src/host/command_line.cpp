@@ -114,12 +114,46 @@ Result<CommandLine> parse_status_options(const std::vector<std::string>& args) {
   return read;
 }
 
+constexpr std::size_t kMaxRequestId = 64;
+
+bool takes_request_id(Verb verb) {
+  return verb == Verb::kAdd || verb == Verb::kComplete || verb == Verb::kPause ||
+         verb == Verb::kResume;
+}
+
+// A leading --request-id ID (or --request-id=ID) taken off `args` into
+// `command`.
+Status take_request_id(std::vector<std::string>& args, CommandLine& command) {
+  if (args.empty() || !is_option(args.front(), "--request-id")) return success();
+  std::size_t i = 0;
+  const std::optional<std::string> id = option_value(args, i, "--request-id");
+  if (!id || !is_request_id(*id)) {
+    return Failure{text_format(tr("--request-id takes 1 to %d letters, digits and . _ : -"),
+                               static_cast<int>(kMaxRequestId)),
+                   ""};
+  }
+  command.requestId = *id;
+  args.erase(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(i + 1));
+  return success();
+}
+
 }  // namespace
+
+bool is_request_id(std::string_view id) {
+  return !id.empty() && id.size() <= kMaxRequestId && std::all_of(id.begin(), id.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == ':' ||
+           c == '-';
+  });
+}
 
 Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
   if (args.empty()) return CommandLine{};
   const std::string& first = args.front();
-  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  CommandLine command{page_command_verb(first), {}, false, false};
+  if (takes_request_id(command.verb)) {
+    if (Status taken = take_request_id(rest, command); !taken) return taken.failure();
+  }
   if (first == "--help" || first == "-h" || first == "help") {
     if (!rest.empty()) return Failure{tr("--help takes no arguments"), ""};
     return CommandLine{Verb::kHelp, {}, false, false};
@@ -131,7 +165,8 @@ Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
   if (first == "add") {
     if (rest.empty())
       return Failure{tr("add needs at least one line, or - to read standard input"), ""};
-    return CommandLine{Verb::kAdd, rest, false, false};
+    command.lines = std::move(rest);
+    return command;
   }
   if (first == "history") {
     if (rest.size() == 1 && rest.front() == "--csv")
@@ -139,9 +174,14 @@ Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
     return Failure{tr("history takes --csv"), ""};
   }
   if (first == "status") return parse_status_options(rest);
-  if (const Verb verb = page_command_verb(first); verb != Verb::kStart) {
-    if (!rest.empty()) return Failure{text_format(tr("%s takes no arguments"), first.c_str()), ""};
-    return CommandLine{verb, {}, false, false};
+  if (command.verb != Verb::kStart) {
+    if (!rest.empty()) {
+      return Failure{takes_request_id(command.verb)
+                         ? text_format(tr("%s takes only --request-id ID"), first.c_str())
+                         : text_format(tr("%s takes no arguments"), first.c_str()),
+                     ""};
+    }
+    return command;
   }
   return Failure{text_format(tr("unknown command: %s"), printable_text(first).c_str()), ""};
 }
@@ -172,6 +212,8 @@ std::string usage_text() {
       "Options:\n"
       "  --help           print this help\n"
       "  --version        print the version\n"
+      "  --request-id ID  after add, complete, pause or resume: the same ID sent\n"
+      "                   again applies the change once (for scripts that retry)\n"
       "\n"
       "Exit status: 0 done, 1 failed or not running, 2 bad usage, 3 not\n"
       "confirmed in time (the change may still be applied).\n");
@@ -183,6 +225,7 @@ Json page_request(const CommandLine& command) {
   Json request{{"command", page_command_name(command.verb)}};
   if (command.verb == Verb::kAdd) request["lines"] = command.lines;
   if (command.verb == Verb::kStatus) request["json"] = command.json;
+  if (!command.requestId.empty()) request["requestId"] = command.requestId;
   return request;
 }
 
@@ -208,6 +251,9 @@ Result<Json> read_page_request(std::string_view text) {
       for (std::string& line : read.lines) line = title_text(line);
     } else if (key == "json" && verb == Verb::kStatus && value.is_boolean()) {
       read.json = value.get<bool>();
+    } else if (key == "requestId" && takes_request_id(verb) && value.is_string() &&
+               is_request_id(value.get<std::string>())) {
+      read.requestId = value.get<std::string>();
     } else {
       return Failure{"unexpected `" + key + "` for " + name, ""};
     }

@@ -1,7 +1,8 @@
 // The program's command line: what a user or a script asked for.
 //   quorvelle                     start, or bring the running window forward
-//   quorvelle add LINE...         add tasks ("-" reads lines from stdin)
-//   quorvelle complete|pause|resume|spotlight|focus
+//   quorvelle add [--request-id ID] LINE...   add tasks ("-" reads lines from stdin)
+//   quorvelle complete|pause|resume [--request-id ID]
+//   quorvelle spotlight|focus
 //   quorvelle status [--json | --format text|json|waybar] [--follow] [--max-width N]
 //   quorvelle history --csv       print the history log as CSV
 //   quorvelle --help | --version
@@ -50,7 +51,13 @@ struct CommandLine {
   StatusFormat format = StatusFormat::kText;
   bool follow = false;
   std::optional<std::size_t> maxWidth = std::nullopt;
+  // add, complete, pause, resume: the caller's id for this change, so that
+  // sending it again applies it once ("" when none was given).
+  std::string requestId = {};
 };
+
+// Whether `id` may be a request id: 1 to 64 ASCII letters, digits and . _ : -
+bool is_request_id(std::string_view id);
 
 // The arguments after the program name. A failure's text says what is
 // wrong, for a line above the usage.
@@ -62,7 +69,8 @@ std::string usage_text();
 // Whether the running copy's page answers this command.
 bool is_page_command(Verb verb);
 
-// The request the page receives for a page command: {command, lines?, json?}.
+// The request the page receives for a page command: {command, lines?, json?,
+// requestId?}.
 // It is also what the calling process hands the running copy.
 Json page_request(const CommandLine& command);
 

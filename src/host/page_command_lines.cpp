@@ -7,6 +7,7 @@
 #include <asio/steady_timer.hpp>
 
 #include "host/command_line.h"
+#include "i18n/translations.h"
 #include "state/utf8.h"
 
 namespace quorvelle {
@@ -30,15 +31,32 @@ bool changes_tasks(const Json& request) {
          kChanging.end();
 }
 
+// A text the caller prints as a line of its own.
+std::string answer_line(const char* text) { return std::string(text) + "\n"; }
+
+// The caller's request id, "" when it gave none.
+std::string request_key(const Json& request) {
+  const auto key = request.find("requestId");
+  return key != request.end() && key->is_string() ? key->get<std::string>() : "";
+}
+
 }  // namespace
 
 struct PageCommandLines::Pending {
-  Answer answer;
+  // Who waits for the answer: the caller, and any retry with the same
+  // request id. Empty once they were told "not confirmed" while the page
+  // still has the change: its late answer is then only remembered.
+  std::vector<Answer> callers;
   asio::steady_timer timer;
   // A command that changes the tasks: once the page has it, it may be
   // applied however late, so a caller given up on is told "not confirmed".
   bool changes = false;
   bool sent = false;
+  // A text the caller prints as a line of its own.
+  std::string answer_line(const char* text) { return std::string(text) + "\n"; }
+
+  // The caller's request id, "" when it gave none.
+  std::string key;
 };
 
 PageCommandLines::PageCommandLines(asio::any_io_executor timers, Send send,
@@ -51,25 +69,42 @@ PageCommandLines::~PageCommandLines() {
 }
 
 void PageCommandLines::submit(Json request, Answer answer) {
+  std::optional<shell::CommandLineAnswer> given;
   bool send_now = false;
-  bool taken = false;
   {
     std::lock_guard lock(mutex_);
-    if (!gone_) {
-      taken = true;
+    const bool changes = changes_tasks(request);
+    std::string key = changes ? request_key(request) : "";
+    if (!key.empty()) given = remembered(key);
+    if (!given && !key.empty()) {
+      if (const auto joined = in_flight_.find(key); joined != in_flight_.end()) {
+        // A retry of a change the page has: it waits for that answer
+        // rather than applying the change a second time.
+        Pending& pending = *pending_.at(joined->second);
+        pending.callers.push_back(std::move(answer));
+        if (pending.callers.size() == 1) arm(joined->second, pending);
+        return;
+      }
+    }
+    if (!given && gone_) {  // no page will come again
+      given = shell::CommandLineAnswer{
+          1, "",
+          answer_line(tr("Quorvelle's view has stopped: close Quorvelle and open it again"))};
+    }
+    if (!given) {
       const std::uint64_t id = next_id_++;
       request["id"] = id;
-      auto pending = std::make_unique<Pending>(
-          Pending{std::move(answer), asio::steady_timer(timers_), changes_tasks(request), ready_});
+      auto pending = std::make_unique<Pending>(Pending{
+          {std::move(answer)}, asio::steady_timer(timers_), changes, ready_, std::move(key)});
+      if (!pending->key.empty()) in_flight_.emplace(pending->key, id);
       arm(id, *pending);
       pending_.emplace(id, std::move(pending));
       send_now = ready_;
       if (!send_now) waiting_.push_back(request);
     }
   }
-  if (!taken) {  // no page will come again
-    answer(shell::CommandLineAnswer{
-        1, "", "Quorvelle's view has stopped: close Quorvelle and open it again\n"});
+  if (given) {
+    answer(std::move(*given));
     return;
   }
   if (send_now) send_(request);
@@ -102,14 +137,14 @@ Status PageCommandLines::answer(const Json& args) {
     return Failure{"exitCode: expected 0 or 1", ""};
   }
   if (output == args.end() || !output->is_string()) return Failure{"output: expected a string", ""};
-  std::unique_ptr<Pending> pending = take(id->get<std::uint64_t>());
-  if (!pending) return Failure{"id: no command line waits for this answer", ""};
   shell::CommandLineAnswer answered;
   answered.exitCode = static_cast<int>(code->get<std::int64_t>());
   std::string text = printable_text(output->get<std::string>());
   if (!text.empty() && text.back() != '\n') text += '\n';
   (answered.exitCode == 0 ? answered.out : answered.err) = std::move(text);
-  pending->answer(std::move(answered));
+  std::unique_ptr<Pending> pending = take(id->get<std::uint64_t>(), &answered);
+  if (!pending) return Failure{"id: no command line waits for this answer", ""};
+  for (const Answer& caller : pending->callers) caller(answered);
   return success();
 }
 
@@ -119,17 +154,17 @@ Status PageCommandLines::progress(const Json& args) {
   const auto output = args.find("output");
   if (!is_request_id(args)) return Failure{"id: expected a whole number", ""};
   if (output == args.end() || !output->is_string()) return Failure{"output: expected a string", ""};
-  Answer answer;
+  std::vector<Answer> callers;
   {
     std::lock_guard lock(mutex_);
     const auto found = pending_.find(id->get<std::uint64_t>());
     if (found == pending_.end()) return Failure{"id: no command line waits for this answer", ""};
     working_ = found->first;
-    answer = found->second->answer;
+    callers = found->second->callers;
   }
   std::string text = printable_text(output->get<std::string>());
   if (!text.empty() && text.back() != '\n') text += '\n';
-  answer(shell::CommandLineAnswer{0, "", std::move(text), false});
+  for (const Answer& caller : callers) caller(shell::CommandLineAnswer{0, "", text, false});
   return success();
 }
 
@@ -142,11 +177,20 @@ void PageCommandLines::page_lost(bool for_good) {
     working_.reset();
     lost.swap(pending_);
     waiting_.clear();
+    in_flight_.clear();
   }
   for (auto& [id, pending] : lost) {
     pending->timer.cancel();
-    pending->answer(
-        shell::CommandLineAnswer{1, "", "Quorvelle's view stopped before it answered\n"});
+    // A change the page had may have been saved before it went.
+    const shell::CommandLineAnswer answered =
+        pending->sent && pending->changes
+            ? shell::CommandLineAnswer{kNotConfirmedExit, "",
+                                       answer_line(tr("Quorvelle's view stopped before it "
+                                                      "confirmed this; the change may still "
+                                                      "be applied"))}
+            : shell::CommandLineAnswer{
+                  1, "", answer_line(tr("Quorvelle's view stopped before it answered"))};
+    for (const Answer& caller : pending->callers) caller(answered);
   }
 }
 
@@ -158,44 +202,69 @@ void PageCommandLines::arm(std::uint64_t id, Pending& pending) {
 }
 
 void PageCommandLines::expire(std::uint64_t id) {
+  std::vector<Answer> told;
   {
     // The page is busy with a long one that it said it is working on: the
     // others wait behind it rather than fail.
     std::lock_guard lock(mutex_);
     const auto found = pending_.find(id);
     if (found == pending_.end()) return;
+    Pending& pending = *found->second;
     if (working_) {
-      arm(id, *found->second);
+      arm(id, pending);
       return;
+    }
+    if (pending.sent && pending.changes && !pending.key.empty()) {
+      // Kept, so that a retry waits for the page's late answer.
+      told.swap(pending.callers);
     }
     // Never sent: withdrawn, so that the refusal below is the truth.
     std::erase_if(waiting_, [id](const Json& request) { return request["id"] == id; });
   }
-  std::unique_ptr<Pending> pending = take(id);
-  if (!pending) return;
-  if (pending->sent && pending->changes) {
-    pending->answer(shell::CommandLineAnswer{
-        kNotConfirmedExit, "",
-        "Quorvelle didn't confirm this in time; the change may still be applied\n"});
-    return;
-  }
-  pending->answer(shell::CommandLineAnswer{1, "", "Quorvelle didn't answer in time\n"});
+  std::unique_ptr<Pending> pending = told.empty() ? take(id) : nullptr;
+  if (pending) told.swap(pending->callers);
+  const bool may_apply = pending ? pending->sent && pending->changes : !told.empty();
+  const shell::CommandLineAnswer answered =
+      may_apply
+          ? shell::CommandLineAnswer{kNotConfirmedExit, "",
+                                     answer_line(tr("Quorvelle didn't confirm this in time; "
+                                                    "the change may still be applied"))}
+          : shell::CommandLineAnswer{1, "", answer_line(tr("Quorvelle didn't answer in time"))};
+  for (const Answer& caller : told) caller(answered);
 }
 
-std::unique_ptr<PageCommandLines::Pending> PageCommandLines::take(std::uint64_t id) {
+std::unique_ptr<PageCommandLines::Pending> PageCommandLines::take(
+    std::uint64_t id, const shell::CommandLineAnswer* answered) {
   std::lock_guard lock(mutex_);
   const auto found = pending_.find(id);
   if (found == pending_.end()) return nullptr;
   std::unique_ptr<Pending> pending = std::move(found->second);
   pending_.erase(found);
+  if (!pending->key.empty()) {
+    in_flight_.erase(pending->key);
+    // Remembered in the same step, so that no retry falls between.
+    if (answered != nullptr) {
+      answered_.emplace_back(pending->key, *answered);
+      if (answered_.size() > kRememberedAnswers) answered_.pop_front();
+    }
+  }
   if (working_ == id) {
     // The long one is done: those that waited behind it get a whole limit
     // from now, not what was left of one armed while it worked.
     working_.reset();
-    for (auto& [waiting, other] : pending_) arm(waiting, *other);
+    for (auto& [waiting, other] : pending_) {
+      if (!other->callers.empty()) arm(waiting, *other);
+    }
   }
   pending->timer.cancel();
   return pending;
+}
+
+std::optional<shell::CommandLineAnswer> PageCommandLines::remembered(const std::string& key) const {
+  for (auto it = answered_.rbegin(); it != answered_.rend(); ++it) {
+    if (it->first == key) return it->second;
+  }
+  return std::nullopt;
 }
 
 std::string printable_text(std::string_view text) {

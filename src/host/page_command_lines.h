@@ -7,7 +7,12 @@
 // and refused; one that changes the tasks and that the page has is "not
 // confirmed" (kNotConfirmedExit), since the page may still apply it. When
 // the page is lost (its web process ended), every command line waiting on
-// it fails.
+// it ends the same way: refused when the page never had it, not confirmed
+// when it had a change.
+// A change may carry the caller's request id (`requestId`): the same id
+// sent again while the first is still with the page waits for that one's
+// answer, and once answered (even after its caller gave up) gets the same
+// answer again, so that a script retrying a change never applies it twice.
 // What the page says is printed without control characters or escape
 // sequences, which would otherwise reach the caller's terminal. Thread-safe.
 #pragma once
@@ -15,6 +20,7 @@
 #include <asio/any_io_executor.hpp>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,8 +50,12 @@ class PageCommandLines {
                    std::chrono::milliseconds limit = std::chrono::seconds(30));
   ~PageCommandLines();
 
-  // `request` is the page request ({command, ...}); an id is added to it.
+  // `request` is the page request ({command, requestId?, ...}); an id is
+  // added to it.
   void submit(Json request, Answer answer);
+
+  // How many answered request ids are remembered for retries.
+  static constexpr std::size_t kRememberedAnswers = 256;
 
   // The page listens now: what waited goes out, and later ones at once.
   void page_ready();
@@ -67,7 +77,13 @@ class PageCommandLines {
   // Starts `id`'s time limit afresh; called with the mutex held.
   void arm(std::uint64_t id, Pending& pending);
   void expire(std::uint64_t id);
-  std::unique_ptr<Pending> take(std::uint64_t id);
+  // Ends `id`'s wait; `answered`, the page's answer, is remembered for its
+  // request id.
+  std::unique_ptr<Pending> take(std::uint64_t id,
+                                const shell::CommandLineAnswer* answered = nullptr);
+  // The answer already given to `key`, if it is remembered; called with
+  // the mutex held.
+  std::optional<shell::CommandLineAnswer> remembered(const std::string& key) const;
 
   asio::any_io_executor timers_;
   Send send_;
@@ -80,6 +96,9 @@ class PageCommandLines {
   std::uint64_t next_id_ = 1;
   std::map<std::uint64_t, std::unique_ptr<Pending>> pending_;
   std::vector<Json> waiting_;
+  // Request ids with the page now, and the last ones answered, oldest first.
+  std::map<std::string, std::uint64_t> in_flight_;
+  std::deque<std::pair<std::string, shell::CommandLineAnswer>> answered_;
 };
 
 // `text` as it may reach a terminal or a panel: escape sequences, control

@@ -138,6 +138,36 @@ describe("answerCommand", () => {
   });
 });
 
+describe("a request id", () => {
+  it("adds its tasks once, under ids made from it, however often it comes", () => {
+    const added: string[] = [];
+    const { t } = target(running);
+    t.addTasks = (tasks, ids) => {
+      added.push(...(ids ?? []));
+      return true;
+    };
+    const request = { id: 1, command: "add", lines: ["One", "Two"], requestId: "nightly-42" };
+    const done = { exitCode: 0, output: "Successfully added 2 tasks!" };
+    expect(answerCommand(request, t)).toEqual(done);
+    expect(added).toHaveLength(2);
+    for (const id of added)
+      expect(id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(added[0]).not.toBe(added[1]);
+
+    // Sent again once its tasks are in the queue (after a restart, say).
+    const withThem: CommandTarget = {
+      ...t,
+      state: stateWith([...running.tasks, task(added[0]!), task(added[1]!)]),
+    };
+    expect(answerCommand({ ...request, id: 2 }, withThem)).toEqual(done);
+    expect(added).toHaveLength(2);
+
+    expect(answerCommand({ ...request, id: 3, requestId: "nightly-43" }, withThem)).toEqual(done);
+    expect(added).toHaveLength(4);
+    expect(added.slice(2)).not.toContain(added[0]);
+  });
+});
+
 describe("answerOnceSaved", () => {
   it.each([
     ["complete", "Completed: Write the report", ["complete", "save"]],

@@ -6,6 +6,7 @@ import names from "../../src/bridge_names.json";
 import type { HostBridge } from "./host";
 import { typedImportMessage } from "./importMessages";
 import { addTasksFromText, type TaskAdder } from "./importText";
+import { requestTaskIds } from "./requestTaskIds";
 import { panelStatus, statusLine, statusObject } from "./panelStatus";
 import { findActiveTaskIndex } from "./state";
 import type { AppState } from "./types";
@@ -20,6 +21,8 @@ export interface CommandLineRequest {
   json?: boolean;
   /** The task the tray's menu showed: the command acts on it alone. */
   taskId?: string;
+  /** The caller's id for this change: sent again, it is applied once. */
+  requestId?: string;
 }
 
 export interface CommandLineAnswer {
@@ -52,7 +55,10 @@ export function answerCommand(request: CommandLineRequest, target: CommandTarget
   }
   switch (request.command) {
     case "add": {
-      const result = addTasksFromText(target, (request.lines ?? []).join("\n"));
+      const result = addTasksFromText(
+        requestAdder(target, request.requestId),
+        (request.lines ?? []).join("\n"),
+      );
       return { exitCode: result.kind === "added" ? 0 : 1, output: typedImportMessage(result) };
     }
     case "status":
@@ -94,6 +100,22 @@ export function answerCommand(request: CommandLineRequest, target: CommandTarget
     default:
       return { exitCode: 1, output: t("commands.unknown", { command: request.command }) };
   }
+}
+
+/**
+ * Adds with ids made from the request id, and not again when its first task
+ * is already in the queue: the same request came before (the program may
+ * have restarted since, so the host's memory of it is gone).
+ */
+function requestAdder(target: CommandTarget, requestId: string | undefined): TaskAdder {
+  if (requestId === undefined) return target;
+  return {
+    addTasks(tasks) {
+      const ids = requestTaskIds(requestId, tasks.length);
+      if (target.state.tasks.some((task) => task.id === ids[0])) return true;
+      return target.addTasks(tasks, ids);
+    },
+  };
 }
 
 /** Commands that change the tasks: acknowledged only once the change is on disk. */

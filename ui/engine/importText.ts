@@ -6,7 +6,7 @@
 
 /** The one store operation an import needs: false when nothing was added, the file would be too large. */
 export interface TaskAdder {
-  addTasks(tasks: readonly ParsedTask[]): boolean;
+  addTasks(tasks: readonly ParsedTask[], ids?: readonly string[]): boolean;
 }
 
 export type ImportResult =

@@ -218,14 +218,22 @@ export class TaskStore {
   }
 
   /**
-   * Appends the tasks as one change; nothing is added, and false returned,
-   * when the task file would then grow past what it may hold.
+   * Appends the tasks as one change, with `ids` where given; nothing is
+   * added, and false returned, when the task file would then grow past
+   * what it may hold.
    */
-  addTasks(tasks: readonly ParsedTask[]): boolean {
+  addTasks(tasks: readonly ParsedTask[], ids?: readonly string[]): boolean {
     const now = this.timestamp();
     const action: TaskAction = {
       type: "addTasks",
-      payload: { tasks: tasks.map(({ title, seconds }) => ({ id: this.newId(), title, seconds })), now },
+      payload: {
+        tasks: tasks.map(({ title, seconds }, index) => ({
+          id: ids?.[index] ?? this.newId(),
+          title,
+          seconds,
+        })),
+        now,
+      },
     };
     const before = this.snapshot.state;
     const applied = applyAction(before, action);

@@ -111,7 +111,7 @@ export function MainView({ store }: { store: TaskStore }) {
       get away() {
         return store.getSnapshot().away;
       },
-      addTasks: (tasks) => store.addTasks(tasks),
+      addTasks: (tasks, ids) => store.addTasks(tasks, ids),
       saveNow: () => store.saveNow(),
       completeActiveTask: () => store.completeActiveTask(),
       pauseTask: (id) => store.pauseTask(id),
