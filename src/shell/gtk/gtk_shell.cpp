@@ -251,13 +251,24 @@ class GtkShell final : public Shell {
   }
 
   Status emit(std::string_view event, const Json& payload) override {
-    std::string script = "window.__QUORVELLE_DELIVER__ && window.__QUORVELLE_DELIVER__(" +
-                         Json(std::string(event)).dump() + "," +
-                         payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
-    return run_on_main([this, script = std::move(script)] {
+    std::string name(event);
+    std::string json = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return run_on_main([this, name = std::move(name), json = std::move(json)] {
       if (!window_ || view_given_up_) return;
-      webkit_web_view_evaluate_javascript(window_->web_view(), script.c_str(), -1, nullptr, nullptr,
-                                          nullptr, nullptr, nullptr);
+      // One function text for every event, with the event as its arguments:
+      // a script text of its own for each (a tick a second) would be
+      // compiled and kept in the engine's code cache each time, which grew
+      // the web process by megabytes an hour.
+      static constexpr char kDeliver[] =
+          "window.__QUORVELLE_DELIVER__ && "
+          "window.__QUORVELLE_DELIVER__(event, JSON.parse(payload));";
+      GVariantDict arguments;
+      g_variant_dict_init(&arguments, nullptr);
+      g_variant_dict_insert(&arguments, "event", "s", name.c_str());
+      g_variant_dict_insert(&arguments, "payload", "s", json.c_str());
+      webkit_web_view_call_async_javascript_function(window_->web_view(), kDeliver, -1,
+                                                     g_variant_dict_end(&arguments), nullptr,
+                                                     nullptr, nullptr, nullptr, nullptr);
     });
   }
 
