@@ -73,12 +73,16 @@ fuzz:
 	build-fuzz/quorvelle_reader_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 build-fuzz/corpus tests/fuzz/corpus
 
 # Host store, page engine, then the program against a bare web view window
-# under Xvfb (about twelve minutes: five runs with a minute at rest each).
+# under Xvfb (about twelve minutes: five runs with a minute at rest each),
+# a queue of 10,000 tasks, and last a long day at rest (two hours; shorter
+# with SOAK_MINUTES=N).
 bench: test-build
 	$(BUILD_DIR)/bench/quorvelle_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	npm run bench --silent
 	scripts/with-desktop.sh python3 bench/status_bench.py
 	scripts/with-desktop.sh python3 bench/desktop_bench.py
+	scripts/with-desktop.sh python3 bench/scale_bench.py
+	scripts/with-desktop.sh python3 bench/soak_bench.py
 
 # A Debian package of the program (build/quorvelle_*.deb).
 package: build
