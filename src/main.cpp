@@ -1,9 +1,10 @@
 // The `quorvelle` command: answers what needs no window (usage, --help,
-// --version, history --csv) and reads the running copy's status over the
-// session bus through libdbus alone, loading neither the toolkit nor even
-// GIO, so that a panel reading `status` each second costs next to nothing.
-// Anything else (no command, or one for the running copy's page) it leaves
-// to the program itself, which it becomes (exec, the same process).
+// --version, history --csv), and hands the running copy its commands and
+// reads its status over the session bus through libdbus alone, loading
+// neither the toolkit nor even GIO, so that a panel reading `status` each
+// second, or a script adding tasks, costs next to nothing. Without a
+// command it becomes the program itself (exec, the same process), which
+// starts or brings the running copy's window forward.
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,7 +29,9 @@ int main(int argc, char** argv) {
   const std::string program = program_executable(own_executable());
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   if (std::optional<int> answered = answer_without_window(
-          args, nullptr, [](const std::string& id) { return shell::create_status_reader(id); })) {
+          args,
+          [&program](const std::string& id) { return shell::create_running_copy(id, program); },
+          [](const std::string& id) { return shell::create_status_reader(id); })) {
     return *answered;
   }
   std::vector<char*> program_argv{const_cast<char*>(program.c_str())};

@@ -1,7 +1,11 @@
 #include "host/command_line.h"
-#include "host/command_line_client.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "host/command_line_client.h"
+#include "host/page_command_lines.h"
+#include "state/instance_lock.h"
 
 namespace quorvelle {
 namespace {
@@ -187,6 +191,42 @@ TEST(CommandLineClient, AddSendsTitleTextAndRefusesWhatIsNone) {
   // The running copy holds another process's request to the same rule.
   EXPECT_EQ(read_page_request(R"({"command":"add","lines":["a\u0000b\tc"]})").value()["lines"],
             Json({"ab c"}));
+}
+
+// A copy that had the command line and ended before it answered may have
+// saved the change: a change is "not confirmed", a read a plain failure.
+TEST(CommandLineClient, ACopyThatEndsMidCommandLeavesAChangeNotConfirmed) {
+  class EndingCopy final : public shell::RunningCopy {
+   public:
+    bool wait_for(std::chrono::milliseconds) override { return true; }
+    Result<int> forward(const std::vector<std::string>&) override {
+      return Failure{shell::kCopyEndedMidCall, ""};
+    }
+    Status start() override { return success(); }
+  };
+  const std::filesystem::path lock_file =
+      std::filesystem::temp_directory_path() / ("quorvelle-client-" + std::to_string(::getpid()));
+  Result<std::optional<InstanceLock>> held = InstanceLock::take(lock_file);
+  ASSERT_TRUE(held && held.value().has_value());  // a copy runs
+  const std::pair<Args, int> cases[] = {
+      {{"add", "x"}, kNotConfirmedExit},
+      {{"complete", "--request-id=k"}, kNotConfirmedExit},
+      {{"resume"}, kNotConfirmedExit},
+      {{"focus"}, 1},
+  };
+  for (const auto& [args, code] : cases) {
+    EndingCopy copy;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(send_to_running_copy(parse_command_line(args).value(), copy,
+                                   {lock_file, [] { return std::string(); }}),
+              code)
+        << args[0];
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              code == 1 ? "Quorvelle ended before it answered\n"
+                        : "Quorvelle ended before it confirmed this; the change may still be "
+                          "applied\n");
+  }
+  std::filesystem::remove(lock_file);
 }
 
 }  // namespace

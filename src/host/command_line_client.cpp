@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/page_command_lines.h"
 #include "host/status_formats.h"
 #include "host/title_text.h"
 #include "i18n/translations.h"
@@ -81,6 +82,16 @@ int send_to_running_copy(const CommandLine& command, shell::RunningCopy& copy,
     return 1;
   }
   Result<int> answered = copy.forward(args);
+  if (!answered && answered.failure().text == shell::kCopyEndedMidCall) {
+    // It had the command line: a change may have been saved before it ended.
+    if (command.verb == Verb::kAdd || command.verb == Verb::kComplete ||
+        command.verb == Verb::kPause || command.verb == Verb::kResume) {
+      log_error(tr("Quorvelle ended before it confirmed this; the change may still be applied"));
+      return kNotConfirmedExit;
+    }
+    log_error(tr("Quorvelle ended before it answered"));
+    return 1;
+  }
   if (!answered) {
     log_error(tr(kUnreachableText));
     return 1;

@@ -308,6 +308,8 @@ class Shell {
 // The backend of the platform this program was built for.
 std::unique_ptr<Shell> create_shell(ShellSettings settings);
 
+inline constexpr char kCopyEndedMidCall[] = "the running copy ended before it answered";
+
 // The running copy as another process reaches it: through the session bus
 // only, with nothing of the window system or the web view loaded, so that
 // a command line (a panel's `status` each second) costs next to nothing.
@@ -320,9 +322,11 @@ class RunningCopy {
   // the bus for the name; registers nothing.
   virtual bool wait_for(std::chrono::milliseconds limit) = 0;
 
-  // Hands a command line to the running copy, which prints its answer on
-  // this process's standard output and error; returns the exit code it gave.
-  // Fails when no copy can be reached.
+  // Hands a command line to the running copy and prints its answer (and any
+  // progress before it) on this process's standard output and error;
+  // returns the exit code it gave. Fails when no copy can be reached, and
+  // with kCopyEndedMidCall when the copy had the command line but ended
+  // before it answered (so it may have carried it out).
   virtual Result<int> forward(const std::vector<std::string>& args) = 0;
 
   // Starts the program, detached, without arguments: a copy that will run

@@ -15,6 +15,7 @@
 #include "automation.h"
 #include "away_sources.h"
 #include "bridge_names.h"
+#include "command_line_service.h"
 #include "i18n/translations.h"
 #include "layer_shell_probe.h"
 #include "main_thread.h"
@@ -218,7 +219,7 @@ class GtkShell final : public Shell {
     const bool unique = g_application_id_is_valid(settings_.applicationId.c_str());
     GError* error = nullptr;
     application_ = new_application(unique ? settings_.applicationId.c_str() : nullptr);
-    if (unique) export_status();
+    if (unique) export_on_bus();
     if (!g_application_register(application_, nullptr, &error)) {
       // A bus that refuses the name: run all the same (the data directory's
       // lock still keeps a second copy off the files), only unfindable.
@@ -539,13 +540,16 @@ class GtkShell final : public Shell {
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), shell);
   }
 
-  // On the connection the application registers on (GIO shares one per
-  // bus), before its name is owned.
-  void export_status() {
+  // The status and the command lines, on the connection the application
+  // registers on (GIO shares one per bus), before its name is owned.
+  void export_on_bus() {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus == nullptr) return;
     status_ =
         std::make_unique<StatusService>(bus, settings_.status.get, [this] { update_following(); });
+    if (settings_.onCommandLine) {
+      command_lines_ = std::make_unique<CommandLineService>(bus, settings_.onCommandLine);
+    }
     g_object_unref(bus);
   }
 
@@ -593,6 +597,7 @@ class GtkShell final : public Shell {
   std::unique_ptr<AwaySources> away_;
   // Panels' reads of the status; main thread only.
   std::unique_ptr<StatusService> status_;
+  std::unique_ptr<CommandLineService> command_lines_;
   std::unique_ptr<TrayIcon> tray_;
   bool following_ = false;
   std::atomic<int> exit_code_{0};

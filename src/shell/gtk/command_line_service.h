@@ -1,0 +1,32 @@
+// Command lines from other processes on the session bus: the `quorvelle`
+// command calls Run with its arguments and prints the answer, and any
+// progress before it, which goes to the caller alone as Progress signals.
+// Main thread only; answers may come from any thread.
+#pragma once
+
+#include <gio/gio.h>
+
+#include "shell/shell.h"
+
+namespace quorvelle::shell::gtk {
+
+class CommandLineService {
+ public:
+  // Exports Run on `bus` (before the application id is owned); each call
+  // goes to `handler`.
+  CommandLineService(GDBusConnection* bus, CommandLineHandler handler);
+  ~CommandLineService();
+  CommandLineService(const CommandLineService&) = delete;
+  CommandLineService& operator=(const CommandLineService&) = delete;
+
+ private:
+  static void on_method_call(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
+                             const gchar* method, GVariant* parameters,
+                             GDBusMethodInvocation* invocation, gpointer data);
+
+  GDBusConnection* bus_;
+  CommandLineHandler handler_;
+  guint registration_ = 0;
+};
+
+}  // namespace quorvelle::shell::gtk
