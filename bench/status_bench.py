@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """What a panel's `quorvelle status` costs: the CPU of one call against a
-running copy, median of 100, for the `quorvelle` command (libdbus only)
-and, for scale, the same call through the program's own executable (which
+running copy, median of 100, for the `quorvelle` command (libdbus only),
+beside a script's `add` and `complete` through the same command, and, for
+scale, the same call through the program's own executable (which
 loads GTK and WebKit before it can ask); then a minute of countdown
 followed by `status --follow --format waybar`: the follower's CPU, and the
 running copy's (with its web process) with and without it. Run it on a
@@ -89,8 +90,19 @@ def main():
             spent, run = cpu_ms([str(BUILD / "quorvelle-app"), "status"], env)
             assert run.returncode == 0, run
             heavy.append(spent)
+        changes = {}
+        for command in (["add", "Bench task [10:00]"], ["complete"]):
+            spent_each = []
+            for _ in range(CALLS):
+                spent, run = cpu_ms([str(BUILD / "quorvelle"), *command], env)
+                assert run.returncode == 0, run
+                spent_each.append(spent)
+            changes[command[0]] = spent_each
         print(f"status, the quorvelle command:      {statistics.median(light):6.1f} ms CPU a call "
               f"(median of {len(light)}; max {max(light):.1f})")
+        for name, spent_each in changes.items():
+            print(f"{name + ', the quorvelle command:':36}{statistics.median(spent_each):6.1f} ms CPU a call "
+                  f"(median of {len(spent_each)}; max {max(spent_each):.1f})")
         print(f"status, through the program itself: {statistics.median(heavy):6.1f} ms CPU a call "
               f"(median of {len(heavy)})")
         alone = program_cpu_percent(program.pid, FOLLOW_SECONDS)
