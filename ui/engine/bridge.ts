@@ -6,7 +6,7 @@
 //   window.__QUORVELLE__.listen(event, handler)  -> unsubscribe function
 //
 // Both calls go over WebKit's one message channel as {kind, name, args: JSON
-// text} and are answered with {ok: result} or {error: text}: the promise
+// text} and are answered with {ok: result} or {error: text} as JSON text: the promise
 // resolves with the result or rejects with the text, exactly once. The host
 // delivers events by calling window.__QUORVELLE_DELIVER__(event, payload).
 import names from "../../src/bridge_names.json";
@@ -32,7 +32,11 @@ declare global {
   }
 }
 
-function settle(answer: unknown): unknown {
+// The host sends the envelope as JSON text, parsed here: built as objects
+// in the host's own script context, a big result (the saved state) cost the
+// host's main thread its parse and its memory a heap of garbage.
+function settle(reply: unknown): unknown {
+  const answer: unknown = typeof reply === "string" ? JSON.parse(reply) : reply;
   if (answer !== null && typeof answer === "object" && "error" in answer) throw answer.error;
   return answer === null || answer === undefined ? null : (answer as { ok?: unknown }).ok;
 }

@@ -95,7 +95,9 @@ class PendingReply {
                   Json(result.failure().text).dump(-1, ' ', false, Json::error_handler_t::replace) +
                   "}";
     const Status posted = run_on_main([reply, context, envelope] {
-      JSCValue* value = jsc_value_new_from_json(context, envelope.c_str());
+      // As text, parsed by the page: never built as objects here, on the
+      // main thread, in this process's heap.
+      JSCValue* value = jsc_value_new_string(context, envelope.c_str());
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
       release(reply, context);
