@@ -56,6 +56,11 @@ class FaultyFileSystem : public FileSystem {
     if (Status fault = step("rename_no_replace", from); !fault) return fault.failure();
     return real().rename_no_replace(from, to);
   }
+  Result<bool> link_no_replace(const std::filesystem::path& from,
+                               const std::filesystem::path& to) override {
+    if (Status fault = step("link_no_replace", from); !fault) return fault.failure();
+    return real().link_no_replace(from, to);
+  }
   Status remove(const std::filesystem::path& path) override {
     if (Status fault = step("remove", path); !fault) return fault;
     return real().remove(path);

@@ -177,18 +177,18 @@ TEST(HistoryEvents, ALongTitleIsShortenedAtACharacterNeverRefused) {
       10000u);
 }
 
-TEST_F(HistoryLogTest, ALineCutShortIsEndedBeforeTheNextEvent) {
+// A last line without its newline was never acknowledged (an append ends
+// in one and is flushed before it is): it goes, and no broken line stays.
+TEST_F(HistoryLogTest, ALineLeftUnfinishedIsCutOffBeforeTheNextEvent) {
   ASSERT_TRUE(log_->append(events_of({page_event()})));
   {
     std::ofstream out(log_->path(), std::ios::app);
     out << R"({"at":"2026-12-17T07:00:00.000Z","taskId":"b")";  // a crash mid-line
   }
   ASSERT_TRUE(log_->append(events_of({page_event({{"taskId", "next"}})})));
-  ::testing::internal::CaptureStderr();
   Result<HistoryRead> read = log_->read();
-  (void)::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(read);
-  EXPECT_EQ(read.value().skipped, 1u);
+  EXPECT_EQ(read.value().skipped, 0u);
   ASSERT_EQ(read.value().events.size(), 2u);
   EXPECT_EQ(read.value().events[1].taskId, "next");
 }

@@ -1,6 +1,7 @@
 #include "history/history_log.h"
 
 #include "log.h"
+#include "state/durable_write.h"
 #include "state/timestamp.h"
 
 namespace quorvelle {
@@ -17,11 +18,18 @@ Status HistoryLog::append(std::vector<HistoryEvent> events) {
     event.at = at;
     lines += history_line(event);
   }
-  if (Status made = files_.create_directories(directory_); !made) {
+  if (Status made = create_directories_durably(files_, directory_); !made) {
     return Failure{"Failed to write the history", made.failure().text};
   }
+  Result<FileInfo> before = files_.stat(path());
   if (Status appended = files_.append_to_file(path(), lines); !appended) {
     return Failure{"Failed to write the history", appended.failure().text};
+  }
+  // A new file's name is on stable storage only once its directory is.
+  if (!before || !before.value().exists) {
+    if (Status flushed = files_.flush_directory(directory_); !flushed) {
+      return Failure{"Failed to write the history", flushed.failure().text};
+    }
   }
   return success();
 }

@@ -68,11 +68,17 @@ Status SettingsStore::repair() {
 Status SettingsStore::update(const std::function<void(Settings&)>& change) {
   std::lock_guard lock(mutex_);
   change(settings_);
-  if (Status made = files_.create_directories(path_.parent_path()); !made) {
+  if (Status made = create_directories_durably(files_, path_.parent_path()); !made) {
     return Failure{"Failed to save settings", made.failure().text};
   }
   if (damaged_) {
-    Result<std::filesystem::path> kept = keep_aside(files_, path_, clock_());
+    // A file is kept under a second name and left in place for the rename
+    // below to replace, so that no crash or power cut finds none there.
+    Result<FileInfo> info = files_.stat(path_);
+    const bool regular = info && info.value().regular;
+    Result<std::filesystem::path> kept =
+        regular ? keep_copy_aside(files_, path_, clock_()) : keep_aside(files_, path_, clock_());
+    if (kept && regular) (void)files_.flush_directory(path_.parent_path());
     if (!kept) return Failure{"Failed to keep the damaged settings file", kept.failure().text};
     log_info("Kept the damaged settings file as " + kept.value().string());
     damaged_ = false;

@@ -14,6 +14,12 @@ namespace quorvelle {
 Status write_whole_file(FileSystem& files, const std::filesystem::path& path,
                         std::string_view text);
 
+// Creates `directory` with its missing parents, and flushes the parent of
+// each directory it made: a directory that appeared isn't on stable storage
+// until its parent is, and with it would go every file inside it, however
+// well flushed. Does nothing more when `directory` is already there.
+Status create_directories_durably(FileSystem& files, const std::filesystem::path& directory);
+
 // Replaces the file at `path` in one step: `path`.tmp is written whole and
 // flushed, then renamed onto `path`, and the directory flushed. A reader
 // finds the old content or the new, never a mixture.

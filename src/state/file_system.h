@@ -54,17 +54,23 @@ class FileSystem {
   // a symbolic link there.
   virtual Result<std::unique_ptr<WritableFile>> open_for_writing(
       const std::filesystem::path& path) = 0;
-  // Adds `data` at the end of the file, creating it when missing (never
-  // through a symbolic link), and flushes it to stable storage. When the
-  // write fails part way, the file is cut back to where it ended before.
-  // A file that doesn't end in a newline (a line cut short by a crash) gets
-  // one first, so that `data` starts a line of its own.
+  // Adds `data` (whole lines) at the end of the file, creating it when
+  // missing (never through a symbolic link), and flushes it to stable
+  // storage. When the write fails part way, the file is cut back to where
+  // it ended before. A last line without its newline is one that a crash or
+  // a power cut interrupted before its append was flushed (so it was never
+  // acknowledged): it is cut off first, so that `data` starts a line of its
+  // own and no broken line stays.
   virtual Status append_to_file(const std::filesystem::path& path, std::string_view data) = 0;
   // Replaces `to` in one step.
   virtual Status rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   // Renames unless `to` exists: false then, and nothing changed.
   virtual Result<bool> rename_no_replace(const std::filesystem::path& from,
                                          const std::filesystem::path& to) = 0;
+  // Gives the file at `from` the second name `to` unless `to` exists: false
+  // then, and nothing changed.
+  virtual Result<bool> link_no_replace(const std::filesystem::path& from,
+                                       const std::filesystem::path& to) = 0;
   virtual Status remove(const std::filesystem::path& path) = 0;
   // Makes finished renames in `directory` survive a power loss.
   virtual Status flush_directory(const std::filesystem::path& directory) = 0;

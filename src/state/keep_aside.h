@@ -16,4 +16,10 @@ namespace quorvelle {
 Result<std::filesystem::path> keep_aside(FileSystem& files, const std::filesystem::path& path,
                                          std::chrono::system_clock::time_point now);
 
+// The same for a regular file that is about to be replaced, but by a second
+// name: `path` stays in place until its replacement is renamed onto it, so
+// no moment (no crash, no power cut) finds nothing there.
+Result<std::filesystem::path> keep_copy_aside(FileSystem& files, const std::filesystem::path& path,
+                                              std::chrono::system_clock::time_point now);
+
 }  // namespace quorvelle

@@ -57,6 +57,22 @@ class PosixWritableFile final : public WritableFile {
   int fd_;
 };
 
+// Where the file's last whole line ends (after its newline; 0 when none
+// does): what follows is a line that an interrupted append left unfinished.
+Result<off_t> end_of_last_line(int fd, off_t size) {
+  char chunk[4096];
+  for (off_t end = size; end > 0;) {
+    const off_t start = std::max<off_t>(0, end - static_cast<off_t>(sizeof chunk));
+    const auto length = static_cast<std::size_t>(end - start);
+    if (::pread(fd, chunk, length, start) != static_cast<ssize_t>(length)) return errno_failure();
+    for (std::size_t i = length; i > 0; --i) {
+      if (chunk[i - 1] == '\n') return start + static_cast<off_t>(i);
+    }
+    end = start;
+  }
+  return off_t{0};
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   Status append_to_file(const fs::path& path, std::string_view data) override {
@@ -66,17 +82,12 @@ class PosixFileSystem final : public FileSystem {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return errno_failure();
     if (!S_ISREG(info.st_mode)) return Failure{"not a regular file", ""};
-    char last = '\n';
-    if (info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) != 1) return errno_failure();
-    std::string mended;
-    if (last != '\n') {
-      mended.reserve(data.size() + 1);
-      mended.append(1, '\n').append(data);
-      data = mended;
-    }
+    Result<off_t> end = end_of_last_line(fd, info.st_size);
+    if (!end) return end.failure();
+    if (end.value() != info.st_size && ::ftruncate(fd, end.value()) != 0) return errno_failure();
     if (Status written = file.append(data); !written) {
       // No half line stays behind to spoil the next one.
-      (void)::ftruncate(fd, info.st_size);
+      (void)::ftruncate(fd, end.value());
       return written;
     }
     if (Status flushed = file.flush(); !flushed) return flushed;
@@ -213,6 +224,12 @@ class PosixFileSystem final : public FileSystem {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
       return true;
     }
+    if (errno == EEXIST) return false;
+    return errno_failure();
+  }
+
+  Result<bool> link_no_replace(const fs::path& from, const fs::path& to) override {
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0) return true;
     if (errno == EEXIST) return false;
     return errno_failure();
   }

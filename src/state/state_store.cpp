@@ -45,7 +45,7 @@ StateStore::StateStore(FileSystem& files, fs::path directory, Clock clock)
     : files_(files), directory_(std::move(directory)), clock_(std::move(clock)) {}
 
 Result<fs::path> StateStore::get_state_file_path() {
-  if (Status created = files_.create_directories(directory_); !created) {
+  if (Status created = create_directories_durably(files_, directory_); !created) {
     return wrapped("Failed to create app data directory", created.failure());
   }
   return directory_ / "state.json";
@@ -183,7 +183,20 @@ Result<SaveReport> StateStore::save_state_to_disk(const AppState& state) {
 Status StateStore::keep_damaged_files(const fs::path& state_path, const fs::path& backup_path,
                                       SaveReport& report) {
   fs::path kept;
-  if (Status moved = move_aside(state_path, kept); !moved) return moved;
+  Result<FileInfo> info = files_.stat(state_path);
+  if (info && info.value().regular) {
+    // Kept under a second name, flushed, and left in place for the new
+    // document's rename to replace: renamed away, a crash or a power cut
+    // before that rename would find no state.json and start empty.
+    Result<fs::path> linked = keep_copy_aside(files_, state_path, clock_());
+    if (!linked) return linked.failure();
+    kept = linked.value();
+    if (Status flushed = files_.flush_directory(state_path.parent_path()); !flushed) {
+      return flushed;
+    }
+  } else if (Status moved = move_aside(state_path, kept); !moved) {
+    return moved;
+  }
   report.damagedFileKept = kept;
   report.recovery = recovery_;
   recovery_ = Recovery::kNone;
