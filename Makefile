@@ -57,10 +57,14 @@ golden: test-build
 	UPDATE_GOLDEN=1 QUORVELLE_E2E_BINARY=$(BUILD_DIR)/quorvelle-e2e scripts/with-desktop.sh node --test e2e/desktop/golden.test.mjs
 
 # SIGKILL at 5,000 random moments of a save, with the counts; then the
-# real program killed 100 times among command-line commands.
+# real program killed 100 times among command-line commands; every state a
+# power cut could leave each writer in, counted; and the real program on a
+# file system that forgets, the power cut 200 times.
 crashtest: test-build
 	$(BUILD_DIR)/tests/quorvelle_crash_test 5000
 	QUORVELLE_KILLS=100 QUORVELLE_BINARY=$(BUILD_DIR)/quorvelle scripts/with-desktop.sh node --test e2e/durability/kill.test.mjs
+	$(BUILD_DIR)/tests/quorvelle_tests --gtest_filter='PowerCut*' | grep -E '^power cuts|PASSED|FAILED'
+	QUORVELLE_POWER_CUTS=200 QUORVELLE_BINARY=$(BUILD_DIR)/quorvelle QUORVELLE_FORGETFUL_FS=$(BUILD_DIR)/tests/quorvelle_forgetful_fs scripts/with-desktop.sh node --test e2e/durability/power-cut.test.mjs
 
 # The state reader under libFuzzer with ASan and UBSan for FUZZ_SECONDS,
 # from the corpus kept in tests/fuzz/corpus (new finds go to build-fuzz/).

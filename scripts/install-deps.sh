@@ -33,13 +33,14 @@ build_packages=(
 # ordinary window to cover the program with, and wtype to type into it; the
 # faces the package recommends for titles in any script (Noto), and the
 # locales the translated runs use; XWayland, which mutter and weston start
-# for X11 clients but don't depend on.
+# for X11 clients but don't depend on; and for the power-cut suite libfuse3
+# (its file system that forgets) with fuse3's fusermount3 to unmount it.
 test_packages=(xvfb xauth openbox x11-utils webkit2gtk-driver chromium fonts-noto-color-emoji
   fonts-dejavu-core dbus-daemon procps xdotool picom feh imagemagick
   python3-gi gir1.2-glib-2.0 libglib2.0-bin pulseaudio pulseaudio-utils libcanberra-pulse
   desktop-file-utils appstream clang-format lintian python3-dbusmock libfaketime
   sway grim waybar i3blocks polybar weston mutter gir1.2-gtk-3.0 wtype
-  fonts-noto-core fonts-noto-cjk locales xwayland)
+  fonts-noto-core fonts-noto-cjk locales xwayland libfuse3-dev fuse3)
 # `make run` without any display: a virtual one with a window manager, and
 # the screenshot of the window.
 run_packages=(xvfb xauth openbox imagemagick)

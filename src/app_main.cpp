@@ -34,6 +34,7 @@
 #include "settings/settings_store.h"
 #include "shell/shell.h"
 #include "state/data_directory.h"
+#include "state/durable_write.h"
 #include "state/file_system.h"
 #include "state/instance_lock.h"
 #include "state/state_store.h"
@@ -52,7 +53,11 @@ namespace fs = std::filesystem;
 // by taking the lock and letting go of it at once: a lock held only that
 // long is tried again for a second before this copy counts it as another's.
 Result<std::optional<InstanceLock>> lock_state_directory(const fs::path& directory) {
-  if (Status made = posix_file_system().create_directories(directory); !made) return made.failure();
+  // Made durably: a directory whose own name a power cut could take would
+  // take every file in it, however well flushed.
+  if (Status made = create_directories_durably(posix_file_system(), directory); !made) {
+    return made.failure();
+  }
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   for (;;) {
     Result<std::optional<InstanceLock>> taken = InstanceLock::take(directory / "quorvelle.lock");

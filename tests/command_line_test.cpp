@@ -193,6 +193,11 @@ TEST(CommandLineClient, AddSendsTitleTextAndRefusesWhatIsNone) {
             Json({"ab c"}));
 }
 
+TEST(CommandLineClient, NoDataDirectoryYetMeansNoCopyRuns) {
+  // A new user's first `add` starts the program rather than fail.
+  EXPECT_EQ(running_copy_state("/nonexistent/quorvelle/quorvelle.lock"), CopyState::kNone);
+}
+
 // A copy that had the command line and ended before it answered may have
 // saved the change: a change is "not confirmed", a read a plain failure.
 TEST(CommandLineClient, ACopyThatEndsMidCommandLeavesAChangeNotConfirmed) {

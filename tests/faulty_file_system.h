@@ -66,6 +66,7 @@ class FaultyFileSystem : public FileSystem {
     return real().remove(path);
   }
   Status flush_directory(const std::filesystem::path& directory) override {
+    if (Status fault = step("flush_directory", directory); !fault) return fault;
     return real().flush_directory(directory);
   }
 

@@ -103,6 +103,9 @@ class CutJournal {
 
   std::size_t unflushed() const { return pending_.size(); }
 
+  // The image with every operation written: what a clean shutdown leaves.
+  DiskImage everything() const { return reachable(replay(pending_.size())); }
+
   std::vector<PowerCut> cuts() const {
     std::vector<PowerCut> cuts;
     const std::size_t count = pending_.size();

@@ -310,8 +310,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Fault{"append state.json.bak.tmp", "Failed to create backup", 2},
                       Fault{"flush state.json.bak.tmp", "Failed to create backup", 2},
                       Fault{"rename state.json.bak.tmp", "Failed to create backup", 2},
-                      Fault{"rename state.json.tmp", "Failed to rename temp file to state file",
-                            2}),
+                      Fault{"rename state.json.tmp", "Failed to rename temp file to state file", 2},
+                      // In place, but a power cut could still undo it: not acknowledged.
+                      Fault{"flush_directory quorvelle", "Failed to rename temp file to state file",
+                            3}),
     [](const auto& info) {
       std::string name = info.param.step;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

@@ -35,6 +35,10 @@ Result<std::vector<std::string>> forwarded_arguments(CommandLine command,
 }
 
 CopyState running_copy_state(const std::filesystem::path& lock_file) {
+  // No data directory yet: no copy has ever run on it (a new user's first
+  // `add`, which starts one).
+  std::error_code error;
+  if (!std::filesystem::exists(lock_file.parent_path(), error) && !error) return CopyState::kNone;
   Result<std::optional<InstanceLock>> lock = InstanceLock::take(lock_file);
   if (!lock) return CopyState::kUnknown;
   return lock.value().has_value() ? CopyState::kNone : CopyState::kRunning;

@@ -41,9 +41,8 @@ Status replace_file_atomically(FileSystem& files, const std::filesystem::path& p
     (void)files.remove(temp);
     return renamed;
   }
-  // Replaced whatever this says: it only hastens durability.
-  (void)files.flush_directory(path.parent_path());
-  return success();
+  // Until the directory is flushed, a power cut may undo the rename.
+  return files.flush_directory(path.parent_path());
 }
 
 }  // namespace quorvelle

@@ -22,7 +22,8 @@ Status create_directories_durably(FileSystem& files, const std::filesystem::path
 
 // Replaces the file at `path` in one step: `path`.tmp is written whole and
 // flushed, then renamed onto `path`, and the directory flushed. A reader
-// finds the old content or the new, never a mixture.
+// finds the old content or the new, never a mixture; a failed flush fails
+// the call (the new content is in place but may not survive a power cut).
 Status replace_file_atomically(FileSystem& files, const std::filesystem::path& path,
                                std::string_view text);
 

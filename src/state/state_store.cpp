@@ -173,8 +173,11 @@ Result<SaveReport> StateStore::save_state_to_disk(const AppState& state) {
     return wrapped("Failed to rename temp file to state file", renamed.failure());
   }
   recovery_ = Recovery::kNone;
-  // The save has happened whatever this says: it only hastens durability.
-  (void)files_.flush_directory(state_path.parent_path());
+  // Until the directory is flushed, a power cut may undo the rename: a save
+  // whose flush failed isn't acknowledged (the next save tries again).
+  if (Status flushed = files_.flush_directory(state_path.parent_path()); !flushed) {
+    return wrapped("Failed to rename temp file to state file", flushed.failure());
+  }
 
   log_info("State saved successfully");
   return report;

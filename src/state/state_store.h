@@ -11,10 +11,13 @@
 //      bytes to state.json.bak.tmp, flush, and rename that onto .bak; when
 //      the last load found it damaged, rename it aside to
 //      state.json.damaged-<UTC time> and leave .bak alone
-//   5. rename state.json.tmp onto state.json, then flush the directory
+//   5. rename state.json.tmp onto state.json, then flush the directory (a
+//      flush that fails fails the save: the rename may not survive a
+//      power cut)
 // Every file that appears under a final name is complete and flushed, so a
 // crash, a kill or a power loss at any moment leaves state.json and .bak
-// each whole: the old or the new document, never a mixture, never empty.
+// each whole: the old or the new document, never a mixture, never empty;
+// and a save that succeeded survives a power loss.
 // A state.json that is a symbolic link is followed: the save replaces the
 // file it names, with the temporary file and backup beside that file, but
 // only when that file is a state document (or missing). A link to anything
