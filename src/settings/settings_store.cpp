@@ -78,7 +78,11 @@ Status SettingsStore::update(const std::function<void(Settings&)>& change) {
     const bool regular = info && info.value().regular;
     Result<std::filesystem::path> kept =
         regular ? keep_copy_aside(files_, path_, clock_()) : keep_aside(files_, path_, clock_());
-    if (kept && regular) (void)files_.flush_directory(path_.parent_path());
+    if (kept && regular) {
+      if (Status flushed = files_.flush_directory(path_.parent_path()); !flushed) {
+        kept = flushed.failure();
+      }
+    }
     if (!kept) return Failure{"Failed to keep the damaged settings file", kept.failure().text};
     log_info("Kept the damaged settings file as " + kept.value().string());
     damaged_ = false;
