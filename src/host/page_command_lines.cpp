@@ -52,9 +52,6 @@ struct PageCommandLines::Pending {
   // applied however late, so a caller given up on is told "not confirmed".
   bool changes = false;
   bool sent = false;
-  // A text the caller prints as a line of its own.
-  std::string answer_line(const char* text) { return std::string(text) + "\n"; }
-
   // The caller's request id, "" when it gave none.
   std::string key;
 };
