@@ -10,7 +10,7 @@
 // completion; the program starts and shows the tasks that were there.
 // QUORVELLE_POWER_CUTS sets how many cuts (`make crashtest` runs many).
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { accessSync, constants, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { test } from "node:test";
@@ -74,9 +74,19 @@ function storedState(directory) {
   }
 }
 
+/** Whether this user may mount a FUSE file system (root may; others need /dev/fuse opened up). */
+function fuseUsable() {
+  try {
+    accessSync("/dev/fuse", constants.R_OK | constants.W_OK);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 test(
   `every acknowledged command survives ${cuts} power cuts`,
-  { timeout: 60000 + cuts * 30000 },
+  { timeout: 60000 + cuts * 30000, skip: !fuseUsable() && "this user can't open /dev/fuse" },
   async (t) => {
     const session = await privateSession(t);
     const work = mkdtempSync(path.join(tmpdir(), "quorvelle-power-"));
