@@ -111,6 +111,7 @@ test(
     const completed = [];
     const kinds = new Map();
     let acknowledged = 0;
+    let unfinishedLines = 0;
 
     for (let round = 0; round < cuts; round++) {
       // The power goes right after a random one of the next changes on disk.
@@ -162,11 +163,19 @@ test(
         [],
         `completions lost after: ${how}`,
       );
-      let lines = [];
+      let text = "";
       try {
-        lines = readFileSync(path.join(onDisk, "history.jsonl"), "utf8").split("\n").filter(Boolean);
+        text = readFileSync(path.join(onDisk, "history.jsonl"), "utf8");
       } catch {}
-      const history = lines.map((line) => JSON.parse(line)); // a broken or glued line throws
+      // A last line without its newline is an append the cut interrupted
+      // (never acknowledged): the next append cuts it off. Any other broken
+      // or glued line throws here.
+      const whole = text.endsWith("\n") ? text : text.slice(0, text.lastIndexOf("\n") + 1);
+      if (whole !== text) unfinishedLines++;
+      const history = whole
+        .split("\n")
+        .filter(Boolean)
+        .map((line) => JSON.parse(line));
       const doneIds = new Set(done.map((task) => task.id));
       const completions = history.filter((event) => event.kind === "completed");
       assert.deepEqual(
@@ -198,7 +207,8 @@ test(
     await cutPower(mounted, mountPoint, lockHolder(directory));
     console.log(
       `power cuts: ${cuts} cuts, ${acknowledged} commands acknowledged (${added.length} tasks added, ` +
-        `${completed.length} completed), 0 lost; the cuts: ${[...kinds].map(([how, count]) => `${count}× ${how}`).join("; ")}`,
+        `${completed.length} completed), 0 lost; ${unfinishedLines} History lines left unfinished by a cut, ` +
+        `each cut off by the next append; the cuts: ${[...kinds].map(([how, count]) => `${count}× ${how}`).join("; ")}`,
     );
   },
 );
