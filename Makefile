@@ -59,7 +59,8 @@ golden: test-build
 # SIGKILL at 5,000 random moments of a save, with the counts; then the
 # real program killed 100 times among command-line commands; every state a
 # power cut could leave each writer in, counted; and the real program on a
-# file system that forgets, the power cut 200 times.
+# file system that forgets, the power cut 200 times (some 35 minutes: the
+# queue grows to some 40,000 tasks).
 crashtest: test-build
 	$(BUILD_DIR)/tests/quorvelle_crash_test 5000
 	QUORVELLE_KILLS=100 QUORVELLE_BINARY=$(BUILD_DIR)/quorvelle scripts/with-desktop.sh node --test e2e/durability/kill.test.mjs
