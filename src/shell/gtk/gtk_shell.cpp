@@ -23,6 +23,7 @@
 #include "page_scheme.h"
 #include "shell/display_choice.h"
 #include "shell/shell.h"
+#include "shell/view_restarts.h"
 #include "status_service.h"
 #include "theme_sound.h"
 #include "tray_icon.h"
@@ -38,8 +39,6 @@ constexpr guint kCloseGraceMs = 2000;
 constexpr const char* kNotificationAction = "notification-action";
 constexpr const char* kNotificationActionDetailed = "app.notification-action";
 // The web process ending this often means it would only end again.
-constexpr std::size_t kViewLoopCount = 3;
-constexpr gint64 kViewLoopWindowUs = 60 * G_USEC_PER_SEC;
 
 bool names_display(const char* variable) {
   const char* value = g_getenv(variable);
@@ -438,28 +437,23 @@ class GtkShell final : public Shell {
     return 0;
   }
 
-  // The page's web process ended (a crash, the kernel's out-of-memory
-  // killer, a kill): the page is loaded again, and loads the tasks from disk
-  // as at start. Three times within a minute is a loop, and the window says
-  // so instead.
+  // The page's web process ended: the page is loaded again, and loads the
+  // tasks from disk as at start, unless the ends make a loop (ViewRestarts);
+  // then the window says so instead.
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                         gpointer data) {
     auto* shell = static_cast<GtkShell*>(data);
     if (shell->closing_) return;  // the program is ending anyway
-    const gint64 now = g_get_monotonic_time();
-    auto& ends = shell->view_ends_;
-    ends.push_back(now);
-    while (!ends.empty() && now - ends.front() > kViewLoopWindowUs) ends.erase(ends.begin());
+    const bool restart = shell->view_restarts_.ended(std::chrono::steady_clock::now());
     const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "it crashed"
                       : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it ran out of memory"
                                                                            : "it was ended";
-    const bool restart = ends.size() < kViewLoopCount;
     if (restart) {
       g_printerr("Quorvelle's view stopped (%s) and was restarted\n", why);
       shell->window_->reload_page();
     } else {
       g_printerr("Quorvelle's view stopped (%s) %zu times within a minute and was not restarted\n",
-                 why, ends.size());
+                 why, shell->view_restarts_.recent());
       shell->view_given_up_ = true;
       shell->window_->show_stopped_view(
           tr("Quorvelle's view keeps stopping, so it was not restarted again. Your tasks are "
@@ -591,7 +585,7 @@ class GtkShell final : public Shell {
   std::optional<int> refused_exit_code_;
   bool closing_ = false;
   // When the web process ended lately; main thread only.
-  std::vector<gint64> view_ends_;
+  ViewRestarts view_restarts_;
   bool view_given_up_ = false;
   DisplayPath display_path_ = DisplayPath::kX11;
   std::unique_ptr<MainWindow> window_;
