@@ -14,7 +14,9 @@ Every minute each copy's memory (PSS and private, summed over the program
 and its WebKit processes), its open files and its threads are read. The
 figure is the growth after the first SOAK_WARMUP_MINUTES (10): the slope of
 a least-squares line through the samples from then on, in MiB an hour, with
-the goal of under 1 MiB an hour. Every sample is also written to
+the goal of under 1 MiB an hour, judged on private memory: PSS also moves
+when any other process maps or unmaps the same libraries (another WebKit
+program starting), which has nothing to do with this one. Every sample is also written to
 build/soak-samples.csv, for a closer look. Run it on a display
 (scripts/with-desktop.sh).
 """
@@ -130,11 +132,11 @@ def report(copy):
     first, last = (late[0], late[-1]) if late else (copy.samples[0], copy.samples[-1])
     pss_rate = slope_per_hour([(s[0], s[1]) for s in late])
     private_rate = slope_per_hour([(s[0], s[2]) for s in late])
-    verdict = "met" if pss_rate < GOAL_MIB_PER_HOUR else "MISSED"
+    verdict = "met" if private_rate < GOAL_MIB_PER_HOUR else "MISSED"
     print(f"{copy.name}:")
-    print(f"  PSS     {first[1]:7.1f} MiB at {first[0]:.0f} min -> {last[1]:7.1f} MiB at {last[0]:.0f} min;"
-          f" growth {pss_rate:+.2f} MiB/h (goal < {GOAL_MIB_PER_HOUR:.0f}: {verdict})")
-    print(f"  private {first[2]:7.1f} MiB -> {last[2]:7.1f} MiB; growth {private_rate:+.2f} MiB/h")
+    print(f"  private {first[2]:7.1f} MiB at {first[0]:.0f} min -> {last[2]:7.1f} MiB at {last[0]:.0f} min;"
+          f" growth {private_rate:+.2f} MiB/h (goal < {GOAL_MIB_PER_HOUR:.0f}: {verdict})")
+    print(f"  PSS     {first[1]:7.1f} MiB -> {last[1]:7.1f} MiB; growth {pss_rate:+.2f} MiB/h")
     print(f"  open files {first[3]} -> {last[3]}, threads {first[4]} -> {last[4]}")
 
 
