@@ -62,14 +62,18 @@ function cutKind(said) {
   return prefix[1] === prefix[2] ? "every unflushed operation written" : "some unflushed operations lost";
 }
 
-/** What the program would load from `directory`: state.json, or its backup when that is damaged. */
-function storedState(directory) {
+/**
+ * What the program would load from `directory`: state.json, or its backup
+ * when that is damaged (counted in `fallbacks`); null when there is none.
+ */
+function storedState(directory, fallbacks) {
   let text = null;
   try {
     text = readFileSync(path.join(directory, "state.json"), "utf8");
     return JSON.parse(text);
   } catch (error) {
     if (text === null) return null; // no state.json: the program starts empty
+    fallbacks.count++;
     return JSON.parse(readFileSync(path.join(directory, "state.json.bak"), "utf8"));
   }
 }
@@ -112,6 +116,7 @@ test(
     const kinds = new Map();
     let acknowledged = 0;
     let unfinishedLines = 0;
+    const fallbacks = { count: 0 };
 
     for (let round = 0; round < cuts; round++) {
       // The power goes right after a random one of the next changes on disk.
@@ -148,7 +153,7 @@ test(
       kinds.set(kind, (kinds.get(kind) ?? 0) + 1);
 
       // What the disk holds now, read as the program will read it.
-      const state = storedState(onDisk);
+      const state = storedState(onDisk, fallbacks);
       assert.ok(state || added.length === 0, `the tasks are gone after: ${how}`);
       const titles = new Set((state?.tasks ?? []).map((task) => task.title));
       assert.deepEqual(
@@ -194,7 +199,7 @@ test(
     // The program starts on what the last cut left and shows its tasks.
     writeFileSync(cutFile, "none\n");
     const mounted = await mount(backing, mountPoint, cutFile);
-    const state = storedState(onDisk);
+    const state = storedState(onDisk, fallbacks);
     const open = (state?.tasks ?? []).filter(
       (task) => task.status !== "completed" && task.status !== "struck",
     );
@@ -207,7 +212,8 @@ test(
     await cutPower(mounted, mountPoint, lockHolder(directory));
     console.log(
       `power cuts: ${cuts} cuts, ${acknowledged} commands acknowledged (${added.length} tasks added, ` +
-        `${completed.length} completed), 0 lost; ${unfinishedLines} History lines left unfinished by a cut, ` +
+        `${completed.length} completed), 0 lost; state.json failed to load ${fallbacks.count} times, ` +
+        `its backup loading each time; ${unfinishedLines} History lines left unfinished by a cut, ` +
         `each cut off by the next append; the cuts: ${[...kinds].map(([how, count]) => `${count}× ${how}`).join("; ")}`,
     );
   },
