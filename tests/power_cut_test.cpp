@@ -61,6 +61,14 @@ class CutChecker {
   std::function<void(const DiskImage&)> check_;
 };
 
+// A disk on which `directory` (and each above it) is already on stable
+// storage, as an earlier run left it.
+DiskImage with_directory(const fs::path& directory) {
+  DiskImage image;
+  for (fs::path dir = directory; dir != "/"; dir = dir.parent_path()) image.directories.insert(dir);
+  return image;
+}
+
 AppState state_with_score(int score) {
   AppState state = create_empty_state();
   state.score = score;
@@ -98,10 +106,7 @@ TEST(PowerCut, AnAcknowledgedSaveSurvivesEveryCutFromTheFirstRunOn) {
 // A damaged state.json is kept aside by the next save, which a cut may
 // interrupt anywhere: the backup's tasks or the saved ones load, never none.
 TEST(PowerCut, ASaveThatKeepsADamagedFileAsideLosesNothingToACut) {
-  DiskImage start;
-  for (fs::path dir = kDataDirectory; dir != "/"; dir = dir.parent_path()) {
-    start.directories.insert(dir);
-  }
+  DiskImage start = with_directory(kDataDirectory);
   start.data = {{1, "{ damaged"}, {2, serialize_app_state(state_with_score(7)).value()}};
   start.files = {{kDataDirectory / "state.json", 1}, {kDataDirectory / "state.json.bak", 2}};
   PowerCutFileSystem files(start);
@@ -135,12 +140,7 @@ std::vector<HistoryEvent> one_event(int number) {
 }
 
 TEST(PowerCut, HistoryKeepsEveryAcknowledgedLineAndNoneBrokenOnceWrittenAgain) {
-  PowerCutFileSystem files;
-  // A data directory from an earlier run, on stable storage.
-  ASSERT_TRUE(files.create_directories(kDataDirectory));
-  for (fs::path dir = kDataDirectory; dir != "/"; dir = dir.parent_path()) {
-    ASSERT_TRUE(files.flush_directory(dir.parent_path()));
-  }
+  PowerCutFileSystem files(with_directory(kDataDirectory));
   HistoryLog log(files, kDataDirectory, fixed_now);
   int acknowledged = 0;
   CutChecker cuts("the History log", files, [&](const DiskImage& image) {
@@ -193,10 +193,7 @@ TEST(PowerCut, AnAcknowledgedSettingSurvivesEveryCut) {
 // A settings file with one bad value keeps its good ones; the repair that
 // keeps it aside and writes them back may be cut anywhere without losing them.
 TEST(PowerCut, RepairingASettingsFileKeepsItsGoodValuesThroughACut) {
-  DiskImage start;
-  for (fs::path dir = kSettingsFile.parent_path(); dir != "/"; dir = dir.parent_path()) {
-    start.directories.insert(dir);
-  }
+  DiskImage start = with_directory(kSettingsFile.parent_path());
   start.data = {{1, R"({"awayAfterMinutes":0,"showTrayIcon":false})"}};
   start.files = {{kSettingsFile, 1}};
   PowerCutFileSystem files(start);
