@@ -116,11 +116,6 @@ Result<CommandLine> parse_status_options(const std::vector<std::string>& args) {
 
 constexpr std::size_t kMaxRequestId = 64;
 
-bool takes_request_id(Verb verb) {
-  return verb == Verb::kAdd || verb == Verb::kComplete || verb == Verb::kPause ||
-         verb == Verb::kResume;
-}
-
 // A leading --request-id ID (or --request-id=ID) taken off `args` into
 // `command`.
 Status take_request_id(std::vector<std::string>& args, CommandLine& command) {
@@ -139,6 +134,11 @@ Status take_request_id(std::vector<std::string>& args, CommandLine& command) {
 
 }  // namespace
 
+bool changes_tasks(Verb verb) {
+  return verb == Verb::kAdd || verb == Verb::kComplete || verb == Verb::kPause ||
+         verb == Verb::kResume;
+}
+
 bool is_request_id(std::string_view id) {
   return !id.empty() && id.size() <= kMaxRequestId && std::all_of(id.begin(), id.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == ':' ||
@@ -151,7 +151,7 @@ Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
   const std::string& first = args.front();
   std::vector<std::string> rest(args.begin() + 1, args.end());
   CommandLine command{page_command_verb(first), {}, false, false};
-  if (takes_request_id(command.verb)) {
+  if (changes_tasks(command.verb)) {
     if (Status taken = take_request_id(rest, command); !taken) return taken.failure();
   }
   if (first == "--help" || first == "-h" || first == "help") {
@@ -176,7 +176,7 @@ Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
   if (first == "status") return parse_status_options(rest);
   if (command.verb != Verb::kStart) {
     if (!rest.empty()) {
-      return Failure{takes_request_id(command.verb)
+      return Failure{changes_tasks(command.verb)
                          ? text_format(tr("%s takes only --request-id ID"), first.c_str())
                          : text_format(tr("%s takes no arguments"), first.c_str()),
                      ""};
@@ -251,7 +251,7 @@ Result<Json> read_page_request(std::string_view text) {
       for (std::string& line : read.lines) line = title_text(line);
     } else if (key == "json" && verb == Verb::kStatus && value.is_boolean()) {
       read.json = value.get<bool>();
-    } else if (key == "requestId" && takes_request_id(verb) && value.is_string() &&
+    } else if (key == "requestId" && changes_tasks(verb) && value.is_string() &&
                is_request_id(value.get<std::string>())) {
       read.requestId = value.get<std::string>();
     } else {

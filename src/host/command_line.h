@@ -56,6 +56,11 @@ struct CommandLine {
   std::string requestId = {};
 };
 
+// Whether the command changes the tasks (add, complete, pause, resume): it
+// answers once saved, may carry a request id, and is "not confirmed" when
+// its answer can't be known.
+bool changes_tasks(Verb verb);
+
 // Whether `id` may be a request id: 1 to 64 ASCII letters, digits and . _ : -
 bool is_request_id(std::string_view id);
 

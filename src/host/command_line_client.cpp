@@ -88,8 +88,7 @@ int send_to_running_copy(const CommandLine& command, shell::RunningCopy& copy,
   Result<int> answered = copy.forward(args);
   if (!answered && answered.failure().text == shell::kCopyEndedMidCall) {
     // It had the command line: a change may have been saved before it ended.
-    if (command.verb == Verb::kAdd || command.verb == Verb::kComplete ||
-        command.verb == Verb::kPause || command.verb == Verb::kResume) {
+    if (changes_tasks(command.verb)) {
       log_error(tr("Quorvelle ended before it confirmed this; the change may still be applied"));
       return kNotConfirmedExit;
     }

@@ -41,7 +41,7 @@ Status CopyWatch::connect() {
 }
 
 bool CopyWatch::watch_owner() {
-  if (!valid_) return true;  // nothing can own it
+  if (!valid_ || watching_) return true;  // nothing can own it, or known already
   const std::string rule = "type='signal',sender='" + std::string(kBusName) + "',interface='" +
                            kBusName + "',member='NameOwnerChanged',arg0='" + applicationId_ + "'";
   BusError error;
@@ -53,6 +53,7 @@ bool CopyWatch::watch_owner() {
   BusError owner_error;
   Result<std::string> owner = call_for_string(bus_.get(), call.get(), -1, owner_error);
   owner_ = owner ? owner.value() : "";
+  watching_ = true;
   return true;
 }
 

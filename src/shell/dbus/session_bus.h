@@ -59,7 +59,8 @@ class CopyWatch {
   Status connect();
 
   // From now on the bus tells of every change of the id's owner; then
-  // looks who owns it now. False when the bus refused the watch.
+  // looks who owns it now (once: later calls keep what the watch tells).
+  // False when the bus refused the watch.
   bool watch_owner();
 
   // Waits up to `limit` for an owner (connecting and watching first).
@@ -83,6 +84,7 @@ class CopyWatch {
   std::string applicationId_;
   bool valid_;
   Connection bus_;
+  bool watching_ = false;
   std::string owner_;
 };
 
