@@ -21,5 +21,5 @@ while read -r language; do
     echo "po/$language.po keeps texts the sources no longer have (#~)" >&2
     status=1
   fi
-done < po/LINGUAS
+done < <(python3 scripts/generate-contract.py --catalogues src/contract/contract.json)
 exit $status

@@ -7,12 +7,13 @@
 # one comes from these lists.
 set -euo pipefail
 
-# The GTK-free core with its tests and benchmarks.
-core_packages=(g++ cmake ninja-build make nlohmann-json3-dev libasio-dev
+# The GTK-free core with its tests and benchmarks (python3 writes the
+# contract's header for the build).
+core_packages=(g++ cmake python3 ninja-build make nlohmann-json3-dev libasio-dev
   libgtest-dev libgmock-dev libbenchmark-dev)
 # The program.
 build_packages=(
-  g++ cmake ninja-build pkg-config make dpkg-dev
+  g++ cmake ninja-build pkg-config make dpkg-dev python3
   nlohmann-json3-dev libasio-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin libcanberra-dev libxss-dev libdbus-1-dev
   libgtk-layer-shell-dev libwayland-dev wayland-protocols

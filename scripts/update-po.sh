@@ -50,4 +50,4 @@ while read -r language; do
   else
     msginit --no-translator --locale="$language.UTF-8" -i po/quorvelle.pot -o "po/$language.po"
   fi
-done < po/LINGUAS
+done < <(python3 scripts/generate-contract.py --catalogues src/contract/contract.json)

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app_config.h"
-#include "bridge_names.h"
+#include "contract.h"
 #include "history/history_log.h"
 #include "host/alerts.h"
 #include "host/application_id.h"

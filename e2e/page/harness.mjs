@@ -1,6 +1,6 @@
 // The built page in Debian's Chromium with a fake host injected before any
 // page script runs. The fake keeps the state it is given and records saves.
-import { createReadStream, existsSync, statSync } from "node:fs";
+import { createReadStream, existsSync, readFileSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import path from "node:path";
 import { after, before } from "node:test";
@@ -9,6 +9,13 @@ import { resolveProgram } from "../programs.mjs";
 export { task } from "../fixtures.mjs";
 
 const root = path.resolve(import.meta.dirname, "../..");
+// What the fake host knows: the contract's commands, operations and settings.
+const contract = JSON.parse(readFileSync(path.join(root, "src/contract/contract.json"), "utf8"));
+const known = {
+  commands: Object.keys(contract.commands),
+  operations: Object.keys(contract.windowOperations),
+  settings: Object.fromEntries(Object.entries(contract.settings).map(([key, s]) => [key, s.default])),
+};
 const dist = path.join(root, "dist");
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml" };
 
@@ -46,20 +53,17 @@ export function launchChromium() {
   });
 }
 
-// Runs in the page before its scripts: the host bridge, with `state` loaded.
-function installFakeHost(state) {
+// Runs in the page before its scripts: the host bridge, with `state` loaded;
+// like the host, it refuses what the contract doesn't name.
+function installFakeHost({ state, known }) {
   const saves = [];
   const operations = [];
   window.__saves = saves;
-  window.__settings = {
-    alertWhenTimeRunsOut: true,
-    playSound: true,
-    headsUpOneMinuteBefore: false,
-    openWhereLastClosed: false,
-  };
+  window.__settings = structuredClone(known.settings);
   window.__operations = operations;
   window.__QUORVELLE__ = {
     invoke(command, args) {
+      if (!known.commands.includes(command)) return Promise.reject(`command ${command} not found`);
       if (command === "load_state") return Promise.resolve(structuredClone(state));
       if (command === "save_state") {
         saves.push(structuredClone(args.state));
@@ -76,6 +80,7 @@ function installFakeHost(state) {
       return Promise.resolve(null);
     },
     window(operation) {
+      if (!known.operations.includes(operation)) return Promise.reject(`window.${operation} not allowed`);
       operations.push(operation);
       if (operation === "is_maximized") return Promise.resolve(false);
       // A test sets window.__canKeepOnTop = false for a desktop without it.
@@ -107,7 +112,7 @@ export async function openPage(
 ) {
   const page = await browser.newPage({ viewport: size });
   if (clock !== null) await page.clock.install({ time: clock });
-  await page.addInitScript(installFakeHost, state);
+  await page.addInitScript(installFakeHost, { state, known });
   if (languages !== null) {
     await page.addInitScript((names) => {
       window.__languages = names;

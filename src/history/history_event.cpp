@@ -26,7 +26,7 @@ constexpr std::array<std::pair<AwayCause, std::string_view>, 4> kCauses{{
 }};
 
 // Whatever a state file can hold, so that no time the program accepted is
-// refused here (the page keeps new times within src/limits.json's
+// refused here (the page keeps new times within the contract's
 // taskSeconds; an older file's may be longer).
 constexpr std::int64_t kMaxSeconds = std::numeric_limits<std::int32_t>::max();
 constexpr std::size_t kMaxEventsPerCall = 10000;

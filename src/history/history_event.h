@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "contract.h"
 #include "result.h"
-#include "shared_limits.h"
 #include "state/strict_json.h"
 
 namespace quorvelle {

@@ -309,31 +309,60 @@ struct Command {
   bool stateFile;
 };
 
+// Whether the contract says `name` works on the state files.
+constexpr bool works_on_state_file(std::string_view name) {
+  for (const contract::PageCommand& command : contract::kPageCommands) {
+    if (command.name == name) return command.stateFile;
+  }
+  return false;
+}
+
+constexpr Command command(std::string_view name, CommandBody body) {
+  return Command{name, body, works_on_state_file(name)};
+}
+
 constexpr std::array kCommands{
-    Command{"load_state", load_state, true},
-    Command{"save_state", save_state, true},
-    Command{"start_fresh", start_fresh, true},
-    Command{"state_directory", state_directory, false},
-    Command{"set_always_on_top", set_always_on_top_command, false},
-    Command{"enable_focus_mode", enable_focus_mode_command, false},
-    Command{"disable_focus_mode", disable_focus_mode_command, false},
-    Command{"shrink_to_corner", shrink_to_corner_command, false},
-    Command{"set_see_through", set_see_through_command, false},
-    Command{"load_settings", load_settings, false},
-    Command{"save_settings", save_settings, false},
-    Command{"show_alert", show_alert, false},
-    Command{"command_line_ready", command_line_ready, false},
-    Command{"answer_command_line", answer_command_line, false},
-    Command{"command_line_progress", command_line_progress, false},
-    Command{"publish_status", publish_status, false},
-    Command{"take_view_notice", take_view_notice, false},
-    Command{"append_history", append_history, true},
-    Command{"load_history", load_history, false},
-    Command{"export_history_csv", export_history_csv, false},
-    Command{"current_away", current_away, false},
-    Command{"ready_for_sleep", ready_for_sleep, false},
-    Command{"desktop_languages", desktop_languages_command, false},
+    command("load_state", load_state),
+    command("save_state", save_state),
+    command("start_fresh", start_fresh),
+    command("state_directory", state_directory),
+    command("set_always_on_top", set_always_on_top_command),
+    command("enable_focus_mode", enable_focus_mode_command),
+    command("disable_focus_mode", disable_focus_mode_command),
+    command("shrink_to_corner", shrink_to_corner_command),
+    command("set_see_through", set_see_through_command),
+    command("load_settings", load_settings),
+    command("save_settings", save_settings),
+    command("show_alert", show_alert),
+    command("command_line_ready", command_line_ready),
+    command("answer_command_line", answer_command_line),
+    command("command_line_progress", command_line_progress),
+    command("publish_status", publish_status),
+    command("take_view_notice", take_view_notice),
+    command("append_history", append_history),
+    command("load_history", load_history),
+    command("export_history_csv", export_history_csv),
+    command("current_away", current_away),
+    command("ready_for_sleep", ready_for_sleep),
+    command("desktop_languages", desktop_languages_command),
 };
+
+// Every command of the contract has a body here, and nothing else does.
+constexpr bool matches_contract() {
+  if (kCommands.size() != contract::kPageCommands.size()) return false;
+  for (std::size_t i = 0; i < kCommands.size(); ++i) {
+    bool known = false;
+    for (const contract::PageCommand& named : contract::kPageCommands) {
+      known = known || named.name == kCommands[i].name;
+    }
+    if (!known) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (kCommands[j].name == kCommands[i].name) return false;
+    }
+  }
+  return true;
+}
+static_assert(matches_contract(), "the page commands here must be exactly the contract's");
 
 Result<std::string> run_command(CommandContext& context, const Command& command,
                                 const std::string& args, shell::Window& window) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge_names.h"
+#include "contract.h"
 #include "history/history_log.h"
 #include "host/alerts.h"
 #include "host/page_command_lines.h"

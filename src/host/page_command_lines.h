@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge_names.h"
+#include "contract.h"
 #include "result.h"
 #include "shell/shell.h"
 #include "state/strict_json.h"
@@ -47,7 +47,7 @@ class PageCommandLines {
 
   // `timers` runs the time limits; `send` emits the event to the page.
   PageCommandLines(asio::any_io_executor timers, Send send,
-                   std::chrono::milliseconds limit = std::chrono::seconds(30));
+                   std::chrono::milliseconds limit = std::chrono::milliseconds(kPageAnswerMs));
   ~PageCommandLines();
 
   // `request` is the page request ({command, requestId?, ...}); an id is

@@ -1,6 +1,6 @@
 #include "host/panel_status.h"
 
-#include "bridge_names.h"
+#include "contract.h"
 #include "host/page_command_lines.h"
 
 namespace quorvelle {

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <functional>
 
-#include "bridge_names.h"
+#include "contract.h"
 #include "shell/shell.h"
 
 namespace quorvelle {

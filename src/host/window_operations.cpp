@@ -8,6 +8,9 @@
 namespace quorvelle {
 namespace {
 
+// Ends the program with a code; not a window primitive, so not in the table.
+constexpr std::string_view kExitOperation = "exit";
+
 // An operation's answer, or why it failed: a refused argument or the
 // shell's failure.
 using Operation = std::function<Result<Json>(shell::Window& window, const CallArguments& args)>;
@@ -150,11 +153,18 @@ const std::map<std::string, Operation, std::less<>>& operations() {
 
 }  // namespace
 
+std::vector<std::string_view> window_operation_names() {
+  std::vector<std::string_view> names;
+  for (const auto& [name, operation] : operations()) names.push_back(name);
+  names.push_back(kExitOperation);
+  return names;
+}
+
 Result<std::string> run_window_operation(shell::Window& window, const std::string& operation,
                                          const std::string& args_json,
                                          const std::function<void(int)>& exit_with) {
   const auto found = operations().find(operation);
-  if (found == operations().end() && operation != "exit") {
+  if (found == operations().end() && operation != kExitOperation) {
     return Failure{"window." + operation + " not allowed", ""};
   }
   const std::string label = "window." + operation + ": ";

@@ -19,6 +19,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "result.h"
 #include "shell/shell.h"
@@ -28,6 +30,9 @@ namespace quorvelle {
 // The largest width or height the page may ask for: larger sizes cost
 // gigabytes of window buffer and no screen shows them.
 inline constexpr double kMaxWindowExtent = 16384;
+
+// Every name `run_window_operation` runs.
+std::vector<std::string_view> window_operation_names();
 
 // Runs `operation` with its arguments (a JSON object as text) on `window`
 // and answers with its result as JSON text, or with "window.NAME not

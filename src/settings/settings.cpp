@@ -31,7 +31,8 @@ struct Minutes {
 };
 
 constexpr std::array kMinutes{
-    Minutes{"awayAfterMinutes", &Settings::awayAfterMinutes, 1, 120},
+    Minutes{"awayAfterMinutes", &Settings::awayAfterMinutes,
+            contract::settings::kAwayAfterMinutesLeast, contract::settings::kAwayAfterMinutesMost},
 };
 
 constexpr const char* kWindowKey = "window";

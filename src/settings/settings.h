@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "contract.h"
 #include "result.h"
 #include "state/strict_json.h"
 
@@ -25,19 +26,20 @@ struct WindowPlacement {
   bool operator==(const WindowPlacement&) const = default;
 };
 
+// Each default is the contract's.
 struct Settings {
-  bool alertWhenTimeRunsOut = true;
-  bool playSound = true;
-  bool headsUpOneMinuteBefore = false;
-  bool openWhereLastClosed = false;
+  bool alertWhenTimeRunsOut = contract::settings::kAlertWhenTimeRunsOut;
+  bool playSound = contract::settings::kPlaySound;
+  bool headsUpOneMinuteBefore = contract::settings::kHeadsUpOneMinuteBefore;
+  bool openWhereLastClosed = contract::settings::kOpenWhereLastClosed;
   // While the user is away (asleep, locked, idle): pause the active task
   // rather than let it count on; and how long without input counts as away.
-  bool pauseWhileAway = false;
-  int awayAfterMinutes = 5;
+  bool pauseWhileAway = contract::settings::kPauseWhileAway;
+  int awayAfterMinutes = contract::settings::kAwayAfterMinutes;
   // An icon in the desktop's tray, where it has one.
-  bool showTrayIcon = true;
+  bool showTrayIcon = contract::settings::kShowTrayIcon;
   // The interface's language as a BCP 47 tag ("pt-BR"); "" follows the desktop.
-  std::string language;
+  std::string language{contract::settings::kLanguage};
   std::optional<WindowPlacement> lastPlacement;
   // Keys this version doesn't know, written back as they came: a newer
   // version's settings survive a run of this one.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app_config.h"
+#include "bridge/page_call.h"
 #include "result.h"
 #include "state/strict_json.h"
 
@@ -116,7 +117,7 @@ class Window {
 using Reply = std::function<void(Result<std::string>)>;
 
 // What the page asked for: a host command, or an operation on its window.
-enum class CallKind { kCommand, kWindowOperation };
+using CallKind = bridge::CallKind;
 
 // Receives every page call, with its arguments as JSON text (left unparsed
 // here: a saved document can be large, and only the command knows what it

@@ -32,8 +32,8 @@
 #include <functional>
 #include <optional>
 
+#include "contract.h"
 #include "result.h"
-#include "shared_limits.h"
 #include "state/app_state.h"
 #include "state/file_system.h"
 

@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "shared_limits.h"
+#include "contract.h"
 
 namespace quorvelle {
 namespace {

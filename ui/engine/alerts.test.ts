@@ -3,7 +3,7 @@ import { ALERT_ACTION_EVENT, AlertWatcher, alertAfter } from "./alerts";
 import type { HostBridge, HostEvent } from "./host";
 import { applyAction, taskReducer } from "./reducer";
 import { TaskStore } from "./store";
-import { T1, stateWith, task } from "./testing";
+import { T1, stateWith, task, refuseUnknown } from "./testing";
 import type { AppState, TaskAction } from "./types";
 
 const START = Date.UTC(2024, 4, 1, 10, 0, 0);
@@ -82,6 +82,7 @@ class FakeHost implements HostBridge {
   handlers = new Map<string, (event: HostEvent<unknown>) => void>();
   constructor(private readonly loaded: AppState) {}
   async invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+    refuseUnknown(command);
     if (command === "load_state") return structuredClone(this.loaded) as T;
     if (command === "show_alert") this.alerts.push(args);
     if (command === "append_history") this.histories.push(args.events as unknown[]);

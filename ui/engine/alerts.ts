@@ -3,13 +3,13 @@
 // notification and plays the sound as the user's settings allow. A catch-up
 // after the machine slept strikes several tasks in one burst of ticks; they
 // make one alert.
-import names from "../../src/bridge_names.json";
+import { EVENTS } from "../contract/contract";
 import type { HostBridge } from "./host";
 import { findActiveTaskIndex, isOpen } from "./state";
 import type { AppliedChange, ChangeObserver } from "./store";
 import type { AppState, Task } from "./types";
 
-export const ALERT_ACTION_EVENT = names.events.alertAction;
+export const ALERT_ACTION_EVENT = EVENTS.alertAction;
 /** Seconds left on the active task when the heads-up is due. */
 export const HEADS_UP_SECONDS = 60;
 

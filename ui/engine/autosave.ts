@@ -12,13 +12,14 @@
 // command line's change): it sends at once and tells how that save went.
 import type { ChangeOutcome } from "./outcome";
 import type { AppState, TaskAction, TaskActionType } from "./types";
+import { TIMINGS } from "../contract/contract";
 
 export const SAVE_DELAY_MS = 200;
 export const SAVE_RETRY_MS = 5000;
 /** The longest a burst of changes waits for its save. */
 export const SAVE_MAX_WAIT_MS = 1000;
 /** How long closing the window waits for the last save. */
-export const FLUSH_LIMIT_MS = 2000;
+export const FLUSH_LIMIT_MS = TIMINGS.pageFlushMs;
 
 const NON_SAVING: ReadonlySet<TaskActionType> = new Set(["tick", "hydrate", "syncMeta"]);
 

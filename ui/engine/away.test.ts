@@ -4,7 +4,7 @@ import type { HistoryEntry } from "./history";
 import type { HostBridge, HostEvent } from "./host";
 import { DEFAULT_SETTINGS, type Settings } from "./settings";
 import { TaskStore } from "./store";
-import { stateWith, task } from "./testing";
+import { stateWith, task, refuseUnknown } from "./testing";
 import type { AppState, Task } from "./types";
 
 const START = Date.UTC(2024, 4, 1, 10, 0, 0);
@@ -18,6 +18,7 @@ class AwayHost implements HostBridge {
   private readonly handlers = new Map<string, (event: HostEvent<unknown>) => void>();
 
   async invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+    refuseUnknown(command);
     this.calls.push({ command, args });
     if (command === "load_state") return structuredClone(this.loaded) as T;
     if (command === "load_settings") return { ...this.settings } as T;

@@ -5,7 +5,7 @@
 // says what the absence cost and offers the time back; with "pause" the
 // active task is paused as the user leaves (the seconds since their last
 // input given back) and the report offers to resume it.
-import names from "../../src/bridge_names.json";
+import { EVENTS } from "../contract/contract";
 import { type AwayCause, type AwayReport, awayHistoryEntry, countedSeconds, joinReports } from "./awayReport";
 import { CountedTime } from "./countedTime";
 import type { HistoryEntry } from "./history";
@@ -14,7 +14,7 @@ import { DEFAULT_SETTINGS, type Settings, loadSettings } from "./settings";
 import { findActiveTaskIndex } from "./state";
 import type { AppState, AwayCount, Stats, Task } from "./types";
 
-export const AWAY_EVENT = names.events.away;
+export const AWAY_EVENT = EVENTS.away;
 
 export type { AwayCause, AwayReport } from "./awayReport";
 

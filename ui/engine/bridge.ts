@@ -9,11 +9,18 @@
 // text} and are answered with {ok: result} or {error: text} as JSON text: the promise
 // resolves with the result or rejects with the text, exactly once. The host
 // delivers events by calling window.__QUORVELLE_DELIVER__(event, payload).
-import names from "../../src/bridge_names.json";
+import {
+  BRIDGE_CHANNEL,
+  BRIDGE_GLOBAL,
+  DELIVER_FUNCTION,
+  type PageCommand,
+  type WindowOperation,
+  isPageCommand,
+  isWindowOperation,
+} from "../contract/contract";
 import type { HostEvent, InjectedBridge } from "./host";
 
-/** WebKit's script message handler with reply that the host registers. */
-export const BRIDGE_CHANNEL = names.channel;
+export { BRIDGE_CHANNEL };
 
 interface PageCall {
   kind: "command" | "window";
@@ -47,7 +54,7 @@ function settle(reply: unknown): unknown {
  */
 export function installBridge(target: Window = window): boolean {
   const channel = target.webkit?.messageHandlers?.[BRIDGE_CHANNEL];
-  if (target.__QUORVELLE__ || !channel) return false;
+  if (BRIDGE_GLOBAL in target || !channel) return false;
 
   // Every call settles: a bad name or arguments that can't be sent as JSON
   // (a BigInt, a cycle) reject at once instead of throwing at the caller.
@@ -55,6 +62,9 @@ export function installBridge(target: Window = window): boolean {
     let text: string | undefined;
     try {
       if (typeof name !== "string") throw new TypeError(`a ${kind} name must be text`);
+      const known = kind === "command" ? isPageCommand(name) : isWindowOperation(name);
+      if (!known)
+        throw new TypeError(`${kind === "command" ? "command " : "window."}${name} is not in the contract`);
       text = JSON.stringify(args ?? {});
       if (typeof text !== "string") throw new TypeError("the arguments can't be sent as JSON");
     } catch (error) {
@@ -65,8 +75,8 @@ export function installBridge(target: Window = window): boolean {
 
   const listeners = new Map<string, Set<(event: HostEvent<unknown>) => void>>();
   const bridge: InjectedBridge = Object.freeze({
-    invoke: (command: string, args?: Record<string, unknown>) => call("command", command, args),
-    window: (operation: string, args?: Record<string, unknown>) => call("window", operation, args),
+    invoke: (command: PageCommand, args?: Record<string, unknown>) => call("command", command, args),
+    window: (operation: WindowOperation, args?: Record<string, unknown>) => call("window", operation, args),
     listen(event: string, handler: (event: HostEvent<unknown>) => void) {
       const entry = (e: HostEvent<unknown>) => handler(e);
       let set = listeners.get(event);
@@ -75,8 +85,8 @@ export function installBridge(target: Window = window): boolean {
       return () => void listeners.get(event)?.delete(entry);
     },
   });
-  Object.defineProperty(target, "__QUORVELLE__", { value: bridge });
-  Object.defineProperty(target, "__QUORVELLE_DELIVER__", {
+  Object.defineProperty(target, BRIDGE_GLOBAL, { value: bridge });
+  Object.defineProperty(target, DELIVER_FUNCTION, {
     value(event: string, payload: unknown) {
       for (const handler of [...(listeners.get(event) ?? [])]) {
         try {

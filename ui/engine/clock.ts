@@ -4,11 +4,11 @@
 // and carries the remainder, so together they still give one second per
 // elapsed second, and late, throttled or duplicate callbacks cost nothing.
 // After the machine sleeps, the next call hands over every second missed.
-import names from "../../src/bridge_names.json";
+import { EVENTS } from "../contract/contract";
 import type { HostBridge } from "./host";
 
 export const CLOCK_DRIVE_MS = 1000;
-export const TIMER_TICK_EVENT = names.events.timerTick;
+export const TIMER_TICK_EVENT = EVENTS.timerTick;
 /**
  * A reading this little behind the last one is a feeder running late (the
  * host's event queued behind the page's own timer), not the clock going

@@ -2,7 +2,7 @@
 // host forwards from another process: each is carried out through the same
 // operations the buttons use, and answered with an exit code and a text
 // that the calling process prints.
-import names from "../../src/bridge_names.json";
+import { EVENTS } from "../contract/contract";
 import type { HostBridge } from "./host";
 import { typedImportMessage } from "./importMessages";
 import { addTasksFromText, type TaskAdder } from "./importText";
@@ -12,7 +12,7 @@ import { findActiveTaskIndex } from "./state";
 import type { AppState } from "./types";
 import { t } from "../i18n/translate";
 
-export const COMMAND_LINE_EVENT = names.events.commandLine;
+export const COMMAND_LINE_EVENT = EVENTS.commandLine;
 
 export interface CommandLineRequest {
   id: number;

@@ -2,7 +2,7 @@
 // outlives the tasks themselves (history.jsonl). The page says what each
 // change meant; the host stamps and appends it. Figures per day are drawn
 // from the log in the user's local time.
-import shared from "../../src/limits.json";
+import { LIMITS } from "../contract/contract";
 import type { HostBridge } from "./host";
 import type { ChangeOutcome } from "./outcome";
 import type { Task } from "./types";
@@ -51,7 +51,7 @@ function usedOf(task: Task): number {
 }
 
 /** The longest title the log keeps, in bytes of UTF-8, as the host counts. */
-export const MAX_HISTORY_TITLE_BYTES = shared.historyTextBytes;
+export const MAX_HISTORY_TITLE_BYTES = LIMITS.historyTextBytes;
 
 /** `title` cut at a character to fit the log, ending in "…"; whole when it fits. */
 export function historyTitle(title: string): string {

@@ -1,6 +1,7 @@
 // The page's side of the host bridge: `__QUORVELLE__` (installed by
 // bridge.ts over the host's channel, or a test's fake host) with types and
-// one place to live.
+// one place to live. The names are the contract's.
+import type { PageCommand, WindowOperation } from "../contract/contract";
 
 /** An event pushed by the host, such as "timer-tick" with its payload. */
 export interface HostEvent<T> {
@@ -27,8 +28,8 @@ export interface LogicalPosition {
 }
 
 export interface InjectedBridge {
-  invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
-  window(operation: string, args?: Record<string, unknown>): Promise<unknown>;
+  invoke(command: PageCommand, args?: Record<string, unknown>): Promise<unknown>;
+  window(operation: WindowOperation, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: (event: HostEvent<unknown>) => void): () => void;
 }
 
@@ -48,7 +49,7 @@ function bridge(): InjectedBridge {
  * Calls a host command. Resolves with its result, or rejects with the
  * host's failure text (a string).
  */
-export function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+export function invoke<T>(command: PageCommand, args: Record<string, unknown> = {}): Promise<T> {
   try {
     return bridge().invoke(command, args) as Promise<T>;
   } catch (error) {
@@ -63,13 +64,13 @@ export function listen<T>(event: string, handler: (event: HostEvent<T>) => void)
 
 /** The host calls the engine makes; the real bridge unless a test says otherwise. */
 export interface HostBridge {
-  invoke<T>(command: string, args?: Record<string, unknown>): Promise<T>;
+  invoke<T>(command: PageCommand, args?: Record<string, unknown>): Promise<T>;
   listen<T>(event: string, handler: (event: HostEvent<T>) => void): () => void;
 }
 
 export const realHost: HostBridge = { invoke, listen };
 
-function operate<T>(operation: string, args: Record<string, unknown> = {}): Promise<T> {
+function operate<T>(operation: WindowOperation, args: Record<string, unknown> = {}): Promise<T> {
   try {
     return bridge().window(operation, args) as Promise<T>;
   } catch (error) {

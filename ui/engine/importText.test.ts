@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { addTasksFromText, importTasksFromFile, parseTaskCsv, parseTaskLines } from "./importText";
 import { MAX_TASK_SECONDS } from "./limits";
 import { TaskStore } from "./store";
+import { refuseUnknown } from "./testing";
 
 describe("parseTaskLines", () => {
   it.each([
@@ -89,6 +90,7 @@ describe("adding and importing", () => {
     const saves: unknown[] = [];
     const saving = new TaskStore({
       invoke: async <T>(command: string, args?: Record<string, unknown>) => {
+        refuseUnknown(command);
         if (command === "save_state") saves.push(args?.state);
         return (command === "load_state" ? structuredClone(store.state) : args?.state) as T;
       },

@@ -1,4 +1,4 @@
-import shared from "../../src/limits.json";
+import { LIMITS } from "../contract/contract";
 
 // The host stores times as signed 32-bit integers and refuses any document
 // with a larger one, which would stop every later save. Every time the
@@ -15,14 +15,14 @@ export function clampSeconds(seconds: number): number {
  * the editor, typed or imported lines, the command line, Add Time, the
  * alert's and the tray's "+5 min". A longer one is cut to it.
  */
-export const MAX_TASK_SECONDS = shared.taskSeconds;
+export const MAX_TASK_SECONDS = LIMITS.taskSeconds;
 
 export function clampTaskSeconds(seconds: number): number {
   return Number.isNaN(seconds) ? 0 : Math.min(MAX_TASK_SECONDS, Math.max(0, Math.trunc(seconds)));
 }
 
 /** The most the host writes or reads as a state file (64 MiB). */
-export const MAX_STATE_FILE_BYTES = shared.stateFileBytes;
+export const MAX_STATE_FILE_BYTES = LIMITS.stateFileBytes;
 // The host writes its own pretty form; this much room covers the
 // difference from JSON.stringify's and the save's stamp.
 const STATE_FILE_MARGIN_BYTES = 256 * 1024;

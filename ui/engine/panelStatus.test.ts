@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { HostBridge } from "./host";
 import { StatusFeed, panelStatus } from "./panelStatus";
-import { stateWith, task } from "./testing";
+import { stateWith, task, refuseUnknown } from "./testing";
 import type { AppState } from "./types";
 
 const counting = (remainingSeconds: number, isPaused = false) =>
@@ -48,7 +48,8 @@ describe("panel status", () => {
     };
     const sent: unknown[] = [];
     const host = {
-      invoke: (command: string, args?: Record<string, unknown>) => {
+      invoke: async (command: string, args?: Record<string, unknown>) => {
+        refuseUnknown(command);
         sent.push([command, (args?.status as { line: string }).line]);
         return Promise.resolve(null);
       },

@@ -2,14 +2,14 @@
 // the bar formats): the status line, its fields, the clock as the window
 // shows it and the task's budget, in one object that the host passes on
 // as it is. While someone follows, every change is pushed to the host.
-import names from "../../src/bridge_names.json";
+import { EVENTS } from "../contract/contract";
 import type { HostBridge } from "./host";
 import { findActiveTaskIndex, isOpen } from "./state";
 import { clockText, secondsLeft } from "./taskTime";
 import type { AppState } from "./types";
 import { t } from "../i18n/translate";
 
-export const STATUS_WATCH_EVENT = names.events.statusWatch;
+export const STATUS_WATCH_EVENT = EVENTS.statusWatch;
 
 /** "Write the report 24:13", with " (paused)" and " (away)"; "No active task". */
 export function statusLine(state: AppState, away = false): string {

@@ -1,4 +1,5 @@
 // The user's settings, kept by the host in a file of their own.
+import { SETTING_DEFAULTS } from "../contract/contract";
 import type { HostBridge } from "./host";
 
 export interface Settings {
@@ -16,16 +17,8 @@ export interface Settings {
   language: string;
 }
 
-export const DEFAULT_SETTINGS: Settings = {
-  alertWhenTimeRunsOut: true,
-  playSound: true,
-  headsUpOneMinuteBefore: false,
-  openWhereLastClosed: false,
-  pauseWhileAway: false,
-  awayAfterMinutes: 5,
-  showTrayIcon: true,
-  language: "",
-};
+/** The contract's defaults, as the host's are. */
+export const DEFAULT_SETTINGS: Settings = { ...SETTING_DEFAULTS };
 
 export function loadSettings(host: HostBridge): Promise<Settings> {
   return host.invoke<Settings>("load_settings");

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { HostEvent } from "./host";
 import { type HostBridge, TaskStore } from "./store";
-import { stateWith, task } from "./testing";
+import { stateWith, task, refuseUnknown } from "./testing";
 import type { AppState } from "./types";
 
 const START = Date.UTC(2024, 4, 1, 10, 0, 0);
@@ -24,6 +24,7 @@ class FakeHost implements HostBridge {
   }
 
   async invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+    refuseUnknown(command);
     this.calls.push({ command, args });
     if (command === "load_state") {
       if (this.loaded instanceof Error) throw "Failed to load state: boom";

@@ -7,7 +7,7 @@
 // the change has returned, never before: after a crash the log may lack the
 // last change the state file has, but never records one it doesn't have
 // (a task completed twice).
-import names from "../../src/bridge_names.json";
+import { EVENTS } from "../contract/contract";
 import { Autosave, changeNeedsSave } from "./autosave";
 import { type AwayReport, AwayWatch } from "./away";
 import { TickClock } from "./clock";
@@ -23,7 +23,7 @@ import type { AppState, AwayCount, Stats, TaskAction } from "./types";
 
 export type { HostBridge } from "./host";
 
-export const STATE_FILE_KEPT_EVENT = names.events.stateFileKept;
+export const STATE_FILE_KEPT_EVENT = EVENTS.stateFileKept;
 
 /** One change applied to the loaded state: the action, what it did, the states around it. */
 export interface AppliedChange {

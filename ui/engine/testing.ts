@@ -1,4 +1,5 @@
 // Small builders for the engine's tests.
+import { isPageCommand } from "../contract/contract";
 import type { AppState, Task } from "./types";
 
 export const T0 = "2024-05-01T10:00:00.000Z";
@@ -25,4 +26,12 @@ export function stateWith(tasks: Task[], fields: Partial<AppState> = {}): AppSta
     preferences: { alwaysOnTop: true },
     ...fields,
   };
+}
+
+/**
+ * A fake host's first step: a command the contract doesn't know is refused,
+ * as the real host refuses it, so a renamed command fails the page's tests.
+ */
+export function refuseUnknown(command: string): void {
+  if (!isPageCommand(command)) throw `command ${command} not found`;
 }

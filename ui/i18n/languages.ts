@@ -2,23 +2,11 @@
 // it names one, else the first of the desktop's languages (in the order the
 // host read them from LANGUAGE, LC_ALL, LC_MESSAGES and LANG) that has a
 // catalogue, else English.
+import { LANGUAGES } from "../contract/contract";
 import { type Catalogue, chooseCatalogue, isRightToLeft } from "./translate";
 import { pseudoCatalogue } from "./pseudo";
 
-/** Each shipped language by its tag, with its name in itself. */
-export const LANGUAGES: readonly { tag: string; name: string }[] = [
-  { tag: "en", name: "English" },
-  { tag: "de", name: "Deutsch" },
-  { tag: "es", name: "Español" },
-  { tag: "fr", name: "Français" },
-  { tag: "it", name: "Italiano" },
-  { tag: "pl", name: "Polski" },
-  { tag: "pt-BR", name: "Português (Brasil)" },
-  { tag: "ru", name: "Русский" },
-  { tag: "ar", name: "العربية" },
-  { tag: "ja", name: "日本語" },
-  { tag: "zh-CN", name: "简体中文" },
-];
+export { LANGUAGES };
 
 /**
  * Accented, a third longer and bracketed: shows what doesn't fit and what

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "contract.h"
 #include "shell/dbus/session_bus.h"
 #include "shell/shell.h"
 #include "shell/status_bus.h"
@@ -12,8 +13,6 @@
 namespace quorvelle::shell {
 namespace dbus {
 namespace {
-
-constexpr int kReadTimeoutMs = 35000;  // the copy gives its page 30 s
 
 class LibdbusStatusReader final : public StatusReader {
  public:
@@ -77,7 +76,7 @@ class LibdbusStatusReader final : public StatusReader {
                                               kStatusInterface, method));
     if (!call) return Failure{"out of memory", ""};
     BusError error;
-    Result<std::string> status = call_for_string(watch_.bus(), call.get(), kReadTimeoutMs, error);
+    Result<std::string> status = call_for_string(watch_.bus(), call.get(), kStatusReadMs, error);
     if (status) return Answer{Answer::Kind::kStatus, std::move(status.value())};
     if (is_absent(error)) return Answer{};
     if (error.is(kStatusFailedError)) return Answer{Answer::Kind::kRefused, error.message()};

@@ -14,8 +14,9 @@
 
 #include "automation.h"
 #include "away_sources.h"
-#include "bridge_names.h"
+#include "bridge/page_call.h"
 #include "command_line_service.h"
+#include "contract.h"
 #include "i18n/translations.h"
 #include "layer_shell_probe.h"
 #include "main_thread.h"
@@ -32,8 +33,6 @@ namespace quorvelle::shell {
 namespace gtk {
 namespace {
 
-// How long the page has to save before the program ends anyway.
-constexpr guint kCloseGraceMs = 2000;
 // The application action that every notification button activates, with
 // the host's action name and target as its parameter.
 constexpr const char* kNotificationAction = "notification-action";
@@ -60,59 +59,28 @@ DisplayPath choose_display() {
   return choose_display_path(asked, offer);
 }
 
-// One page call's answer. It goes back on the main thread, exactly once: a
-// second answer is ignored, and a call dropped unanswered is answered with a
-// failure when its last handle goes.
-class PendingReply {
- public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))) {}
-
-  ~PendingReply() {
-    if (!answered_.exchange(true)) {
-      send(reply_, context_, Failure{"the host dropped the call without an answer", ""});
-    } else {
-      release(reply_, context_);
+// One page call's answer, sent on the main thread as the envelope's text
+// (parsed by the page: never built as objects here, on the main thread, in
+// this process's heap). The reply and its context are held until then.
+std::shared_ptr<bridge::AnswerOnce> answer_on_main(WebKitScriptMessageReply* reply,
+                                                   JSCContext* context) {
+  struct Held {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+    ~Held() {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
     }
-  }
-
-  void answer(Result<std::string> result) {
-    if (answered_.exchange(true)) return;
-    send(reply_, context_, std::move(result));
-    reply_ = nullptr;
-    context_ = nullptr;
-  }
-
- private:
-  static void send(WebKitScriptMessageReply* reply, JSCContext* context,
-                   Result<std::string> result) {
-    const std::string envelope =
-        result
-            ? "{\"ok\":" + result.value() + "}"
-            : "{\"error\":" +
-                  Json(result.failure().text).dump(-1, ' ', false, Json::error_handler_t::replace) +
-                  "}";
-    const Status posted = run_on_main([reply, context, envelope] {
-      // As text, parsed by the page: never built as objects here, on the
-      // main thread, in this process's heap.
-      JSCValue* value = jsc_value_new_string(context, envelope.c_str());
-      webkit_script_message_reply_return_value(reply, value);
-      g_object_unref(value);
-      release(reply, context);
+  };
+  auto held = std::make_shared<Held>(
+      Held{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))});
+  return bridge::AnswerOnce::create([held](std::string envelope) {
+    (void)run_on_main([held, envelope = std::move(envelope)] {
+      g_autoptr(JSCValue) value = jsc_value_new_string(held->context, envelope.c_str());
+      webkit_script_message_reply_return_value(held->reply, value);
     });
-    if (!posted) release(reply, context);  // no loop left to answer on
-  }
-
-  static void release(WebKitScriptMessageReply* reply, JSCContext* context) {
-    if (reply != nullptr) webkit_script_message_reply_unref(reply);
-    if (context != nullptr) g_object_unref(context);
-  }
-
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
-  std::atomic<bool> answered_{false};
-};
+  });
+}
 
 std::optional<std::string> string_property(JSCValue* message, const char* name) {
   JSCValue* property = jsc_value_object_get_property(message, name);
@@ -127,25 +95,10 @@ std::optional<std::string> string_property(JSCValue* message, const char* name) 
 }
 
 // A page call: {kind: "command" | "window", name: text, args: JSON text}.
-struct PageCall {
-  CallKind kind;
-  std::string name;
-  std::string args;
-};
-
-std::optional<PageCall> read_call(JSCValue* message) {
+std::optional<bridge::PageCall> read_call(JSCValue* message) {
   if (!jsc_value_is_object(message)) return std::nullopt;
-  auto kind = string_property(message, "kind");
-  auto name = string_property(message, "name");
-  auto args = string_property(message, "args");
-  if (!kind || !name || !args || (*kind != "command" && *kind != "window")) return std::nullopt;
-  return PageCall{*kind == "command" ? CallKind::kCommand : CallKind::kWindowOperation,
-                  std::move(*name), std::move(*args)};
-}
-
-// How a call is named in the answers that refuse it.
-std::string call_label(const PageCall& call) {
-  return call.kind == CallKind::kCommand ? "command " + call.name : "window." + call.name;
+  return bridge::read_page_call(string_property(message, "kind"), string_property(message, "name"),
+                                string_property(message, "args"));
 }
 
 class GtkShell final : public Shell {
@@ -261,16 +214,13 @@ class GtkShell final : public Shell {
       // a script text of its own for each (a tick a second) would be
       // compiled and kept in the engine's code cache each time, which grew
       // the web process by megabytes an hour.
-      static constexpr char kDeliver[] =
-          "window.__QUORVELLE_DELIVER__ && "
-          "window.__QUORVELLE_DELIVER__(event, JSON.parse(payload));";
       GVariantDict arguments;
       g_variant_dict_init(&arguments, nullptr);
       g_variant_dict_insert(&arguments, "event", "s", name.c_str());
       g_variant_dict_insert(&arguments, "payload", "s", json.c_str());
-      webkit_web_view_call_async_javascript_function(window_->web_view(), kDeliver, -1,
-                                                     g_variant_dict_end(&arguments), nullptr,
-                                                     nullptr, nullptr, nullptr, nullptr);
+      webkit_web_view_call_async_javascript_function(
+          window_->web_view(), bridge::deliver_function().c_str(), -1,
+          g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
     });
   }
 
@@ -479,7 +429,7 @@ class GtkShell final : public Shell {
     if (closing_) return;
     closing_ = true;
     (void)emit(kCloseRequestedEvent, nullptr);
-    g_timeout_add(kCloseGraceMs, on_close_grace_over, this);
+    g_timeout_add(static_cast<guint>(kCloseGraceMs), on_close_grace_over, this);
   }
 
   static gboolean on_close_grace_over(gpointer data) {
@@ -496,21 +446,19 @@ class GtkShell final : public Shell {
   static gboolean on_page_call(WebKitUserContentManager*, JSCValue* message,
                                WebKitScriptMessageReply* reply, gpointer data) {
     auto* shell = static_cast<GtkShell*>(data);
-    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
+    auto pending = answer_on_main(reply, jsc_value_get_context(message));
     auto call = read_call(message);
     if (!call) {
-      pending->answer(
-          Failure{"malformed page call: expected {kind: \"command\" or \"window\", name: text, "
-                  "args: JSON text}",
-                  ""});
+      pending->answer(Failure{std::string(bridge::kMalformedCall), ""});
       return TRUE;
     }
+    const std::string label = bridge::call_label(call->kind, call->name);
     if (!shell->from_page()) {
-      pending->answer(Failure{call_label(*call) + " refused: not from the built-in page", ""});
+      pending->answer(Failure{label + " refused: not from the built-in page", ""});
       return TRUE;
     }
     if (!shell->settings_.onCall) {
-      pending->answer(Failure{call_label(*call) + " not found", ""});
+      pending->answer(Failure{label + " not found", ""});
       return TRUE;
     }
     shell->settings_.onCall(

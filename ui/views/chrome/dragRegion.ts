@@ -1,3 +1,4 @@
+import type { WindowOperation } from "../../contract/contract";
 import { DRAG_REGION_ATTRIBUTE } from "../../engine/host";
 
 /** Spread onto an element to let the window be moved by it. */
@@ -24,7 +25,7 @@ function inDragRegion(event: MouseEvent): boolean {
 
 /** `operate` is the host's window operation; its failures are let go. */
 export function installDragRegions(
-  operate: (operation: string) => Promise<unknown>,
+  operate: (operation: WindowOperation) => Promise<unknown>,
   target: Window = window,
 ): void {
   let armed = false;

@@ -2,12 +2,12 @@
 // show through, the real maximised state, whether it can stay on top, and
 // the title bar's buttons.
 import { useEffect, useState } from "react";
-import names from "../../../src/bridge_names.json";
+import { EVENTS } from "../../contract/contract";
 import { currentWindow, exitProcess, listen } from "../../engine/host";
 import { useStableCallback } from "../shared/useStableCallback";
 
 /** The host's word that the window is being closed from outside (the window manager, a logout). */
-export const CLOSE_REQUESTED_EVENT = names.events.closeRequested;
+export const CLOSE_REQUESTED_EVENT = EVENTS.closeRequested;
 
 /** `beforeClose` runs first when the window is closed (the last save). */
 export function useWindowChrome(beforeClose: () => Promise<void>) {

@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, expect, it, vi } from "vitest";
 import { TaskStore } from "../../engine/store";
-import { stateWith, task } from "../../engine/testing";
+import { stateWith, task, refuseUnknown } from "../../engine/testing";
 import type { AppState } from "../../engine/types";
 import { MainView } from "./MainView";
 
@@ -23,15 +23,21 @@ vi.mock("@dnd-kit/sortable", async (importOriginal) => {
 
 function hostWith(state: AppState) {
   return {
-    invoke: async <T,>(command: string, args?: Record<string, unknown>) =>
-      (command === "load_state" ? structuredClone(state) : (args?.state ?? null)) as T,
+    invoke: async <T,>(command: string, args?: Record<string, unknown>) => {
+      refuseUnknown(command);
+      return (command === "load_state" ? structuredClone(state) : (args?.state ?? null)) as T;
+    },
     listen: () => () => {},
   };
 }
 
 async function renderHydrated(state: AppState) {
   const store = new TaskStore(hostWith(state));
-  window.__QUORVELLE__ = { invoke: async () => null, window: async () => false, listen: () => () => {} };
+  window.__QUORVELLE__ = {
+    invoke: async (command) => (refuseUnknown(command), null),
+    window: async () => false,
+    listen: () => () => {},
+  };
   render(<MainView store={store} />);
   expect(screen.getByText("Loading Quorvelle...")).toBeTruthy();
   await act(async () => store.start());

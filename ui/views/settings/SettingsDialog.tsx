@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { type HostBridge, realHost } from "../../engine/host";
-import { type Settings, loadSettings, saveSettings } from "../../engine/settings";
+import { AWAY_AFTER_MINUTES_RANGE } from "../../contract/contract";
+import { DEFAULT_SETTINGS, type Settings, loadSettings, saveSettings } from "../../engine/settings";
 import { LANGUAGES } from "../../i18n/languages";
 import { changeLanguage, desktopLanguage } from "../../i18n/pageLanguage";
 import { type MessageId, t } from "../../i18n/translate";
@@ -24,7 +25,10 @@ const SWITCHES: { key: Switch; label: MessageId; hint: MessageId }[] = [
   { key: "showTrayIcon", label: "settings.trayIcon", hint: "settings.trayIconHint" },
 ];
 
-const AWAY_AFTER_MINUTES = [1, 2, 5, 10, 15, 20, 30, 45, 60, 90, 120];
+// The choices offered, within the range the host keeps.
+const AWAY_AFTER_MINUTES = [1, 2, 5, 10, 15, 20, 30, 45, 60, 90, 120].filter(
+  (m) => m >= AWAY_AFTER_MINUTES_RANGE.least && m <= AWAY_AFTER_MINUTES_RANGE.most,
+);
 
 /** What happens to the countdown while the user is away, and when idle counts as away. */
 function AwaySettings({
@@ -35,7 +39,7 @@ function AwaySettings({
   onChange: (changes: Partial<Settings>) => void;
 }) {
   const pause = settings?.pauseWhileAway ?? false;
-  const minutes = settings?.awayAfterMinutes ?? 5;
+  const minutes = settings?.awayAfterMinutes ?? DEFAULT_SETTINGS.awayAfterMinutes;
   const choices = AWAY_AFTER_MINUTES.includes(minutes)
     ? AWAY_AFTER_MINUTES
     : [...AWAY_AFTER_MINUTES, minutes].sort((a, b) => a - b);
