@@ -1,11 +1,11 @@
-#include "main_window.h"
+#include "shell/gtk/main_window.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "main_thread.h"
-#include "page_scheme.h"
-#include "resize_border.h"
+#include "shell/gtk/main_thread.h"
+#include "shell/gtk/page_scheme.h"
+#include "shell/gtk/resize_border.h"
 
 namespace quorvelle::shell::gtk {
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "app_config.h"
-#include "layer_placement.h"
-#include "resize_border.h"
 #include "shell/display_choice.h"
+#include "shell/gtk/resize_border.h"
 #include "shell/shell.h"
+#include "shell/wayland/layer_placement.h"
 
 namespace quorvelle::shell::gtk {
 
@@ -89,7 +89,7 @@ class MainWindow final : public Window, private ResizableWindow {
   bool keep_above_;
   // Where the window is as a layer surface; on every path, the size the
   // program last asked for.
-  LayerPlacement placement_;
+  wayland::LayerPlacement placement_;
   std::function<void(GtkWindow*)> toplevel_setup_;
   std::string page_uri_;
   int min_width_ = 0;

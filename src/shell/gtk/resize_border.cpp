@@ -1,4 +1,4 @@
-#include "resize_border.h"
+#include "shell/gtk/resize_border.h"
 
 #include <optional>
 

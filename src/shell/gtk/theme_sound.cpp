@@ -1,4 +1,4 @@
-#include "theme_sound.h"
+#include "shell/gtk/theme_sound.h"
 
 #include <canberra.h>
 

@@ -11,7 +11,7 @@
 
 #include "shell/shell.h"
 
-namespace quorvelle::shell::gtk {
+namespace quorvelle::shell::bus {
 
 class StatusService {
  public:
@@ -46,4 +46,4 @@ class StatusService {
   std::map<std::string, guint> followers_;
 };
 
-}  // namespace quorvelle::shell::gtk
+}  // namespace quorvelle::shell::bus

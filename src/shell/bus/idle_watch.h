@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace quorvelle::shell::gtk {
+namespace quorvelle::shell::bus {
 
 class IdleWatch {
  public:
@@ -53,4 +53,4 @@ class IdleWatch {
   std::int64_t last_idle_ms_ = 0;
 };
 
-}  // namespace quorvelle::shell::gtk
+}  // namespace quorvelle::shell::bus

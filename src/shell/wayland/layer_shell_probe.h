@@ -2,10 +2,10 @@
 // offers the layer-shell protocol.
 #pragma once
 
-namespace quorvelle::shell::gtk {
+namespace quorvelle::shell::wayland {
 
 // False when WAYLAND_DISPLAY names no compositor that answers, or when the
 // compositor doesn't list zwlr_layer_shell_v1 among its globals.
 bool compositor_offers_layer_shell();
 
-}  // namespace quorvelle::shell::gtk
+}  // namespace quorvelle::shell::wayland

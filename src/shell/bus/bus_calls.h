@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace quorvelle::shell::gtk {
+namespace quorvelle::shell::bus {
 
 // Wall-clock milliseconds since the epoch.
 inline std::int64_t now_ms() { return g_get_real_time() / 1000; }
@@ -33,4 +33,4 @@ inline GDBusConnection* finish_bus_get(GAsyncResult* result, bool* gone) {
   return bus;
 }
 
-}  // namespace quorvelle::shell::gtk
+}  // namespace quorvelle::shell::bus

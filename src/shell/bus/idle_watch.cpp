@@ -1,6 +1,6 @@
-#include "idle_watch.h"
+#include "shell/bus/idle_watch.h"
 
-#include "bus_calls.h"
+#include "shell/bus/bus_calls.h"
 
 #include <X11/extensions/scrnsaver.h>
 #include <gdk/gdkx.h>
@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-namespace quorvelle::shell::gtk {
+namespace quorvelle::shell::bus {
 namespace {
 
 constexpr const char* kMutterName = "org.gnome.Mutter.IdleMonitor";
@@ -208,4 +208,4 @@ void IdleWatch::polled(std::int64_t idle_ms) {
   last_idle_ms_ = idle_ms;
 }
 
-}  // namespace quorvelle::shell::gtk
+}  // namespace quorvelle::shell::bus

@@ -1,10 +1,10 @@
-#include "layer_shell_probe.h"
+#include "shell/wayland/layer_shell_probe.h"
 
 #include <wayland-client.h>
 
 #include <cstring>
 
-namespace quorvelle::shell::gtk {
+namespace quorvelle::shell::wayland {
 namespace {
 
 void on_global(void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
@@ -29,4 +29,4 @@ bool compositor_offers_layer_shell() {
   return offered;
 }
 
-}  // namespace quorvelle::shell::gtk
+}  // namespace quorvelle::shell::wayland

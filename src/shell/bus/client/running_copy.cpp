@@ -9,14 +9,14 @@
 #include <cstring>
 #include <string_view>
 
+#include "shell/bus/client/session_bus.h"
 #include "shell/command_line_bus.h"
-#include "shell/dbus/session_bus.h"
 #include "shell/shell.h"
 
 extern char** environ;
 
 namespace quorvelle::shell {
-namespace dbus {
+namespace bus::client {
 namespace {
 
 void print(std::FILE* stream, const char* text) {
@@ -120,10 +120,11 @@ class LibdbusRunningCopy final : public RunningCopy {
 };
 
 }  // namespace
-}  // namespace dbus
+}  // namespace bus::client
 
 std::unique_ptr<RunningCopy> create_running_copy(std::string application_id, std::string program) {
-  return std::make_unique<dbus::LibdbusRunningCopy>(std::move(application_id), std::move(program));
+  return std::make_unique<bus::client::LibdbusRunningCopy>(std::move(application_id),
+                                                           std::move(program));
 }
 
 }  // namespace quorvelle::shell

@@ -11,10 +11,10 @@
 #include <memory>
 #include <optional>
 
-#include "relative_pointer.h"
 #include "shell/shell.h"
+#include "shell/wayland/relative_pointer.h"
 
-namespace quorvelle::shell::gtk {
+namespace quorvelle::shell::wayland {
 
 class LayerPlacement {
  public:
@@ -92,4 +92,4 @@ class LayerPlacement {
   std::unique_ptr<RelativePointer> relative_;
 };
 
-}  // namespace quorvelle::shell::gtk
+}  // namespace quorvelle::shell::wayland

@@ -1,8 +1,8 @@
-#include "status_service.h"
+#include "shell/bus/status_service.h"
 
 #include "shell/status_bus.h"
 
-namespace quorvelle::shell::gtk {
+namespace quorvelle::shell::bus {
 namespace {
 
 constexpr char kIntrospection[] =
@@ -102,4 +102,4 @@ void StatusService::follower_gone(const std::string& name) {
   if (followers_.empty() && followersChanged_) followersChanged_();
 }
 
-}  // namespace quorvelle::shell::gtk
+}  // namespace quorvelle::shell::bus

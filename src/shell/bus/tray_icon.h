@@ -15,7 +15,7 @@
 #include "host/tray_menu_gate.h"
 #include "shell/shell.h"
 
-namespace quorvelle::shell::gtk {
+namespace quorvelle::shell::bus {
 
 class TrayIcon {
  public:
@@ -80,4 +80,4 @@ class TrayIcon {
   mutable GVariant* pixmaps_[2] = {nullptr, nullptr};
 };
 
-}  // namespace quorvelle::shell::gtk
+}  // namespace quorvelle::shell::bus

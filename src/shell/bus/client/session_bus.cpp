@@ -1,6 +1,6 @@
-#include "shell/dbus/session_bus.h"
+#include "shell/bus/client/session_bus.h"
 
-namespace quorvelle::shell::dbus {
+namespace quorvelle::shell::bus::client {
 namespace {
 
 constexpr char kBusName[] = "org.freedesktop.DBus";
@@ -94,4 +94,4 @@ bool CopyWatch::from_owner(DBusMessage* message, const char* path) const {
          dbus_message_has_path(message, path);
 }
 
-}  // namespace quorvelle::shell::dbus
+}  // namespace quorvelle::shell::bus::client

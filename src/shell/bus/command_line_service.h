@@ -8,7 +8,7 @@
 
 #include "shell/shell.h"
 
-namespace quorvelle::shell::gtk {
+namespace quorvelle::shell::bus {
 
 class CommandLineService {
  public:
@@ -29,4 +29,4 @@ class CommandLineService {
   guint registration_ = 0;
 };
 
-}  // namespace quorvelle::shell::gtk
+}  // namespace quorvelle::shell::bus

@@ -1,4 +1,4 @@
-#include "layer_placement.h"
+#include "shell/wayland/layer_placement.h"
 
 #include <gdk/gdkwayland.h>
 #include <gtk-layer-shell.h>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quorvelle::shell::gtk {
+namespace quorvelle::shell::wayland {
 namespace {
 
 constexpr GtkLayerShellEdge kEdges[] = {GTK_LAYER_SHELL_EDGE_LEFT, GTK_LAYER_SHELL_EDGE_RIGHT,
@@ -241,4 +241,4 @@ void LayerPlacement::drag_to(const PointerMark& mark) {
   commit_now();
 }
 
-}  // namespace quorvelle::shell::gtk
+}  // namespace quorvelle::shell::wayland

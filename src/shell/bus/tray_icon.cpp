@@ -1,4 +1,4 @@
-#include "tray_icon.h"
+#include "shell/bus/tray_icon.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
@@ -9,7 +9,7 @@
 #include "i18n/translations.h"
 #include "tray_icons.h"
 
-namespace quorvelle::shell::gtk {
+namespace quorvelle::shell::bus {
 namespace {
 
 constexpr char kWatcherName[] = "org.kde.StatusNotifierWatcher";
@@ -435,4 +435,4 @@ GVariant* TrayIcon::on_menu_property(GDBusConnection*, const gchar*, const gchar
   return nullptr;
 }
 
-}  // namespace quorvelle::shell::gtk
+}  // namespace quorvelle::shell::bus

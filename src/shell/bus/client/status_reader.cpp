@@ -6,12 +6,12 @@
 #include <cerrno>
 
 #include "contract.h"
-#include "shell/dbus/session_bus.h"
+#include "shell/bus/client/session_bus.h"
 #include "shell/shell.h"
 #include "shell/status_bus.h"
 
 namespace quorvelle::shell {
-namespace dbus {
+namespace bus::client {
 namespace {
 
 class LibdbusStatusReader final : public StatusReader {
@@ -94,10 +94,10 @@ class LibdbusStatusReader final : public StatusReader {
 };
 
 }  // namespace
-}  // namespace dbus
+}  // namespace bus::client
 
 std::unique_ptr<StatusReader> create_status_reader(std::string application_id) {
-  return std::make_unique<dbus::LibdbusStatusReader>(std::move(application_id));
+  return std::make_unique<bus::client::LibdbusStatusReader>(std::move(application_id));
 }
 
 }  // namespace quorvelle::shell

@@ -13,7 +13,7 @@ struct wl_registry;
 struct zwp_relative_pointer_manager_v1;
 struct zwp_relative_pointer_v1;
 
-namespace quorvelle::shell::gtk {
+namespace quorvelle::shell::wayland {
 
 class RelativePointer {
  public:
@@ -46,4 +46,4 @@ class RelativePointer {
   void* notify_data_ = nullptr;
 };
 
-}  // namespace quorvelle::shell::gtk
+}  // namespace quorvelle::shell::wayland

@@ -1,13 +1,13 @@
-#include "away_sources.h"
-#include "bus_calls.h"
+#include "shell/bus/away_sources.h"
 #include "i18n/translations.h"
+#include "shell/bus/bus_calls.h"
 
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
 
 #include <algorithm>
 
-namespace quorvelle::shell::gtk {
+namespace quorvelle::shell::bus {
 namespace {
 
 constexpr const char* kLogind = "org.freedesktop.login1";
@@ -294,4 +294,4 @@ void AwaySources::probe_done(const std::string& in_use) {
   g_printerr("%s\n", line.c_str());
 }
 
-}  // namespace quorvelle::shell::gtk
+}  // namespace quorvelle::shell::bus

@@ -1,4 +1,4 @@
-#include "relative_pointer.h"
+#include "shell/wayland/relative_pointer.h"
 
 #include <gdk/gdkwayland.h>
 #include <wayland-client.h>
@@ -7,7 +7,7 @@
 
 #include "relative-pointer-unstable-v1-client-protocol.h"
 
-namespace quorvelle::shell::gtk {
+namespace quorvelle::shell::wayland {
 namespace {
 
 struct Found {
@@ -73,4 +73,4 @@ void RelativePointer::handle_motion(void* data, zwp_relative_pointer_v1*, uint32
   if (self->notify_ != nullptr) self->notify_(self->notify_data_);
 }
 
-}  // namespace quorvelle::shell::gtk
+}  // namespace quorvelle::shell::wayland

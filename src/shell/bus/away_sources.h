@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "idle_watch.h"
+#include "shell/bus/idle_watch.h"
 #include "shell/shell.h"
 
-namespace quorvelle::shell::gtk {
+namespace quorvelle::shell::bus {
 
 class AwaySources {
  public:
@@ -62,4 +62,4 @@ class AwaySources {
   std::vector<std::string> in_use_;
 };
 
-}  // namespace quorvelle::shell::gtk
+}  // namespace quorvelle::shell::bus

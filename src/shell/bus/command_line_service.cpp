@@ -1,11 +1,11 @@
-#include "command_line_service.h"
+#include "shell/bus/command_line_service.h"
 
 #include <atomic>
 #include <memory>
 
 #include "shell/command_line_bus.h"
 
-namespace quorvelle::shell::gtk {
+namespace quorvelle::shell::bus {
 namespace {
 
 constexpr char kIntrospection[] =
@@ -88,4 +88,4 @@ void CommandLineService::on_method_call(GDBusConnection* bus, const gchar* sende
   });
 }
 
-}  // namespace quorvelle::shell::gtk
+}  // namespace quorvelle::shell::bus

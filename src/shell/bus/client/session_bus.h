@@ -11,7 +11,7 @@
 
 #include "result.h"
 
-namespace quorvelle::shell::dbus {
+namespace quorvelle::shell::bus::client {
 
 struct MessageUnref {
   void operator()(DBusMessage* message) const { dbus_message_unref(message); }
@@ -88,4 +88,4 @@ class CopyWatch {
   std::string owner_;
 };
 
-}  // namespace quorvelle::shell::dbus
+}  // namespace quorvelle::shell::bus::client
