@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "i18n/translations.h"
+#include "tray/tray_menu.h"
 #include "tray_icons.h"
 
 namespace quorvelle::shell::bus {
@@ -70,19 +70,6 @@ constexpr char kMenuXml[] =
     "<signal name='ItemActivationRequested'><arg type='i'/><arg type='u'/></signal>"
     "</interface></node>";
 
-// The menu's entries, by their ids in the dbusmenu layout.
-enum MenuId : gint32 {
-  kRoot = 0,
-  kTitle,
-  kFirstSeparator,
-  kComplete,
-  kPauseOrResume,
-  kAddFiveMinutes,
-  kSecondSeparator,
-  kShowWindow,
-  kQuit,
-};
-
 GDBusNodeInfo* node_info(const char* xml) {
   GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml, nullptr);
   g_assert(info != nullptr);
@@ -124,16 +111,19 @@ GVariant* pixmaps(std::string_view svg) {
   return g_variant_builder_end(&builder);
 }
 
-GVariant* menu_item(gint32 id,
-                    std::initializer_list<std::pair<const char*, GVariant*>> properties) {
+// One entry of the dbusmenu layout.
+GVariant* menu_item(const tray::MenuEntry& entry) {
   GVariantBuilder props;
   g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
-  for (const auto& [name, value] : properties) g_variant_builder_add(&props, "{sv}", name, value);
-  return g_variant_new("(ia{sv}@av)", id, &props,
+  if (entry.separator) {
+    g_variant_builder_add(&props, "{sv}", "type", g_variant_new_string("separator"));
+  } else {
+    g_variant_builder_add(&props, "{sv}", "label", g_variant_new_string(entry.label.c_str()));
+    g_variant_builder_add(&props, "{sv}", "enabled", g_variant_new_boolean(entry.enabled));
+  }
+  return g_variant_new("(ia{sv}@av)", entry.id, &props,
                        g_variant_new_array(G_VARIANT_TYPE_VARIANT, nullptr, 0));
 }
-
-GVariant* label(const std::string& text) { return g_variant_new_string(text.c_str()); }
 
 }  // namespace
 
@@ -174,13 +164,10 @@ void TrayIcon::set_enabled(bool enabled) {
 }
 
 void TrayIcon::show(const TrayView& view) {
-  const bool icon = view.paused != view_.paused;
-  const bool menu = view.hasTask != view_.hasTask || view.paused != view_.paused ||
-                    view.title != view_.title || view.taskId != view_.taskId;
-  const bool text = view.clock != view_.clock || view.title != view_.title;
+  const tray::Changes changed_now = tray::changes(view_, view);
   view_ = view;
   gate_.show(view.hasTask ? view.taskId : "");
-  if (connection_ != nullptr) changed(icon, text || icon, menu);
+  if (connection_ != nullptr) changed(changed_now);
 }
 
 void TrayIcon::host_appeared(const std::string&) {
@@ -239,24 +226,24 @@ void TrayIcon::take_down() {
   if (hooks_.shownChanged) hooks_.shownChanged();
 }
 
-void TrayIcon::changed(bool icon, bool tooltip, bool menu) {
+void TrayIcon::changed(const tray::Changes& what) {
   auto emit = [this](const char* path, const char* interface, const char* signal,
                      GVariant* parameters) {
     g_dbus_connection_emit_signal(connection_, nullptr, path, interface, signal, parameters,
                                   nullptr);
   };
-  if (icon) emit(kItemPath, kItemInterface, "NewIcon", nullptr);
-  if (tooltip) {
+  if (what.icon) emit(kItemPath, kItemInterface, "NewIcon", nullptr);
+  if (what.tooltip) {
     emit(kItemPath, kItemInterface, "NewToolTip", nullptr);
     emit(kItemPath, kItemInterface, "XAyatanaNewLabel",
          g_variant_new("(ss)", view_.clock.c_str(), "00:00:00"));
   }
-  if (menu)
+  if (what.menu)
     emit(kMenuPath, kMenuInterface, "LayoutUpdated", g_variant_new("(ui)", ++menuRevision_, 0));
 }
 
 GVariant* TrayIcon::item_property(const std::string& name) const {
-  const std::string icon = view_.paused ? iconName_ + "-paused" : iconName_;
+  const std::string icon = tray::icon_name(view_, iconName_);
   if (name == "Category") return g_variant_new_string("ApplicationStatus");
   if (name == "Id") return g_variant_new_string(iconName_.c_str());
   if (name == "Title") return g_variant_new_string("Quorvelle");
@@ -273,72 +260,39 @@ GVariant* TrayIcon::item_property(const std::string& name) const {
   if (name == "Menu") return g_variant_new_object_path(kMenuPath);
   if (name == "XAyatanaLabel") return g_variant_new_string(view_.clock.c_str());
   if (name == "ToolTip") {
-    const std::string title = view_.hasTask ? view_.title : "Quorvelle";
-    std::string text = !view_.running        ? tr("Starting…")
-                       : !view_.hasTask      ? tr("No active task")
-                       : view_.clock.empty() ? tr("No time set")
-                                             : text_format(tr("%s left"), view_.clock.c_str());
-    if (view_.hasTask && view_.paused) text += tr(" (paused)");
+    const tray::Tooltip tip = tray::tooltip(view_);
     return g_variant_new("(s@a(iiay)ss)", icon.c_str(),
-                         g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0), title.c_str(),
-                         text.c_str());
+                         g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0),
+                         tip.title.c_str(), tip.text.c_str());
   }
   return nullptr;
 }
 
 GVariant* TrayIcon::menu_layout() const {
-  const bool task = view_.hasTask;
-  // The task items' ids name the task they act on (see TrayMenuGate).
-  auto id = [this](MenuId item) {
-    const bool task_item = item == kComplete || item == kPauseOrResume || item == kAddFiveMinutes;
-    return gate_.id(item, task_item);
-  };
-  GVariant* children[] = {
-      menu_item(id(kTitle), {{"label", label(task ? view_.title : tr("No active task"))},
-                             {"enabled", g_variant_new_boolean(FALSE)}}),
-      menu_item(id(kFirstSeparator), {{"type", g_variant_new_string("separator")}}),
-      menu_item(id(kComplete),
-                {{"label", label(tr("Complete"))}, {"enabled", g_variant_new_boolean(task)}}),
-      menu_item(id(kPauseOrResume), {{"label", label(view_.paused ? tr("Resume") : tr("Pause"))},
-                                     {"enabled", g_variant_new_boolean(task)}}),
-      menu_item(id(kAddFiveMinutes),
-                {{"label", label(tr("Add 5 minutes"))}, {"enabled", g_variant_new_boolean(task)}}),
-      menu_item(id(kSecondSeparator), {{"type", g_variant_new_string("separator")}}),
-      menu_item(id(kShowWindow), {{"label", label(tr("Show window"))}}),
-      menu_item(id(kQuit), {{"label", label(tr("Quit"))}}),
-  };
   GVariantBuilder boxed;
   g_variant_builder_init(&boxed, G_VARIANT_TYPE("av"));
-  for (GVariant* child : children) g_variant_builder_add(&boxed, "v", child);
+  for (const tray::MenuEntry& entry : tray::menu(view_, gate_)) {
+    g_variant_builder_add(&boxed, "v", menu_item(entry));
+  }
   GVariantBuilder root;
   g_variant_builder_init(&root, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&root, "{sv}", "children-display", g_variant_new_string("submenu"));
-  return g_variant_new("(ia{sv}av)", kRoot, &root, &boxed);
+  return g_variant_new("(ia{sv}av)", 0, &root, &boxed);
 }
 
 void TrayIcon::menu_event(gint32 id, const std::string& event) {
-  if (event != "clicked") return;
-  const std::optional<gint32> item = gate_.click(id, TrayMenuGate::Clock::now());
-  if (!item) return;
-  const std::string& task = gate_.task();
-  switch (*item) {
-    case kComplete:
-      if (view_.hasTask && hooks_.act) hooks_.act(TrayAction::kComplete, task);
+  const std::optional<tray::Click> click =
+      tray::click(view_, gate_, id, event, TrayMenuGate::Clock::now());
+  if (!click) return;
+  switch (click->kind) {
+    case tray::Click::Kind::kAct:
+      if (hooks_.act) hooks_.act(click->action, click->taskId);
       break;
-    case kPauseOrResume:
-      if (view_.hasTask && hooks_.act)
-        hooks_.act(view_.paused ? TrayAction::kResume : TrayAction::kPause, task);
-      break;
-    case kAddFiveMinutes:
-      if (view_.hasTask && hooks_.act) hooks_.act(TrayAction::kAddFiveMinutes, task);
-      break;
-    case kShowWindow:
+    case tray::Click::Kind::kShowWindow:
       if (hooks_.showWindow) hooks_.showWindow();
       break;
-    case kQuit:
+    case tray::Click::Kind::kQuit:
       if (hooks_.quit) hooks_.quit();
-      break;
-    default:
       break;
   }
 }

@@ -12,8 +12,9 @@
 #include <functional>
 #include <string>
 
-#include "host/tray_menu_gate.h"
 #include "shell/shell.h"
+#include "tray/tray_menu.h"
+#include "tray/tray_menu_gate.h"
 
 namespace quorvelle::shell::bus {
 
@@ -44,7 +45,7 @@ class TrayIcon {
   void host_vanished();
   void bring_up();
   void take_down();
-  void changed(bool icon, bool tooltip, bool menu);
+  void changed(const tray::Changes& what);
 
   static void on_item_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                            const gchar* method, GVariant* parameters,

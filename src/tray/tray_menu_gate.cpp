@@ -1,4 +1,4 @@
-#include "host/tray_menu_gate.h"
+#include "tray/tray_menu_gate.h"
 
 #include <limits>
 
