@@ -4,40 +4,32 @@
 #include <gtk-layer-shell.h>
 #include <wayland-client.h>
 
-#include <algorithm>
-#include <cmath>
-
 namespace quorvelle::shell::wayland {
 namespace {
 
 constexpr GtkLayerShellEdge kEdges[] = {GTK_LAYER_SHELL_EDGE_LEFT, GTK_LAYER_SHELL_EDGE_RIGHT,
                                         GTK_LAYER_SHELL_EDGE_TOP, GTK_LAYER_SHELL_EDGE_BOTTOM};
 
-// Which sides of the window a resize from `edge` moves.
-struct MovedSides {
-  bool left = false, right = false, top = false, bottom = false;
-};
-
-MovedSides sides_of(GdkWindowEdge edge) {
+ResizeEdge edge_of(GdkWindowEdge edge) {
   switch (edge) {
     case GDK_WINDOW_EDGE_NORTH_WEST:
-      return {true, false, true, false};
+      return ResizeEdge::kNorthWest;
     case GDK_WINDOW_EDGE_NORTH:
-      return {false, false, true, false};
+      return ResizeEdge::kNorth;
     case GDK_WINDOW_EDGE_NORTH_EAST:
-      return {false, true, true, false};
+      return ResizeEdge::kNorthEast;
     case GDK_WINDOW_EDGE_WEST:
-      return {true, false, false, false};
+      return ResizeEdge::kWest;
     case GDK_WINDOW_EDGE_EAST:
-      return {false, true, false, false};
+      return ResizeEdge::kEast;
     case GDK_WINDOW_EDGE_SOUTH_WEST:
-      return {true, false, false, true};
+      return ResizeEdge::kSouthWest;
     case GDK_WINDOW_EDGE_SOUTH:
-      return {false, false, false, true};
+      return ResizeEdge::kSouth;
     case GDK_WINDOW_EDGE_SOUTH_EAST:
-      return {false, true, false, true};
+      break;
   }
-  return {};
+  return ResizeEdge::kSouthEast;
 }
 
 }  // namespace
@@ -48,8 +40,8 @@ LayerPlacement::~LayerPlacement() {
 
 void LayerPlacement::adopt(GtkWindow* window, int width, int height) {
   window_ = window;
-  width_ = width;
-  height_ = height;
+  box_.width = width;
+  box_.height = height;
   gtk_layer_init_for_window(window);
   gtk_layer_set_namespace(window, g_get_prgname());
   gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_TOP);
@@ -80,18 +72,18 @@ GdkRectangle LayerPlacement::output_area() const {
 Point LayerPlacement::position() const {
   const GdkRectangle area = output_area();
   if (maximized_) return {area.x, area.y};
-  return {area.x + left_, area.y + top_};
+  return {area.x + box_.left, area.y + box_.top};
 }
 
 Size LayerPlacement::size() const {
-  Size size{width_, height_};
+  Size size{box_.width, box_.height};
   if (maximized_ && window_ != nullptr) gtk_window_get_size(window_, &size.width, &size.height);
   return size;
 }
 
 void LayerPlacement::resize(int width, int height) {
-  width_ = width;
-  height_ = height;
+  box_.width = width;
+  box_.height = height;
   maximized_ = false;
   apply();
 }
@@ -105,15 +97,14 @@ void LayerPlacement::move_to(int x, int y) {
     monitor_ = GDK_MONITOR(g_object_ref(found));
   }
   const GdkRectangle area = output_area();
-  left_ = x - area.x;
-  top_ = y - area.y;
+  box_.left = x - area.x;
+  box_.top = y - area.y;
   apply();
 }
 
 void LayerPlacement::center() {
   const GdkRectangle area = output_area();
-  left_ = (area.width - width_) / 2;
-  top_ = (area.height - height_) / 2;
+  box_ = centred(box_, area.width, area.height);
   apply();
 }
 
@@ -137,12 +128,11 @@ void LayerPlacement::apply() {
     gtk_widget_set_size_request(GTK_WIDGET(window_), 1, 1);
     return;
   }
-  gtk_widget_set_size_request(GTK_WIDGET(window_), width_, height_);
+  gtk_widget_set_size_request(GTK_WIDGET(window_), box_.width, box_.height);
   const GdkRectangle area = output_area();
-  if (area.width > 0) left_ = std::clamp(left_, 0, std::max(0, area.width - width_));
-  if (area.height > 0) top_ = std::clamp(top_, 0, std::max(0, area.height - height_));
-  gtk_layer_set_margin(window_, GTK_LAYER_SHELL_EDGE_LEFT, left_);
-  gtk_layer_set_margin(window_, GTK_LAYER_SHELL_EDGE_TOP, top_);
+  box_ = kept_on_output(box_, area.width, area.height);
+  gtk_layer_set_margin(window_, GTK_LAYER_SHELL_EDGE_LEFT, box_.left);
+  gtk_layer_set_margin(window_, GTK_LAYER_SHELL_EDGE_TOP, box_.top);
 }
 
 // The pointer's next position is read against the surface's new place only
@@ -181,10 +171,7 @@ std::optional<LayerPlacement::Drag> LayerPlacement::start_drag() const {
   if (window_ == nullptr || maximized_ || !press_) return std::nullopt;
   Drag drag;
   drag.start = *press_;
-  drag.left = left_;
-  drag.top = top_;
-  drag.width = width_;
-  drag.height = height_;
+  drag.box = box_;
   return drag;
 }
 
@@ -193,7 +180,7 @@ void LayerPlacement::begin_move() { drag_ = start_drag(); }
 void LayerPlacement::begin_resize(GdkWindowEdge edge, int min_width, int min_height) {
   drag_ = start_drag();
   if (!drag_) return;
-  drag_->edge = edge;
+  drag_->edge = edge_of(edge);
   drag_->min_width = min_width;
   drag_->min_height = min_height;
 }
@@ -216,27 +203,8 @@ bool LayerPlacement::follow_pointer(double surface_x, double surface_y) {
 
 void LayerPlacement::drag_to(const PointerMark& mark) {
   if (window_ == nullptr) return;
-  const int dx = static_cast<int>(std::lround(mark.x - drag_->start.x));
-  const int dy = static_cast<int>(std::lround(mark.y - drag_->start.y));
-  if (!drag_->edge) {
-    left_ = drag_->left + dx;
-    top_ = drag_->top + dy;
-  } else {
-    const MovedSides sides = sides_of(*drag_->edge);
-    int width = drag_->width, height = drag_->height;
-    if (sides.right) width = std::max(drag_->min_width, drag_->width + dx);
-    if (sides.bottom) height = std::max(drag_->min_height, drag_->height + dy);
-    if (sides.left) {
-      width = std::max(drag_->min_width, drag_->width - dx);
-      left_ = drag_->left + drag_->width - width;
-    }
-    if (sides.top) {
-      height = std::max(drag_->min_height, drag_->height - dy);
-      top_ = drag_->top + drag_->height - height;
-    }
-    width_ = width;
-    height_ = height;
-  }
+  box_ = dragged(drag_->box, drag_->edge, mark.x - drag_->start.x, mark.y - drag_->start.y,
+                 drag_->min_width, drag_->min_height);
   apply();
   commit_now();
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "shell/layer_geometry.h"
 #include "shell/shell.h"
 #include "shell/wayland/relative_pointer.h"
 
@@ -62,9 +63,9 @@ class LayerPlacement {
     double x = 0, y = 0;
   };
   struct Drag {
-    std::optional<GdkWindowEdge> edge;  // none: a move
+    std::optional<ResizeEdge> edge;  // none: a move
     PointerMark start;
-    int left = 0, top = 0, width = 0, height = 0;
+    LayerBox box;
     int min_width = 0, min_height = 0;
   };
 
@@ -79,12 +80,9 @@ class LayerPlacement {
   GtkWindow* window_ = nullptr;
   // The output it is on; null until one is chosen (then the first).
   GdkMonitor* monitor_ = nullptr;
-  // Margins from the output's top-left corner.
-  int left_ = 0;
-  int top_ = 0;
-  // The size when not maximised.
-  int width_ = 0;
-  int height_ = 0;
+  // Margins from the output's top-left corner, and the size when not
+  // maximised.
+  LayerBox box_;
   bool maximized_ = false;
   std::optional<Drag> drag_;
   // Where the primary button went down, while it is held.
