@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/window_free_commands.h"
+#include "host/command_line/window_free_commands.h"
 #include "i18n/translations.h"
 #include "log.h"
 #include "own_executable.h"

@@ -1,4 +1,4 @@
-#include "host/alerts.h"
+#include "host/alerts/alerts.h"
 
 #include <gtest/gtest.h>
 

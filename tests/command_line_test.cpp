@@ -1,10 +1,10 @@
-#include "host/command_line.h"
+#include "host/command_line/command_line.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "host/command_line_client.h"
-#include "host/page_command_lines.h"
+#include "host/command_line/command_line_client.h"
+#include "host/command_line/page_command_lines.h"
 #include "state/instance_lock.h"
 
 namespace quorvelle {

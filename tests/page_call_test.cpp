@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "contract.h"
-#include "host/window_operations.h"
+#include "host/window/window_operations.h"
 
 namespace quorvelle::bridge {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/page_command_lines.h"
+#include "host/command_line/page_command_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <future>
 #include <thread>
 
-#include "host/command_line.h"
+#include "host/command_line/command_line.h"
 
 namespace quorvelle {
 namespace {

@@ -1,11 +1,11 @@
-#include "host/panel_status.h"
+#include "host/panel/panel_status.h"
 
 #include <gtest/gtest.h>
 
 #include <asio/thread_pool.hpp>
 #include <future>
 
-#include "host/page_command_lines.h"
+#include "host/command_line/page_command_lines.h"
 
 namespace quorvelle {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/status_formats.h"
+#include "host/panel/status_formats.h"
 
 #include <gtest/gtest.h>
 

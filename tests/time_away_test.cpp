@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "host/time_away.h"
+#include "host/time/time_away.h"
 
 namespace quorvelle {
 namespace {

@@ -1,11 +1,11 @@
-#include "host/timer_loop.h"
+#include "host/time/timer_loop.h"
 
 #include <gtest/gtest.h>
 
 #include <asio/thread_pool.hpp>
 
 #include "fake_shell.h"
-#include "host/startup.h"
+#include "host/app/startup.h"
 #include "state/timestamp.h"
 
 namespace quorvelle {

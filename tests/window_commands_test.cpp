@@ -1,4 +1,4 @@
-#include "host/window_commands.h"
+#include "host/window/window_commands.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

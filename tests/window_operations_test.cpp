@@ -1,4 +1,4 @@
-#include "host/window_operations.h"
+#include "host/window/window_operations.h"
 
 #include <gtest/gtest.h>
 

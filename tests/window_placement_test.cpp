@@ -1,4 +1,4 @@
-#include "host/window_placement.h"
+#include "host/window/window_placement.h"
 
 #include <gtest/gtest.h>
 
