@@ -8,14 +8,6 @@
 namespace quorvelle::shell::bus {
 namespace {
 
-constexpr char kIntrospection[] =
-    "<node><interface name='org.quorvelle.Quorvelle.CommandLine'>"
-    "<method name='Run'><arg type='as' name='args' direction='in'/>"
-    "<arg type='i' name='exit_code' direction='out'/><arg type='s' name='out' direction='out'/>"
-    "<arg type='s' name='err' direction='out'/></method>"
-    "<signal name='Progress'><arg type='s' name='err'/></signal>"
-    "</interface></node>";
-
 // One call being answered: its invocation until the final answer, and the
 // caller's name for progress.
 struct Call {
@@ -46,33 +38,37 @@ struct Call {
 
 CommandLineService::CommandLineService(GDBusConnection* bus, CommandLineHandler handler)
     : bus_(G_DBUS_CONNECTION(g_object_ref(bus))), handler_(std::move(handler)) {
-  static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-  static const GDBusInterfaceVTable vtable{on_method_call, nullptr, nullptr, {}};
-  GError* error = nullptr;
-  registration_ = g_dbus_connection_register_object(
-      bus_, kCommandLineObjectPath, node->interfaces[0], &vtable, this, nullptr, &error);
-  if (registration_ == 0) {
+  skeleton_ = quorvelle_bus_command_line_skeleton_new();
+  g_signal_connect(skeleton_, "handle-run", G_CALLBACK(on_run), this);
+  g_autoptr(GError) error = nullptr;
+  if (!g_dbus_interface_skeleton_export(G_DBUS_INTERFACE_SKELETON(skeleton_), bus_,
+                                        kCommandLineObjectPath, &error)) {
     g_printerr("Command lines can't reach Quorvelle: %s\n", error->message);
-    g_error_free(error);
+    g_clear_object(&skeleton_);
   }
 }
 
 CommandLineService::~CommandLineService() {
-  if (registration_ != 0) g_dbus_connection_unregister_object(bus_, registration_);
+  if (skeleton_ != nullptr) {
+    g_dbus_interface_skeleton_unexport(G_DBUS_INTERFACE_SKELETON(skeleton_));
+    g_object_unref(skeleton_);
+  }
   g_object_unref(bus_);
 }
 
-void CommandLineService::on_method_call(GDBusConnection* bus, const gchar* sender, const gchar*,
-                                        const gchar*, const gchar*, GVariant* parameters,
-                                        GDBusMethodInvocation* invocation, gpointer data) {
+gboolean CommandLineService::on_run(QuorvelleBusCommandLine*, GDBusMethodInvocation* invocation,
+                                    const gchar* const* texts, gpointer data) {
   auto* service = static_cast<CommandLineService*>(data);
-  gsize count = 0;
-  g_autoptr(GVariant) list = g_variant_get_child_value(parameters, 0);
-  g_autofree const gchar** texts = g_variant_get_strv(list, &count);
-  std::vector<std::string> args(texts, texts + count);
+  std::vector<std::string> args;
+  for (const gchar* const* text = texts; text != nullptr && *text != nullptr; ++text) {
+    args.emplace_back(*text);
+  }
+  GDBusConnection* bus = g_dbus_method_invocation_get_connection(invocation);
+  const gchar* sender = g_dbus_method_invocation_get_sender(invocation);
   auto call = std::make_shared<Call>(bus, sender != nullptr ? sender : "", invocation);
   service->handler_(std::move(args), [call](CommandLineAnswer answer) {
     if (!answer.final) {
+      // To the caller alone (the generated signal would go to every process).
       if (!call->sender.empty() && !answer.err.empty()) {
         g_dbus_connection_emit_signal(call->bus, call->sender.c_str(), kCommandLineObjectPath,
                                       kCommandLineInterface, kCommandLineProgress,
@@ -86,6 +82,7 @@ void CommandLineService::on_method_call(GDBusConnection* bus, const gchar* sende
         invocation,
         g_variant_new("(iss)", answer.exitCode, answer.out.c_str(), answer.err.c_str()));
   });
+  return TRUE;
 }
 
 }  // namespace quorvelle::shell::bus

@@ -6,6 +6,7 @@
 
 #include <gio/gio.h>
 
+#include "quorvelle-bus.h"
 #include "shell/shell.h"
 
 namespace quorvelle::shell::bus {
@@ -20,13 +21,13 @@ class CommandLineService {
   CommandLineService& operator=(const CommandLineService&) = delete;
 
  private:
-  static void on_method_call(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
-                             const gchar* method, GVariant* parameters,
-                             GDBusMethodInvocation* invocation, gpointer data);
+  static gboolean on_run(QuorvelleBusCommandLine*, GDBusMethodInvocation* invocation,
+                         const gchar* const* args, gpointer data);
 
   GDBusConnection* bus_;
   CommandLineHandler handler_;
-  guint registration_ = 0;
+  // The interface, exported while it is set.
+  QuorvelleBusCommandLine* skeleton_ = nullptr;
 };
 
 }  // namespace quorvelle::shell::bus

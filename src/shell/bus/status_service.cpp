@@ -5,13 +5,6 @@
 namespace quorvelle::shell::bus {
 namespace {
 
-constexpr char kIntrospection[] =
-    "<node><interface name='org.quorvelle.Quorvelle.Status'>"
-    "<method name='Get'><arg type='s' name='status' direction='out'/></method>"
-    "<method name='Follow'><arg type='s' name='status' direction='out'/></method>"
-    "<signal name='Changed'><arg type='s' name='status'/></signal>"
-    "</interface></node>";
-
 struct FollowerWatch {
   StatusService* service;
   std::string name;
@@ -25,23 +18,28 @@ StatusService::StatusService(GDBusConnection* bus,
     : bus_(G_DBUS_CONNECTION(g_object_ref(bus))),
       get_(std::move(get)),
       followersChanged_(std::move(followers_changed)) {
-  static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-  static const GDBusInterfaceVTable vtable{on_method_call, nullptr, nullptr, {}};
-  GError* error = nullptr;
-  registration_ = g_dbus_connection_register_object(bus_, kStatusObjectPath, node->interfaces[0],
-                                                    &vtable, this, nullptr, &error);
-  if (registration_ == 0) {
+  skeleton_ = quorvelle_bus_status_skeleton_new();
+  g_signal_connect(skeleton_, "handle-get", G_CALLBACK(on_get), this);
+  g_signal_connect(skeleton_, "handle-follow", G_CALLBACK(on_follow), this);
+  g_autoptr(GError) error = nullptr;
+  if (!g_dbus_interface_skeleton_export(G_DBUS_INTERFACE_SKELETON(skeleton_), bus_,
+                                        kStatusObjectPath, &error)) {
     g_printerr("Panels can't read Quorvelle's status: %s\n", error->message);
-    g_error_free(error);
+    g_clear_object(&skeleton_);
   }
 }
 
 StatusService::~StatusService() {
   for (const auto& [name, watch] : followers_) g_bus_unwatch_name(watch);
-  if (registration_ != 0) g_dbus_connection_unregister_object(bus_, registration_);
+  if (skeleton_ != nullptr) {
+    g_dbus_interface_skeleton_unexport(G_DBUS_INTERFACE_SKELETON(skeleton_));
+    g_object_unref(skeleton_);
+  }
   g_object_unref(bus_);
 }
 
+// Each follower alone is sent the change (the generated signal would go to
+// every process on the bus).
 void StatusService::publish(const std::string& status) {
   for (const auto& [name, watch] : followers_) {
     g_dbus_connection_emit_signal(bus_, name.c_str(), kStatusObjectPath, kStatusInterface,
@@ -49,12 +47,20 @@ void StatusService::publish(const std::string& status) {
   }
 }
 
-void StatusService::on_method_call(GDBusConnection*, const gchar* sender, const gchar*,
-                                   const gchar*, const gchar* method, GVariant*,
-                                   GDBusMethodInvocation* invocation, gpointer data) {
+gboolean StatusService::on_get(QuorvelleBusStatus*, GDBusMethodInvocation* invocation,
+                               gpointer data) {
+  static_cast<StatusService*>(data)->answer(invocation);
+  return TRUE;
+}
+
+gboolean StatusService::on_follow(QuorvelleBusStatus*, GDBusMethodInvocation* invocation,
+                                  gpointer data) {
   auto* service = static_cast<StatusService*>(data);
-  if (g_strcmp0(method, kStatusFollow) == 0 && sender != nullptr) service->add_follower(sender);
+  if (const gchar* sender = g_dbus_method_invocation_get_sender(invocation)) {
+    service->add_follower(sender);
+  }
   service->answer(invocation);
+  return TRUE;
 }
 
 void StatusService::answer(GDBusMethodInvocation* invocation) {
@@ -66,6 +72,7 @@ void StatusService::answer(GDBusMethodInvocation* invocation) {
   // Answered from whichever thread the page's answer arrives on.
   get_([invocation](Result<std::string> status) {
     if (status) {
+      // Get and Follow answer alike.
       g_dbus_method_invocation_return_value(invocation,
                                             g_variant_new("(s)", status.value().c_str()));
     } else {

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "quorvelle-bus.h"
 #include "shell/shell.h"
 
 namespace quorvelle::shell::bus {
@@ -31,9 +32,8 @@ class StatusService {
   bool has_followers() const { return !followers_.empty(); }
 
  private:
-  static void on_method_call(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
-                             const gchar* method, GVariant*, GDBusMethodInvocation* invocation,
-                             gpointer data);
+  static gboolean on_get(QuorvelleBusStatus*, GDBusMethodInvocation* invocation, gpointer data);
+  static gboolean on_follow(QuorvelleBusStatus*, GDBusMethodInvocation* invocation, gpointer data);
   void answer(GDBusMethodInvocation* invocation);
   void add_follower(const std::string& name);
   void follower_gone(const std::string& name);
@@ -41,7 +41,8 @@ class StatusService {
   GDBusConnection* bus_;
   std::function<void(std::function<void(Result<std::string>)>)> get_;
   std::function<void()> followersChanged_;
-  guint registration_ = 0;
+  // The interface, exported while it is set.
+  QuorvelleBusStatus* skeleton_ = nullptr;
   // Each follower's unique bus name, and the watch that tells when it leaves.
   std::map<std::string, guint> followers_;
 };
