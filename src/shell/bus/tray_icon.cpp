@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tray-item.h"
+#include "tray-menu.h"
 #include "tray/tray_menu.h"
 #include "tray_icons.h"
 
@@ -15,66 +17,7 @@ namespace {
 constexpr char kWatcherName[] = "org.kde.StatusNotifierWatcher";
 constexpr char kWatcherPath[] = "/StatusNotifierWatcher";
 constexpr char kItemPath[] = "/StatusNotifierItem";
-constexpr char kItemInterface[] = "org.kde.StatusNotifierItem";
 constexpr char kMenuPath[] = "/MenuBar";
-constexpr char kMenuInterface[] = "com.canonical.dbusmenu";
-
-constexpr char kItemXml[] =
-    "<node><interface name='org.kde.StatusNotifierItem'>"
-    "<property name='Category' type='s' access='read'/>"
-    "<property name='Id' type='s' access='read'/>"
-    "<property name='Title' type='s' access='read'/>"
-    "<property name='Status' type='s' access='read'/>"
-    "<property name='IconName' type='s' access='read'/>"
-    "<property name='IconPixmap' type='a(iiay)' access='read'/>"
-    "<property name='IconThemePath' type='s' access='read'/>"
-    "<property name='ToolTip' type='(sa(iiay)ss)' access='read'/>"
-    "<property name='ItemIsMenu' type='b' access='read'/>"
-    "<property name='Menu' type='o' access='read'/>"
-    "<property name='XAyatanaLabel' type='s' access='read'/>"
-    "<method name='Activate'><arg type='i' direction='in'/><arg type='i' direction='in'/></method>"
-    "<method name='SecondaryActivate'><arg type='i' direction='in'/>"
-    "<arg type='i' direction='in'/></method>"
-    "<method name='ContextMenu'><arg type='i' direction='in'/><arg type='i' "
-    "direction='in'/></method>"
-    "<method name='Scroll'><arg type='i' direction='in'/><arg type='s' direction='in'/></method>"
-    "<signal name='NewIcon'/><signal name='NewToolTip'/><signal name='NewTitle'/>"
-    "<signal name='NewStatus'><arg type='s'/></signal>"
-    "<signal name='XAyatanaNewLabel'><arg type='s'/><arg type='s'/></signal>"
-    "</interface></node>";
-
-constexpr char kMenuXml[] =
-    "<node><interface name='com.canonical.dbusmenu'>"
-    "<property name='Version' type='u' access='read'/>"
-    "<property name='TextDirection' type='s' access='read'/>"
-    "<property name='Status' type='s' access='read'/>"
-    "<property name='IconThemePath' type='as' access='read'/>"
-    "<method name='GetLayout'><arg type='i' direction='in'/><arg type='i' direction='in'/>"
-    "<arg type='as' direction='in'/><arg type='u' direction='out'/>"
-    "<arg type='(ia{sv}av)' direction='out'/></method>"
-    "<method name='GetGroupProperties'><arg type='ai' direction='in'/>"
-    "<arg type='as' direction='in'/><arg type='a(ia{sv})' direction='out'/></method>"
-    "<method name='GetProperty'><arg type='i' direction='in'/><arg type='s' direction='in'/>"
-    "<arg type='v' direction='out'/></method>"
-    "<method name='Event'><arg type='i' direction='in'/><arg type='s' direction='in'/>"
-    "<arg type='v' direction='in'/><arg type='u' direction='in'/></method>"
-    "<method name='EventGroup'><arg type='a(isvu)' direction='in'/>"
-    "<arg type='ai' direction='out'/></method>"
-    "<method name='AboutToShow'><arg type='i' direction='in'/><arg type='b' "
-    "direction='out'/></method>"
-    "<method name='AboutToShowGroup'><arg type='ai' direction='in'/><arg type='ai' "
-    "direction='out'/>"
-    "<arg type='ai' direction='out'/></method>"
-    "<signal name='ItemsPropertiesUpdated'><arg type='a(ia{sv})'/><arg type='a(ias)'/></signal>"
-    "<signal name='LayoutUpdated'><arg type='u'/><arg type='i'/></signal>"
-    "<signal name='ItemActivationRequested'><arg type='i'/><arg type='u'/></signal>"
-    "</interface></node>";
-
-GDBusNodeInfo* node_info(const char* xml) {
-  GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml, nullptr);
-  g_assert(info != nullptr);
-  return info;
-}
 
 // The icon drawn at a few sizes, for trays that can't find it in the icon
 // theme (a program run from where it was built): ARGB32, big-endian.
@@ -123,6 +66,27 @@ GVariant* menu_item(const tray::MenuEntry& entry) {
   }
   return g_variant_new("(ia{sv}@av)", entry.id, &props,
                        g_variant_new_array(G_VARIANT_TYPE_VARIANT, nullptr, 0));
+}
+
+// The calls a tray makes on the item and the menu; `data` is the TrayIcon.
+gboolean on_activate(TrayStatusNotifierItem* item, GDBusMethodInvocation* invocation, gint, gint,
+                     gpointer data) {
+  // A click on the icon shows the window; the menu is the host's to open.
+  static_cast<TrayIcon*>(data)->activated();
+  tray_status_notifier_item_complete_activate(item, invocation);
+  return TRUE;
+}
+
+gboolean on_other_click(TrayStatusNotifierItem*, GDBusMethodInvocation* invocation, gint, gint,
+                        gpointer) {
+  g_dbus_method_invocation_return_value(invocation, nullptr);
+  return TRUE;
+}
+
+gboolean on_scroll(TrayStatusNotifierItem* item, GDBusMethodInvocation* invocation, gint,
+                   const gchar*, gpointer) {
+  tray_status_notifier_item_complete_scroll(item, invocation);
+  return TRUE;
 }
 
 }  // namespace
@@ -184,28 +148,55 @@ void TrayIcon::host_vanished() {
 
 void TrayIcon::bring_up() {
   if (connection_ != nullptr) return;
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  g_autofree gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (address == nullptr) return;
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   connection_ = g_dbus_connection_new_for_address_sync(
       address,
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, &error);
-  g_free(address);
   if (connection_ == nullptr) {
     g_printerr("Quorvelle's tray icon can't be shown: %s\n", error->message);
-    g_error_free(error);
     return;
   }
-  static GDBusNodeInfo* item = node_info(kItemXml);
-  static GDBusNodeInfo* menu = node_info(kMenuXml);
-  static const GDBusInterfaceVTable item_vtable{on_item_call, on_item_property, nullptr, {}};
-  static const GDBusInterfaceVTable menu_vtable{on_menu_call, on_menu_property, nullptr, {}};
-  itemRegistration_ = g_dbus_connection_register_object(connection_, kItemPath, item->interfaces[0],
-                                                        &item_vtable, this, nullptr, nullptr);
-  menuRegistration_ = g_dbus_connection_register_object(connection_, kMenuPath, menu->interfaces[0],
-                                                        &menu_vtable, this, nullptr, nullptr);
+  item_ = tray_status_notifier_item_skeleton_new();
+  tray_status_notifier_item_set_category(item_, "ApplicationStatus");
+  tray_status_notifier_item_set_id(item_, iconName_.c_str());
+  tray_status_notifier_item_set_title(item_, "Quorvelle");
+  tray_status_notifier_item_set_status(item_, "Active");
+  tray_status_notifier_item_set_icon_theme_path(item_, "");
+  tray_status_notifier_item_set_item_is_menu(item_, FALSE);
+  tray_status_notifier_item_set_menu(item_, kMenuPath);
+  show_on_item();
+  g_signal_connect(item_, "handle-activate", G_CALLBACK(on_activate), this);
+  g_signal_connect(item_, "handle-secondary-activate", G_CALLBACK(on_other_click), this);
+  g_signal_connect(item_, "handle-context-menu", G_CALLBACK(on_other_click), this);
+  g_signal_connect(item_, "handle-scroll", G_CALLBACK(on_scroll), this);
+
+  menu_ = tray_dbusmenu_skeleton_new();
+  tray_dbusmenu_set_version(menu_, 3);
+  tray_dbusmenu_set_text_direction(
+      menu_, gtk_widget_get_default_direction() == GTK_TEXT_DIR_RTL ? "rtl" : "ltr");
+  tray_dbusmenu_set_status(menu_, "normal");
+  const gchar* const no_paths[] = {nullptr};
+  tray_dbusmenu_set_icon_theme_path(menu_, no_paths);
+  g_signal_connect(menu_, "handle-get-layout", G_CALLBACK(on_get_layout), this);
+  g_signal_connect(menu_, "handle-get-group-properties", G_CALLBACK(on_get_group_properties), this);
+  g_signal_connect(menu_, "handle-get-property", G_CALLBACK(on_get_property), this);
+  g_signal_connect(menu_, "handle-event", G_CALLBACK(on_event), this);
+  g_signal_connect(menu_, "handle-event-group", G_CALLBACK(on_event_group), this);
+  g_signal_connect(menu_, "handle-about-to-show", G_CALLBACK(on_about_to_show), this);
+  g_signal_connect(menu_, "handle-about-to-show-group", G_CALLBACK(on_about_to_show_group), this);
+
+  if (!g_dbus_interface_skeleton_export(G_DBUS_INTERFACE_SKELETON(item_), connection_, kItemPath,
+                                        &error) ||
+      !g_dbus_interface_skeleton_export(G_DBUS_INTERFACE_SKELETON(menu_), connection_, kMenuPath,
+                                        &error)) {
+    g_printerr("Quorvelle's tray icon can't be shown: %s\n", error->message);
+    take_down();
+    return;
+  }
   cancellable_ = g_cancellable_new();
   g_dbus_connection_call(connection_, kWatcherName, kWatcherPath, kWatcherName,
                          "RegisterStatusNotifierItem",
@@ -216,56 +207,48 @@ void TrayIcon::bring_up() {
 
 void TrayIcon::take_down() {
   if (connection_ == nullptr) return;
-  g_cancellable_cancel(cancellable_);
+  if (cancellable_ != nullptr) g_cancellable_cancel(cancellable_);
   g_clear_object(&cancellable_);
-  g_dbus_connection_unregister_object(connection_, itemRegistration_);
-  g_dbus_connection_unregister_object(connection_, menuRegistration_);
+  for (GDBusInterfaceSkeleton* exported :
+       {G_DBUS_INTERFACE_SKELETON(item_), G_DBUS_INTERFACE_SKELETON(menu_)}) {
+    if (exported != nullptr) g_dbus_interface_skeleton_unexport(exported);
+  }
+  g_clear_object(&item_);
+  g_clear_object(&menu_);
   // The host drops the icon once its connection is gone.
   g_dbus_connection_close_sync(connection_, nullptr, nullptr);
   g_clear_object(&connection_);
   if (hooks_.shownChanged) hooks_.shownChanged();
 }
 
-void TrayIcon::changed(const tray::Changes& what) {
-  auto emit = [this](const char* path, const char* interface, const char* signal,
-                     GVariant* parameters) {
-    g_dbus_connection_emit_signal(connection_, nullptr, path, interface, signal, parameters,
-                                  nullptr);
-  };
-  if (what.icon) emit(kItemPath, kItemInterface, "NewIcon", nullptr);
-  if (what.tooltip) {
-    emit(kItemPath, kItemInterface, "NewToolTip", nullptr);
-    emit(kItemPath, kItemInterface, "XAyatanaNewLabel",
-         g_variant_new("(ss)", view_.clock.c_str(), "00:00:00"));
-  }
-  if (what.menu)
-    emit(kMenuPath, kMenuInterface, "LayoutUpdated", g_variant_new("(ui)", ++menuRevision_, 0));
+// The item's properties as the view now says; trays read them when told.
+void TrayIcon::show_on_item() {
+  const std::string icon = tray::icon_name(view_, iconName_);
+  tray_status_notifier_item_set_icon_name(item_, icon.c_str());
+  GVariant*& drawn = pixmaps_[view_.paused ? 1 : 0];
+  if (drawn == nullptr)
+    drawn = g_variant_ref_sink(pixmaps(view_.paused ? kPausedIconSvg : kIconSvg));
+  tray_status_notifier_item_set_icon_pixmap(item_, drawn);
+  const tray::Tooltip tip = tray::tooltip(view_);
+  tray_status_notifier_item_set_tool_tip(
+      item_, g_variant_new("(s@a(iiay)ss)", icon.c_str(),
+                           g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0),
+                           tip.title.c_str(), tip.text.c_str()));
+  tray_status_notifier_item_set_xayatana_label(item_, view_.clock.c_str());
 }
 
-GVariant* TrayIcon::item_property(const std::string& name) const {
-  const std::string icon = tray::icon_name(view_, iconName_);
-  if (name == "Category") return g_variant_new_string("ApplicationStatus");
-  if (name == "Id") return g_variant_new_string(iconName_.c_str());
-  if (name == "Title") return g_variant_new_string("Quorvelle");
-  if (name == "Status") return g_variant_new_string("Active");
-  if (name == "IconName") return g_variant_new_string(icon.c_str());
-  if (name == "IconPixmap") {
-    GVariant*& drawn = pixmaps_[view_.paused ? 1 : 0];
-    if (drawn == nullptr)
-      drawn = g_variant_ref_sink(pixmaps(view_.paused ? kPausedIconSvg : kIconSvg));
-    return g_variant_ref(drawn);
+void TrayIcon::changed(const tray::Changes& what) {
+  show_on_item();
+  if (what.icon) tray_status_notifier_item_emit_new_icon(item_);
+  if (what.tooltip) {
+    tray_status_notifier_item_emit_new_tool_tip(item_);
+    tray_status_notifier_item_emit_xayatana_new_label(item_, view_.clock.c_str(), "00:00:00");
   }
-  if (name == "IconThemePath") return g_variant_new_string("");
-  if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
-  if (name == "Menu") return g_variant_new_object_path(kMenuPath);
-  if (name == "XAyatanaLabel") return g_variant_new_string(view_.clock.c_str());
-  if (name == "ToolTip") {
-    const tray::Tooltip tip = tray::tooltip(view_);
-    return g_variant_new("(s@a(iiay)ss)", icon.c_str(),
-                         g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0),
-                         tip.title.c_str(), tip.text.c_str());
-  }
-  return nullptr;
+  if (what.menu) tray_dbusmenu_emit_layout_updated(menu_, ++menuRevision_, 0);
+}
+
+void TrayIcon::activated() {
+  if (hooks_.showWindow) hooks_.showWindow();
 }
 
 GVariant* TrayIcon::menu_layout() const {
@@ -297,96 +280,76 @@ void TrayIcon::menu_event(gint32 id, const std::string& event) {
   }
 }
 
-void TrayIcon::on_item_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                            const gchar* method, GVariant*, GDBusMethodInvocation* invocation,
-                            gpointer data) {
+gboolean TrayIcon::on_get_layout(TrayDbusmenu* menu, GDBusMethodInvocation* invocation, gint, gint,
+                                 const gchar* const*, gpointer data) {
   auto* tray = static_cast<TrayIcon*>(data);
-  // A click on the icon shows the window; the menu is the host's to open.
-  if (g_strcmp0(method, "Activate") == 0 && tray->hooks_.showWindow) tray->hooks_.showWindow();
-  g_dbus_method_invocation_return_value(invocation, nullptr);
+  tray_dbusmenu_complete_get_layout(menu, invocation, tray->menuRevision_, tray->menu_layout());
+  return TRUE;
 }
 
-GVariant* TrayIcon::on_item_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                                     const gchar* property, GError** error, gpointer data) {
-  GVariant* value = static_cast<TrayIcon*>(data)->item_property(property);
-  if (value == nullptr) {
-    g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", property);
+// Every entry's properties, read from the layout.
+gboolean TrayIcon::on_get_group_properties(TrayDbusmenu* menu, GDBusMethodInvocation* invocation,
+                                           GVariant*, const gchar* const*, gpointer data) {
+  g_autoptr(GVariant) layout = g_variant_ref_sink(static_cast<TrayIcon*>(data)->menu_layout());
+  g_autoptr(GVariant) children = g_variant_get_child_value(layout, 2);
+  GVariantBuilder found;
+  g_variant_builder_init(&found, G_VARIANT_TYPE("a(ia{sv})"));
+  for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+    g_autoptr(GVariant) boxed = g_variant_get_child_value(children, i);
+    g_autoptr(GVariant) child = g_variant_get_variant(boxed);
+    g_autoptr(GVariant) id = g_variant_get_child_value(child, 0);
+    g_autoptr(GVariant) props = g_variant_get_child_value(child, 1);
+    g_variant_builder_add(&found, "(i@a{sv})", g_variant_get_int32(id), props);
   }
-  return value;
+  tray_dbusmenu_complete_get_group_properties(menu, invocation, g_variant_builder_end(&found));
+  return TRUE;
 }
 
-void TrayIcon::on_menu_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                            const gchar* method, GVariant* parameters,
-                            GDBusMethodInvocation* invocation, gpointer data) {
+gboolean TrayIcon::on_get_property(TrayDbusmenu*, GDBusMethodInvocation* invocation, gint,
+                                   const gchar*, gpointer) {
+  g_dbus_method_invocation_return_dbus_error(invocation, "com.canonical.dbusmenu.Error",
+                                             "Read the properties with GetLayout");
+  return TRUE;
+}
+
+gboolean TrayIcon::on_event(TrayDbusmenu* menu, GDBusMethodInvocation* invocation, gint id,
+                            const gchar* event, GVariant*, guint, gpointer data) {
+  const std::string name = event;
+  tray_dbusmenu_complete_event(menu, invocation);
+  static_cast<TrayIcon*>(data)->menu_event(id, name);
+  return TRUE;
+}
+
+gboolean TrayIcon::on_event_group(TrayDbusmenu* menu, GDBusMethodInvocation* invocation,
+                                  GVariant* events, gpointer data) {
   auto* tray = static_cast<TrayIcon*>(data);
-  const std::string_view name(method);
-  if (name == "GetLayout") {
-    g_dbus_method_invocation_return_value(
-        invocation, g_variant_new("(u@(ia{sv}av))", tray->menuRevision_, tray->menu_layout()));
-  } else if (name == "GetGroupProperties") {
-    // Every entry's properties, read from the layout.
-    GVariant* layout = tray->menu_layout();
-    GVariant* children = g_variant_get_child_value(layout, 2);
-    GVariantBuilder found;
-    g_variant_builder_init(&found, G_VARIANT_TYPE("a(ia{sv})"));
-    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
-      GVariant* boxed = g_variant_get_child_value(children, i);
-      GVariant* child = g_variant_get_variant(boxed);
-      GVariant* id = g_variant_get_child_value(child, 0);
-      GVariant* props = g_variant_get_child_value(child, 1);
-      g_variant_builder_add(&found, "(i@a{sv})", g_variant_get_int32(id), props);
-      g_variant_unref(props);
-      g_variant_unref(id);
-      g_variant_unref(child);
-      g_variant_unref(boxed);
-    }
-    g_variant_unref(children);
-    g_variant_unref(g_variant_ref_sink(layout));
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &found));
-  } else if (name == "GetProperty") {
-    g_dbus_method_invocation_return_dbus_error(invocation, "com.canonical.dbusmenu.Error",
-                                               "Read the properties with GetLayout");
-  } else if (name == "Event") {
-    gint32 id = 0;
-    const gchar* event = nullptr;
-    g_variant_get(parameters, "(i&svu)", &id, &event, nullptr, nullptr);
-    g_dbus_method_invocation_return_value(invocation, nullptr);
+  // Answered first; then read one by one, nothing kept: the gate lets each
+  // item act once.
+  g_autoptr(GVariant) held = g_variant_ref(events);
+  tray_dbusmenu_complete_event_group(menu, invocation,
+                                     g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0));
+  GVariantIter iter;
+  g_variant_iter_init(&iter, held);
+  gint32 id = 0;
+  const gchar* event = nullptr;
+  while (g_variant_iter_loop(&iter, "(i&svu)", &id, &event, nullptr, nullptr)) {
     tray->menu_event(id, event);
-  } else if (name == "EventGroup") {
-    GVariantIter* events = nullptr;
-    g_variant_get(parameters, "(a(isvu))", &events);
-    g_dbus_method_invocation_return_value(
-        invocation, g_variant_new("(@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
-    // Read one by one, nothing kept: the gate lets each item act once.
-    gint32 id = 0;
-    const gchar* event = nullptr;
-    while (g_variant_iter_loop(events, "(i&svu)", &id, &event, nullptr, nullptr)) {
-      tray->menu_event(id, event);
-    }
-    g_variant_iter_free(events);
-  } else if (name == "AboutToShow") {
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
-  } else if (name == "AboutToShowGroup") {
-    g_dbus_method_invocation_return_value(
-        invocation, g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
-                                  g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
-  } else {
-    g_dbus_method_invocation_return_dbus_error(invocation,
-                                               "org.freedesktop.DBus.Error.UnknownMethod", method);
   }
+  return TRUE;
 }
 
-GVariant* TrayIcon::on_menu_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                                     const gchar* property, GError** error, gpointer) {
-  const std::string_view name(property);
-  if (name == "Version") return g_variant_new_uint32(3);
-  if (name == "TextDirection")
-    return g_variant_new_string(gtk_widget_get_default_direction() == GTK_TEXT_DIR_RTL ? "rtl"
-                                                                                       : "ltr");
-  if (name == "Status") return g_variant_new_string("normal");
-  if (name == "IconThemePath") return g_variant_new_strv(nullptr, 0);
-  g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", property);
-  return nullptr;
+gboolean TrayIcon::on_about_to_show(TrayDbusmenu* menu, GDBusMethodInvocation* invocation, gint,
+                                    gpointer) {
+  tray_dbusmenu_complete_about_to_show(menu, invocation, FALSE);
+  return TRUE;
+}
+
+gboolean TrayIcon::on_about_to_show_group(TrayDbusmenu* menu, GDBusMethodInvocation* invocation,
+                                          GVariant*, gpointer) {
+  tray_dbusmenu_complete_about_to_show_group(menu, invocation,
+                                             g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
+                                             g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0));
+  return TRUE;
 }
 
 }  // namespace quorvelle::shell::bus

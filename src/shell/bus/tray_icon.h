@@ -13,6 +13,8 @@
 #include <string>
 
 #include "shell/shell.h"
+#include "tray-item.h"
+#include "tray-menu.h"
 #include "tray/tray_menu.h"
 #include "tray/tray_menu_gate.h"
 
@@ -38,29 +40,34 @@ class TrayIcon {
   // Whether the icon is up in a tray now.
   bool shown() const { return connection_ != nullptr; }
   void show(const TrayView& view);
+  // The icon was clicked.
+  void activated();
 
  private:
-  struct Exported;
   void host_appeared(const std::string& watcher_owner);
   void host_vanished();
   void bring_up();
   void take_down();
   void changed(const tray::Changes& what);
 
-  static void on_item_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                           const gchar* method, GVariant* parameters,
-                           GDBusMethodInvocation* invocation, gpointer data);
-  static GVariant* on_item_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                                    const gchar* property, GError**, gpointer data);
-  static void on_menu_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                           const gchar* method, GVariant* parameters,
-                           GDBusMethodInvocation* invocation, gpointer data);
-  static GVariant* on_menu_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                                    const gchar* property, GError**, gpointer data);
-
-  GVariant* item_property(const std::string& name) const;
+  void show_on_item();
   GVariant* menu_layout() const;
   void menu_event(gint32 id, const std::string& event);
+
+  static gboolean on_get_layout(TrayDbusmenu* menu, GDBusMethodInvocation* invocation, gint, gint,
+                                const gchar* const*, gpointer data);
+  static gboolean on_get_group_properties(TrayDbusmenu* menu, GDBusMethodInvocation* invocation,
+                                          GVariant*, const gchar* const*, gpointer data);
+  static gboolean on_get_property(TrayDbusmenu*, GDBusMethodInvocation* invocation, gint,
+                                  const gchar*, gpointer);
+  static gboolean on_event(TrayDbusmenu* menu, GDBusMethodInvocation* invocation, gint id,
+                           const gchar* event, GVariant*, guint, gpointer data);
+  static gboolean on_event_group(TrayDbusmenu* menu, GDBusMethodInvocation* invocation,
+                                 GVariant* events, gpointer data);
+  static gboolean on_about_to_show(TrayDbusmenu* menu, GDBusMethodInvocation* invocation, gint,
+                                   gpointer);
+  static gboolean on_about_to_show_group(TrayDbusmenu* menu, GDBusMethodInvocation* invocation,
+                                         GVariant*, gpointer);
 
   GDBusConnection* bus_;
   std::string iconName_;
@@ -70,8 +77,8 @@ class TrayIcon {
   bool hostPresent_ = false;
   // The icon's own connection while it is up, and its registrations.
   GDBusConnection* connection_ = nullptr;
-  guint itemRegistration_ = 0;
-  guint menuRegistration_ = 0;
+  TrayStatusNotifierItem* item_ = nullptr;
+  TrayDbusmenu* menu_ = nullptr;
   GCancellable* cancellable_ = nullptr;
   TrayView view_;
   TrayMenuGate gate_;
