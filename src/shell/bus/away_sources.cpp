@@ -105,24 +105,17 @@ void AwaySources::take_inhibitor() {
       g_variant_new("(ssss)", "sleep", "Quorvelle", tr("Saving your tasks before sleep"), "delay"),
       G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr, cancellable_,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        GError* error = nullptr;
-        GUnixFDList* fds = nullptr;
-        GVariant* reply = g_dbus_connection_call_with_unix_fd_list_finish(G_DBUS_CONNECTION(source),
-                                                                          &fds, result, &error);
-        if (cancelled(error)) {
-          g_error_free(error);
-          return;
-        }
+        g_autoptr(GError) error = nullptr;
+        g_autoptr(GUnixFDList) fds = nullptr;
+        g_autoptr(GVariant) reply = g_dbus_connection_call_with_unix_fd_list_finish(
+            G_DBUS_CONNECTION(source), &fds, result, &error);
+        if (cancelled(error)) return;
         auto* sources = static_cast<AwaySources*>(data);
-        if (reply == nullptr) {
-          g_error_free(error);
-        } else {
+        if (reply != nullptr) {
           gint32 index = -1;
           g_variant_get(reply, "(h)", &index);
-          g_variant_unref(reply);
           if (fds != nullptr) sources->inhibitor_ = g_unix_fd_list_get(fds, index, nullptr);
         }
-        if (fds != nullptr) g_object_unref(fds);
         if (!sources->sleep_probed_) {
           sources->sleep_probed_ = true;
           sources->probe_done(sources->inhibitor_ >= 0 ? "sleep from logind" : "");
@@ -182,7 +175,7 @@ void AwaySources::find_session() {
       G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, cancellable_,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         bool gone = false;
-        GVariant* reply = finish_call(source, result, &gone);
+        g_autoptr(GVariant) reply = finish_call(source, result, &gone);
         if (gone) return;
         auto* sources = static_cast<AwaySources*>(data);
         if (reply == nullptr) {
@@ -192,7 +185,6 @@ void AwaySources::find_session() {
         const gchar* path = nullptr;
         g_variant_get(reply, "(&o)", &path);
         sources->watch_session_lock(path);
-        g_variant_unref(reply);
       },
       this);
 }
@@ -204,13 +196,12 @@ void AwaySources::watch_session_lock(const std::string& path) {
       [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
          GVariant* parameters, gpointer data) {
         if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) return;
-        GVariant* changed = g_variant_get_child_value(parameters, 1);
+        g_autoptr(GVariant) changed = g_variant_get_child_value(parameters, 1);
         gboolean locked = FALSE;
         if (g_variant_lookup(changed, "LockedHint", "b", &locked)) {
           auto* sources = static_cast<AwaySources*>(data);
           sources->lock_changed(&sources->session_locked_, locked != FALSE);
         }
-        g_variant_unref(changed);
       },
       this, nullptr));
   g_dbus_connection_call(
@@ -219,17 +210,15 @@ void AwaySources::watch_session_lock(const std::string& path) {
       G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, cancellable_,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         bool gone = false;
-        GVariant* reply = finish_call(source, result, &gone);
+        g_autoptr(GVariant) reply = finish_call(source, result, &gone);
         if (gone) return;
         auto* sources = static_cast<AwaySources*>(data);
         if (reply != nullptr) {
-          GVariant* value = nullptr;
+          g_autoptr(GVariant) value = nullptr;
           g_variant_get(reply, "(v)", &value);
           if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) {
             sources->lock_changed(&sources->session_locked_, g_variant_get_boolean(value));
           }
-          g_variant_unref(value);
-          g_variant_unref(reply);
         }
         sources->probe_done(reply != nullptr ? "lock from logind" : "");
       },
@@ -254,13 +243,12 @@ void AwaySources::watch_screen_saver() {
       G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, cancellable_,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         bool gone = false;
-        GVariant* reply = finish_call(source, result, &gone);
+        g_autoptr(GVariant) reply = finish_call(source, result, &gone);
         if (gone) return;
         auto* sources = static_cast<AwaySources*>(data);
         if (reply != nullptr) {
           gboolean active = FALSE;
           g_variant_get(reply, "(b)", &active);
-          g_variant_unref(reply);
           sources->lock_changed(&sources->screen_saver_active_, active != FALSE);
         }
         sources->probe_done(reply != nullptr ? "lock from the screen saver" : "");

@@ -54,7 +54,7 @@ void IdleWatch::try_mutter() {
       G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, cancellable_,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         bool gone = false;
-        GVariant* reply = finish_call(source, result, &gone);
+        g_autoptr(GVariant) reply = finish_call(source, result, &gone);
         if (gone) return;
         auto* watch = static_cast<IdleWatch*>(data);
         if (reply == nullptr) {
@@ -62,7 +62,6 @@ void IdleWatch::try_mutter() {
           return;
         }
         g_variant_get(reply, "(u)", &watch->idle_watch_);
-        g_variant_unref(reply);
         watch->signal_ = g_dbus_connection_signal_subscribe(
             watch->session_, kMutterName, kMutterName, "WatchFired", kMutterPath, nullptr,
             G_DBUS_SIGNAL_FLAGS_NONE,
@@ -96,13 +95,12 @@ void IdleWatch::mutter_idle_since() {
       G_VARIANT_TYPE("(t)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, cancellable_,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         bool gone = false;
-        GVariant* reply = finish_call(source, result, &gone);
+        g_autoptr(GVariant) reply = finish_call(source, result, &gone);
         if (gone) return;
         auto* watch = static_cast<IdleWatch*>(data);
         guint64 idle_ms = static_cast<guint64>(kIdleAfterMs);
         if (reply != nullptr) {
           g_variant_get(reply, "(t)", &idle_ms);
-          g_variant_unref(reply);
         }
         watch->idle_ = true;
         watch->changed_(true, now_ms() - static_cast<std::int64_t>(idle_ms));
@@ -117,10 +115,9 @@ void IdleWatch::add_active_watch() {
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, cancellable_,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         bool gone = false;
-        GVariant* reply = finish_call(source, result, &gone);
+        g_autoptr(GVariant) reply = finish_call(source, result, &gone);
         if (reply == nullptr) return;
         g_variant_get(reply, "(u)", &static_cast<IdleWatch*>(data)->active_watch_);
-        g_variant_unref(reply);
       },
       this);
 }
@@ -133,14 +130,13 @@ void IdleWatch::try_screen_saver() {
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, cancellable_,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         bool gone = false;
-        GVariant* reply = finish_call(source, result, &gone);
+        g_autoptr(GVariant) reply = finish_call(source, result, &gone);
         if (gone) return;
         auto* watch = static_cast<IdleWatch*>(data);
         if (reply == nullptr) {
           watch->try_x11();
           return;
         }
-        g_variant_unref(reply);
         watch->use_polling("the session's screen saver");
       },
       this);
@@ -182,11 +178,10 @@ void IdleWatch::use_polling(const std::string& source) {
             2000, watch->cancellable_,
             [](GObject* source, GAsyncResult* result, gpointer data) {
               bool gone = false;
-              GVariant* reply = finish_call(source, result, &gone);
+              g_autoptr(GVariant) reply = finish_call(source, result, &gone);
               if (reply == nullptr) return;
               guint32 idle_ms = 0;
               g_variant_get(reply, "(u)", &idle_ms);
-              g_variant_unref(reply);
               static_cast<IdleWatch*>(data)->polled(idle_ms);
             },
             watch);

@@ -250,13 +250,12 @@ void MainWindow::show_stopped_view(const std::string& text) {
   GtkWidget* label = gtk_label_new(text.c_str());
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(label), 40);
-  GtkCssProvider* style = gtk_css_provider_new();
+  g_autoptr(GtkCssProvider) style = gtk_css_provider_new();
   gtk_css_provider_load_from_data(
       style, "label { background: #20232a; color: #f4f4f5; padding: 24px; border-radius: 12px; }",
       -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(label), GTK_STYLE_PROVIDER(style),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(style);
   // Kept alive: the shell still holds its pointer.
   g_object_ref(view_);
   gtk_container_remove(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -319,19 +318,16 @@ Result<std::optional<std::string>> MainWindow::choose_file_to_save(
     const std::string& title, const std::string& suggested_name) {
   std::optional<std::string> chosen;
   Status asked = run_on_main_and_wait([this, &title, &suggested_name, &chosen] {
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+    g_autoptr(GtkFileChooserNative) dialog = gtk_file_chooser_native_new(
         // GTK's own labels, "Save" and "Cancel" in the user's language.
         title.c_str(), window_, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     gtk_file_chooser_set_current_name(chooser, suggested_name.c_str());
     if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-      if (gchar* path = gtk_file_chooser_get_filename(chooser)) {
-        chosen = path;
-        g_free(path);
-      }
+      g_autofree gchar* path = gtk_file_chooser_get_filename(chooser);
+      if (path != nullptr) chosen = path;
     }
-    g_object_unref(dialog);
   });
   if (!asked) return asked.failure();
   return chosen;

@@ -40,9 +40,8 @@ const char* mime_type_of(std::string_view path) {
 }
 
 void finish_not_found(WebKitURISchemeRequest* request) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+  g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
   webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer) {
@@ -54,15 +53,15 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   }
   if (path.empty() || path == "/") path = "/index.html";
 
-  GBytes* bytes =
+  g_autoptr(GBytes) bytes =
       g_resource_lookup_data(quorvelle_page_get_resource(), (kResourceRoot + path).c_str(),
                              G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
   if (bytes == nullptr) {
     finish_not_found(request);
     return;
   }
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_autoptr(WebKitURISchemeResponse) response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   const char* mime_type = mime_type_of(path);
   webkit_uri_scheme_response_set_content_type(response, mime_type);
@@ -74,9 +73,6 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 }  // namespace
