@@ -119,17 +119,7 @@ using Reply = std::function<void(Result<std::string>)>;
 // What the page asked for: a host command, or an operation on its window.
 using CallKind = bridge::CallKind;
 
-// Receives every page call, with its arguments as JSON text (left unparsed
-// here: a saved document can be large, and only the command knows what it
-// needs of it). Runs on the main thread and must return at once.
-using CallHandler = std::function<void(CallKind kind, const std::string& name,
-                                       std::string args_json, Window& window, Reply reply)>;
-
 class Shell;
-// Runs once on the main thread, after the main window exists, as the
-// running copy starts.
-using StartupHook = std::function<void(Shell& shell)>;
-
 // A button of a notification: activating it calls the shell's
 // NotificationActionHandler with `action` and `target`.
 struct NotificationButton {
@@ -172,15 +162,6 @@ struct CommandLineAnswer {
 using CommandLineHandler = std::function<void(std::vector<std::string> args,
                                               std::function<void(CommandLineAnswer)> answer)>;
 
-// Runs on the main thread when the event loop has ended, while the window
-// still exists and can be asked where it is.
-using EndingHook = std::function<void(Window& window)>;
-
-// Runs on the main thread when the page's web process has ended: with
-// `restarted` true when the page is being loaded again, false when it ended
-// too often and the window now only says so.
-using ViewLostHandler = std::function<void(bool restarted)>;
-
 // What takes the user away from the desktop, as the desktop tells it.
 enum class AwayCause { kSleep, kLock, kIdle };
 
@@ -193,30 +174,14 @@ struct AwayChange {
   std::int64_t atMs = 0;
 };
 
-// Runs on the main thread for each change. A sleep waits for the shell's
-// ready_for_sleep() (or the desktop's own limit) after this returns.
+// Told of each change, on the main thread.
 using AwayHandler = std::function<void(const AwayChange& change)>;
-
-// Asked once this process turns out to be the first under the application
-// id, before anything is shown: nullopt lets it start; a number ends run()
-// at once with that exit code (the check says why on its own).
-using StartCheck = std::function<std::optional<int>()>;
 
 // How run() ended.
 struct RunEnd {
   int exitCode = 0;
   // Another copy was running: it was asked to show its window instead.
   bool handedToRunningCopy = false;
-};
-
-// What panels read of the running copy over the session bus: `get` answers
-// one read (the status as JSON text, or why not), from any thread, once;
-// `following` says whether the status is followed now (by a process, or by
-// the tray icon): the first came, or the last went. Both run on the main
-// thread and return at once.
-struct StatusHandlers {
-  std::function<void(std::function<void(Result<std::string>)> reply)> get;
-  std::function<void(bool following)> following;
 };
 
 // What the tray icon shows of the status: the active task's title and time
@@ -238,19 +203,56 @@ struct TrayView {
 enum class TrayAction { kComplete, kPause, kResume, kAddFiveMinutes };
 using TrayActionHandler = std::function<void(TrayAction action, const std::string& task_id)>;
 
+// What the shell asks of the program (the host is one). Each runs on the
+// main thread and returns at once.
+class Delegate {
+ public:
+  virtual ~Delegate() = default;
+
+  // Asked once this process turns out to be the first under the
+  // application id, before anything is shown: nullopt lets it start; a
+  // number ends run() at once with that exit code (the check says why on
+  // its own).
+  virtual std::optional<int> may_start_here() = 0;
+  // After the main window exists, as the running copy starts.
+  virtual void started(Shell& shell) = 0;
+  // Every page call, with its arguments as JSON text (left unparsed here: a
+  // saved document can be large, and only the command knows what it needs
+  // of it). `reply` may be called later, from any thread.
+  virtual void page_call(CallKind kind, const std::string& name, std::string args_json,
+                         Window& window, Reply reply) = 0;
+  // A notification's button or body was activated.
+  virtual void notification_action(const std::string& action, const std::string& target) = 0;
+  // A command line that another process handed to this one (its
+  // arguments, the program name left out); `answer` may be called later,
+  // from any thread: any number of times with progress, then once with the
+  // final answer.
+  virtual void command_line(std::vector<std::string> args,
+                            std::function<void(CommandLineAnswer)> answer) = 0;
+  // What takes the user away began or ended. A sleep waits for the shell's
+  // ready_for_sleep() (or the desktop's own limit) after this returns.
+  virtual void away_changed(const AwayChange& change) = 0;
+  // A panel reads the status: `reply` answers once (the status as JSON
+  // text, or why not), from any thread.
+  virtual void read_status(std::function<void(Result<std::string>)> reply) = 0;
+  // Whether the status is followed now (by a process, or by the tray
+  // icon): the first came, or the last went.
+  virtual void status_followed(bool following) = 0;
+  // The tray icon's menu asked this of the task it showed.
+  virtual void tray_action(TrayAction action, const std::string& task_id) = 0;
+  // The page's web process ended: `restarted` when the page is being loaded
+  // again, false when it ended too often and the window now only says so.
+  virtual void view_lost(bool restarted) = 0;
+  // The event loop has ended; the window still exists and can be asked
+  // where it is.
+  virtual void ending(Window& window) = 0;
+};
+
 struct ShellSettings {
-  StartCheck mayStartHere;
-  CallHandler onCall;
-  StartupHook onStartup;
-  NotificationActionHandler onNotificationAction;
-  CommandLineHandler onCommandLine;
-  EndingHook onEnding;
-  ViewLostHandler onViewLost;
-  AwayHandler onAway;
-  StatusHandlers status;
+  // Not owned; outlives the shell.
+  Delegate* delegate = nullptr;
   // The icon in the desktop's tray, where there is one, unless turned off.
   bool trayIcon = true;
-  TrayActionHandler onTrayAction;
   // The name under which the running program is found by a second launch.
   std::string applicationId;
   // The name the desktop knows the program by: its desktop entry, icon and

@@ -161,7 +161,10 @@ class GtkShell final : public Shell {
     g_signal_connect(application, "activate", G_CALLBACK(on_activate), this);
     g_signal_connect(application, "command-line", G_CALLBACK(on_command_line), this);
     g_signal_connect(application, "shutdown", G_CALLBACK(on_shutdown), this);
-    add_notification_action(application, &settings_.onNotificationAction);
+    add_notification_action(application,
+                            [this](const std::string& action, const std::string& target) {
+                              settings_.delegate->notification_action(action, target);
+                            });
     return application;
   }
 
@@ -171,10 +174,8 @@ class GtkShell final : public Shell {
   // ends with the exit code it gave.
   static void on_startup(GApplication* application, gpointer data) {
     auto* shell = static_cast<GtkShell*>(data);
-    if (shell->settings_.mayStartHere) {
-      shell->refused_exit_code_ = shell->settings_.mayStartHere();
-      if (shell->refused_exit_code_) return;
-    }
+    shell->refused_exit_code_ = shell->settings_.delegate->may_start_here();
+    if (shell->refused_exit_code_) return;
     // The context and the channel's content manager live as long as the
     // program, as the web view does.
     WebKitWebContext* context = new_page_context([shell] { return shell->window_->web_view(); });
@@ -198,11 +199,11 @@ class GtkShell final : public Shell {
                      G_CALLBACK(on_web_process_terminated), shell);
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_signal, shell);
     shell->window_->show_and_load();
-    if (shell->settings_.onStartup) shell->settings_.onStartup(*shell);
-    if (shell->settings_.onAway) {
-      shell->away_ = std::make_unique<bus::AwaySources>(shell->settings_.onAway);
-      shell->away_->start();
-    }
+    Delegate* delegate = shell->settings_.delegate;
+    delegate->started(*shell);
+    shell->away_ = std::make_unique<bus::AwaySources>(
+        [delegate](const AwayChange& change) { delegate->away_changed(change); });
+    shell->away_->start();
     shell->start_tray_icon();
   }
 
@@ -210,7 +211,7 @@ class GtkShell final : public Shell {
   // where it is.
   static void on_shutdown(GApplication*, gpointer data) {
     auto* shell = static_cast<GtkShell*>(data);
-    if (shell->window_ && shell->settings_.onEnding) shell->settings_.onEnding(*shell->window_);
+    if (shell->window_) shell->settings_.delegate->ending(*shell->window_);
   }
 
   static void on_activate(GApplication*, gpointer data) {
@@ -221,7 +222,7 @@ class GtkShell final : public Shell {
   // A command line a second start of the program forwarded.
   static int on_command_line(GApplication*, GApplicationCommandLine* invocation, gpointer data) {
     return answer_forwarded_command_line(invocation,
-                                         static_cast<GtkShell*>(data)->settings_.onCommandLine);
+                                         static_cast<GtkShell*>(data)->command_line_handler());
   }
 
   // The page's web process ended: the page is loaded again, and loads the
@@ -246,7 +247,7 @@ class GtkShell final : public Shell {
           tr("Quorvelle's view keeps stopping, so it was not restarted again. Your tasks are "
              "saved: close Quorvelle and open it again."));
     }
-    if (shell->settings_.onViewLost) shell->settings_.onViewLost(restart);
+    shell->settings_.delegate->view_lost(restart);
   }
 
   // The window manager's close button, Alt+F4 and the like.
@@ -276,12 +277,8 @@ class GtkShell final : public Shell {
 
   // A call from the built-in page, for the host.
   void receive(bridge::PageCall call, std::shared_ptr<bridge::AnswerOnce> answer) {
-    if (!settings_.onCall) {
-      answer->answer(Failure{bridge::call_label(call.kind, call.name) + " not found", ""});
-      return;
-    }
-    settings_.onCall(call.kind, call.name, std::move(call.args), *window_,
-                     [answer](Result<std::string> result) { answer->answer(result); });
+    settings_.delegate->page_call(call.kind, call.name, std::move(call.args), *window_,
+                                  [answer](Result<std::string> result) { answer->answer(result); });
   }
 
   // The status and the command lines, on the connection the application
@@ -289,12 +286,20 @@ class GtkShell final : public Shell {
   void export_on_bus() {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus == nullptr) return;
-    status_ = std::make_unique<bus::StatusService>(bus, settings_.status.get,
-                                                   [this] { update_following(); });
-    if (settings_.onCommandLine) {
-      command_lines_ = std::make_unique<bus::CommandLineService>(bus, settings_.onCommandLine);
-    }
+    status_ = std::make_unique<bus::StatusService>(
+        bus,
+        [this](std::function<void(Result<std::string>)> reply) {
+          settings_.delegate->read_status(std::move(reply));
+        },
+        [this] { update_following(); });
+    command_lines_ = std::make_unique<bus::CommandLineService>(bus, command_line_handler());
     g_object_unref(bus);
+  }
+
+  CommandLineHandler command_line_handler() {
+    return [this](std::vector<std::string> args, std::function<void(CommandLineAnswer)> answer) {
+      settings_.delegate->command_line(std::move(args), std::move(answer));
+    };
   }
 
   // The page pushes the status while a process or the tray icon follows it.
@@ -302,7 +307,7 @@ class GtkShell final : public Shell {
     const bool following = (status_ && status_->has_followers()) || (tray_ && tray_->shown());
     if (following == following_) return;
     following_ = following;
-    if (settings_.status.following) settings_.status.following(following);
+    settings_.delegate->status_followed(following);
   }
 
   // The tray icon, once a tray host is on the bus (watched from now on).
@@ -310,7 +315,9 @@ class GtkShell final : public Shell {
     GDBusConnection* bus = g_application_get_dbus_connection(application_);
     if (bus == nullptr) return;
     bus::TrayIcon::Hooks hooks;
-    hooks.act = settings_.onTrayAction;
+    hooks.act = [this](TrayAction action, const std::string& task_id) {
+      settings_.delegate->tray_action(action, task_id);
+    };
     hooks.showWindow = [this] {
       if (window_) (void)window_->present();
     };

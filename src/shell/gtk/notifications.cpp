@@ -11,7 +11,7 @@ constexpr const char* kNotificationAction = "notification-action";
 constexpr const char* kNotificationActionDetailed = "app.notification-action";
 
 void on_action(GSimpleAction*, GVariant* parameter, gpointer data) {
-  const auto* handler = static_cast<const NotificationActionHandler*>(data);
+  const auto* handler = static_cast<const NotificationActionHandler*>(data);  // the action's own
   const gchar* action = nullptr;
   const gchar* target = nullptr;
   g_variant_get(parameter, "(&s&s)", &action, &target);
@@ -20,11 +20,13 @@ void on_action(GSimpleAction*, GVariant* parameter, gpointer data) {
 
 }  // namespace
 
-void add_notification_action(GApplication* application, const NotificationActionHandler* handler) {
+void add_notification_action(GApplication* application, NotificationActionHandler handler) {
   g_autoptr(GSimpleAction) action =
       g_simple_action_new(kNotificationAction, G_VARIANT_TYPE("(ss)"));
-  g_signal_connect(action, "activate", G_CALLBACK(on_action),
-                   const_cast<NotificationActionHandler*>(handler));
+  g_signal_connect_data(
+      action, "activate", G_CALLBACK(on_action), new NotificationActionHandler(std::move(handler)),
+      [](gpointer data, GClosure*) { delete static_cast<NotificationActionHandler*>(data); },
+      GConnectFlags{});
   g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action));
 }
 

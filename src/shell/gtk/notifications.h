@@ -11,9 +11,8 @@
 namespace quorvelle::shell::gtk {
 
 // Adds the action every notification's button and body activate; it calls
-// `handler` (which must outlive `application`) with the button's action and
-// target.
-void add_notification_action(GApplication* application, const NotificationActionHandler* handler);
+// `handler` with the button's action and target.
+void add_notification_action(GApplication* application, NotificationActionHandler handler);
 
 // Shows `notification` with the desktop entry's icon, from the main thread.
 Status send_notification(GApplication* application, const std::string& desktop_id,
