@@ -106,7 +106,7 @@ describe("the entries each action makes", () => {
     ],
     [
       "a delete",
-      [{ type: "deleteTask", payload: { taskId: "a", now: T1 } }],
+      [{ type: "deleteTasks", payload: { taskIds: ["a"], now: T1 } }],
       [
         {
           taskId: "a",
@@ -118,7 +118,7 @@ describe("the entries each action makes", () => {
         },
       ],
     ],
-    ["a delete of no task", [{ type: "deleteTask", payload: { taskId: "zz", now: T1 } }], []],
+    ["a delete of no task", [{ type: "deleteTasks", payload: { taskIds: ["zz"], now: T1 } }], []],
     [
       "time given back after a run-out while away",
       [

@@ -102,7 +102,7 @@ export function historyEntriesFor(outcome: ChangeOutcome): HistoryEntry[] {
       }),
     );
   }
-  if (outcome.deleted) entries.push(entry(outcome.deleted, "deleted", {}));
+  for (const task of outcome.deleted) entries.push(entry(task, "deleted", {}));
   for (const { task, seconds, strikeUndone } of outcome.givenBack) {
     entries.push(
       entry(task, "time_given_back", {

@@ -11,8 +11,8 @@ export interface ChangeOutcome {
   completed: Task | null;
   /** Time added to a task (Add Time, or a larger budget in the editor). */
   added: { before: Task; after: Task; seconds: number } | null;
-  /** The task deleted, as it was. */
-  deleted: Task | null;
+  /** The tasks deleted, as they were. */
+  deleted: readonly Task[];
   /** Time given back after an absence: what each task got back. */
   givenBack: readonly GivenBack[];
   scoreChange: number;
@@ -36,7 +36,7 @@ export const NOTHING_HAPPENED: ChangeOutcome = Object.freeze({
   struck: [],
   completed: null,
   added: null,
-  deleted: null,
+  deleted: [],
   givenBack: [],
   scoreChange: 0,
 });

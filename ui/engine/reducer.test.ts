@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { INT32_MAX, MAX_TASK_SECONDS } from "./limits";
-import { taskReducer } from "./reducer";
+import { applyAction, taskReducer } from "./reducer";
 import { T0, T1, stateWith, task } from "./testing";
 import type { AppState, TaskAction } from "./types";
 
@@ -219,7 +219,7 @@ describe("queue actions", () => {
   });
 
   it.each<TaskAction>([
-    { type: "deleteTask", payload: { taskId: "x", now: NOW } },
+    { type: "deleteTasks", payload: { taskIds: ["x"], now: NOW } },
     { type: "addTime", payload: { taskId: "x", seconds: 60, now: NOW } },
     { type: "updateTask", payload: { taskId: "x", title: "t", seconds: 60, now: NOW } },
     { type: "pauseTask", payload: { taskId: "x", now: NOW } },
@@ -267,8 +267,21 @@ describe("queue actions", () => {
 
   it("deleting the active task makes the next open task active", () => {
     const state = stateWith([task("a", { timeAssignedSeconds: 5 }), task("b", { timeAssignedSeconds: 5 })]);
-    const next = taskReducer(state, { type: "deleteTask", payload: { taskId: "a", now: NOW } });
+    const next = taskReducer(state, { type: "deleteTasks", payload: { taskIds: ["a"], now: NOW } });
     expect(next.tasks.map((t) => [t.id, t.status])).toEqual([["b", "in_progress"]]);
+  });
+
+  it("deletes several tasks in one change, and says which went; ids of no task change nothing", () => {
+    const state = stateWith([task("a"), task("b"), task("c")]);
+    const { state: next, outcome } = applyAction(state, {
+      type: "deleteTasks",
+      payload: { taskIds: ["c", "a", "zz"], now: NOW },
+    });
+    expect(next.tasks.map((t) => t.id)).toEqual(["b"]);
+    expect(outcome.deleted.map((t) => t.id)).toEqual(["a", "c"]);
+    const none = applyAction(state, { type: "deleteTasks", payload: { taskIds: ["zz"], now: NOW } });
+    expect(none.state.tasks).toEqual(state.tasks);
+    expect(none.outcome.deleted).toEqual([]);
   });
 
   it("pauses any task without renormalizing; pins without touching lastSavedAt", () => {

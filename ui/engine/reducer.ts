@@ -30,7 +30,7 @@ function withoutTime(task: Task): Task {
 // next open one. Every other status is already settled.
 function tick(state: AppState, now: string): AppliedAction {
   const active = findActiveTaskIndex(state.tasks);
-  if (active === -1) return unchanged(state);
+  if (active === -1) return only(state);
   const task = state.tasks[active]!;
   if (typeof task.remainingSeconds !== "number" || task.remainingSeconds <= 0 || task.isPaused) {
     return { state: { ...state }, outcome: NOTHING_HAPPENED };
@@ -309,97 +309,74 @@ export function taskReducer(state: AppState, action: TaskAction): AppState {
  */
 export function applyAction(state: AppState, action: TaskAction): AppliedAction {
   switch (action.type) {
+    case "hydrate":
+      // Copies, and fills in what an older file left out.
+      return only({ ...action.payload, tasks: normalizeTasks(action.payload.tasks) });
     case "tick":
       return tick(state, action.now);
+    case "addTask":
+      return only(addTasks(state, [action.payload], action.payload.now));
+    case "addTasks":
+      return only(addTasks(state, action.payload.tasks, action.payload.now));
     case "manualComplete": {
-      const active = findActiveTaskIndex(state.tasks);
-      const next = changeState(state, action);
-      if (next === state) return unchanged(state);
-      return {
-        state: next,
-        outcome: {
-          ...NOTHING_HAPPENED,
-          completed: state.tasks[active]!,
-          scoreChange: next.score - state.score,
-        },
-      };
+      const next = manualComplete(state, action.now);
+      if (next === state) return only(state);
+      const completed = state.tasks[findActiveTaskIndex(state.tasks)]!;
+      return { state: next, outcome: { ...NOTHING_HAPPENED, completed, scoreChange: next.score - state.score } };
     }
-    case "addTime":
+    case "addTime": {
+      const { taskId, seconds, now } = action.payload;
+      return withTimeAdded(state, addTime(state, taskId, seconds, now), taskId);
+    }
     case "updateTask": {
-      const next = changeState(state, action);
-      const id = action.payload.taskId;
-      const before = state.tasks.find((task) => task.id === id);
-      const after = next.tasks.find((task) => task.id === id);
-      const seconds = (after?.timeAssignedSeconds ?? 0) - (before?.timeAssignedSeconds ?? 0);
-      if (!before || !after || seconds <= 0) return { state: next, outcome: NOTHING_HAPPENED };
-      return {
-        state: next,
-        outcome: {
-          ...NOTHING_HAPPENED,
-          added: { before, after, seconds },
-          scoreChange: next.score - state.score,
-        },
-      };
+      const { taskId, title, seconds, now } = action.payload;
+      return withTimeAdded(state, updateTask(state, taskId, title, seconds, now), taskId);
     }
     case "giveTimeBack": {
       const { counts, statsWhenLeft, now } = action.payload;
       return giveTimeBack(state, counts, statsWhenLeft, now);
     }
-    case "deleteTask": {
-      const next = changeState(state, action);
-      const gone = state.tasks.find((task) => task.id === action.payload.taskId);
-      const deleted = gone && !next.tasks.some((task) => task.id === gone.id) ? gone : null;
+    case "deleteTasks": {
+      const gone = new Set(action.payload.taskIds);
+      const deleted = state.tasks.filter((task) => gone.has(task.id));
+      const next = {
+        ...state,
+        tasks: settleStatuses(state.tasks.filter((task) => !gone.has(task.id))),
+        meta: { ...state.meta, lastSavedAt: action.payload.now },
+      };
       return { state: next, outcome: { ...NOTHING_HAPPENED, deleted } };
     }
+    case "reorderTasks":
+      return only(reorderTasks(state, action.payload.orderedTaskIds, action.payload.now));
+    case "syncMeta":
+      return only({
+        ...state,
+        meta: { lastSavedAt: action.payload.lastSavedAt, appVersion: action.payload.appVersion },
+      });
+    case "setAlwaysOnTop":
+      return only({ ...state, preferences: { ...state.preferences, alwaysOnTop: action.payload.value } });
+    case "pauseTask":
+      return only(setPaused(state, action.payload.taskId, true, action.payload.now));
+    case "resumeTask":
+      return only(setPaused(state, action.payload.taskId, false, action.payload.now));
     default:
-      return { state: changeState(state, action), outcome: NOTHING_HAPPENED };
+      return only(state);
   }
 }
 
-function unchanged(state: AppState): AppliedAction {
+/** A change that has nothing to tell beyond the state it leads to. */
+function only(state: AppState): AppliedAction {
   return { state, outcome: NOTHING_HAPPENED };
 }
 
-function changeState(state: AppState, action: TaskAction): AppState {
-  switch (action.type) {
-    case "hydrate":
-      return { ...action.payload, tasks: normalizeTasks(action.payload.tasks) }; // copies, fills defaults
-    case "tick":
-      return tick(state, action.now).state;
-    case "addTask":
-      return addTasks(state, [action.payload], action.payload.now);
-    case "addTasks":
-      return addTasks(state, action.payload.tasks, action.payload.now);
-    case "manualComplete":
-      return manualComplete(state, action.now);
-    case "addTime":
-      return addTime(state, action.payload.taskId, action.payload.seconds, action.payload.now);
-    case "updateTask": {
-      const { taskId, title, seconds, now } = action.payload;
-      return updateTask(state, taskId, title, seconds, now);
-    }
-    case "deleteTask":
-      return {
-        ...state,
-        tasks: settleStatuses(state.tasks.filter((task) => task.id !== action.payload.taskId)),
-        meta: { ...state.meta, lastSavedAt: action.payload.now },
-      };
-    case "reorderTasks":
-      return reorderTasks(state, action.payload.orderedTaskIds, action.payload.now);
-    case "syncMeta":
-      return {
-        ...state,
-        meta: { lastSavedAt: action.payload.lastSavedAt, appVersion: action.payload.appVersion },
-      };
-    case "setAlwaysOnTop":
-      return { ...state, preferences: { ...state.preferences, alwaysOnTop: action.payload.value } };
-    case "pauseTask":
-      return setPaused(state, action.payload.taskId, true, action.payload.now);
-    case "resumeTask":
-      return setPaused(state, action.payload.taskId, false, action.payload.now);
-    case "giveTimeBack":
-      return applyAction(state, action).state;
-    default:
-      return state;
-  }
+/** `next` after Add Time or an edit of `taskId`: the time it gained, if any. */
+function withTimeAdded(state: AppState, next: AppState, taskId: string): AppliedAction {
+  const before = state.tasks.find((task) => task.id === taskId);
+  const after = next.tasks.find((task) => task.id === taskId);
+  const seconds = (after?.timeAssignedSeconds ?? 0) - (before?.timeAssignedSeconds ?? 0);
+  if (!before || !after || seconds <= 0) return only(next);
+  return {
+    state: next,
+    outcome: { ...NOTHING_HAPPENED, added: { before, after, seconds }, scoreChange: next.score - state.score },
+  };
 }

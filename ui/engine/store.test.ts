@@ -195,7 +195,7 @@ describe("autosave", () => {
     expect(flushed).toHaveBeenCalled();
   });
 
-  it("deleteTasks applies one delete per id with one now, and one save", async () => {
+  it("deleteTasks is one change: one save", async () => {
     await hydrate(stateWith([task("a"), task("b"), task("c"), task("d")]));
     store.deleteTasks(["a", "c", "d"]);
     await vi.advanceTimersByTimeAsync(200);

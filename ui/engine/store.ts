@@ -256,12 +256,12 @@ export class TaskStore {
   }
 
   deleteTask(taskId: string): void {
-    this.applyUserChange({ type: "deleteTask", payload: { taskId, now: this.timestamp() } });
+    this.deleteTasks([taskId]);
   }
 
+  /** One change, however many tasks: one save, one History write. */
   deleteTasks(taskIds: readonly string[]): void {
-    const now = this.timestamp();
-    for (const taskId of taskIds) this.applyUserChange({ type: "deleteTask", payload: { taskId, now } });
+    this.applyUserChange({ type: "deleteTasks", payload: { taskIds: [...taskIds], now: this.timestamp() } });
   }
 
   reorderTasks(orderedTaskIds: string[]): void {
