@@ -28,6 +28,14 @@ describe("the page's side of the contract", () => {
     expect(operations.filter((o) => !isWindowOperation(o.name))).toEqual([]);
   });
 
+  it("lets views reach the host only through the store or one injected bridge", () => {
+    const direct = Object.entries(sources)
+      .filter(([file]) => file.startsWith("../views/"))
+      .filter(([, text]) => /import \{[^}]*\binvoke\b[^}]*\} from "[./]*engine\/host"/.test(text))
+      .map(([file]) => file);
+    expect(direct).toEqual([]);
+  });
+
   it("names the bridge's globals as the page declares them", () => {
     expect(BRIDGE_GLOBAL).toBe("__QUORVELLE__");
     expect(DELIVER_FUNCTION).toBe("__QUORVELLE_DELIVER__");

@@ -8,6 +8,7 @@ import type { HostBridge } from "./host";
 import { findActiveTaskIndex, isOpen } from "./state";
 import type { AppliedChange, ChangeObserver } from "./store";
 import type { AppState, Task } from "./types";
+import { logFailure } from "./failures";
 
 export const ALERT_ACTION_EVENT = EVENTS.alertAction;
 /** Seconds left on the active task when the heads-up is due. */
@@ -104,7 +105,7 @@ export class AlertWatcher {
         ),
       );
     } catch (error) {
-      console.error("Failed to listen for alert actions", error);
+      logFailure("Failed to listen for alert actions")(error);
     }
   }
 
@@ -128,8 +129,6 @@ export class AlertWatcher {
     if (!burst) return;
     const alert = alertAfter(burst.before, burst.after, burst.struck);
     if (alert === null) return;
-    this.host.invoke("show_alert", { ...alert }).catch((error: unknown) => {
-      console.error("Failed to show an alert", error);
-    });
+    this.host.invoke("show_alert", { ...alert }).catch(logFailure("Failed to show an alert"));
   }
 }

@@ -13,6 +13,7 @@
 import type { ChangeOutcome } from "./outcome";
 import type { AppState, TaskAction, TaskActionType } from "./types";
 import { TIMINGS } from "../contract/contract";
+import { logFailure } from "./failures";
 
 export const SAVE_DELAY_MS = 200;
 export const SAVE_RETRY_MS = 5000;
@@ -141,7 +142,7 @@ export class Autosave {
       (error: unknown) => {
         this.inFlight = undefined;
         if (this.stopped) return;
-        console.error("Failed to save state", error);
+        logFailure("Failed to save state")(error);
         const failure = typeof error === "string" ? error : String(error);
         this.failedOnce = true;
         this.pending = true;

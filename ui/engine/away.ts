@@ -13,6 +13,7 @@ import type { HostBridge } from "./host";
 import { DEFAULT_SETTINGS, type Settings, loadSettings } from "./settings";
 import { findActiveTaskIndex } from "./state";
 import type { AppState, AwayCount, Stats, Task } from "./types";
+import { logFailure } from "./failures";
 
 export const AWAY_EVENT = EVENTS.away;
 
@@ -97,17 +98,14 @@ export class AwayWatch {
         (event) => void this.onEvent(event.payload),
       );
     } catch (error) {
-      console.error("Failed to listen for time away", error);
+      logFailure("Failed to listen for time away")(error);
     }
     this.settingsRead = this.refreshSettings();
-    this.host.invoke<{ cause: AwayCause; at: number }[]>("current_away").then(
-      (current) => {
-        for (const { cause, at } of current ?? []) {
-          if (cause !== "clock") void this.onEvent({ cause, began: true, at });
-        }
-      },
-      (error: unknown) => console.error("Failed to ask about time away", error),
-    );
+    this.host.invoke<{ cause: AwayCause; at: number }[]>("current_away").then((current) => {
+      for (const { cause, at } of current ?? []) {
+        if (cause !== "clock") void this.onEvent({ cause, began: true, at });
+      }
+    }, logFailure("Failed to ask about time away"));
   }
 
   stop(): void {
@@ -161,7 +159,7 @@ export class AwayWatch {
       this.settings = { ...DEFAULT_SETTINGS, ...(await loadSettings(this.host)) };
       this.counted.setKeep(keepFor(this.settings));
     } catch (error) {
-      console.error("Failed to read the settings", error);
+      logFailure("Failed to read the settings")(error);
     }
   }
 
@@ -193,9 +191,7 @@ export class AwayWatch {
   }
 
   private readyForSleep(): void {
-    this.host.invoke("ready_for_sleep").catch((error: unknown) => {
-      console.error("Failed to let the machine sleep", error);
-    });
+    this.host.invoke("ready_for_sleep").catch(logFailure("Failed to let the machine sleep"));
   }
 
   // Sleep or lock: away at once, and since the last input when already idle.

@@ -6,6 +6,7 @@
 // After the machine sleeps, the next call hands over every second missed.
 import { EVENTS } from "../contract/contract";
 import type { HostBridge } from "./host";
+import { logFailure } from "./failures";
 
 export const CLOCK_DRIVE_MS = 1000;
 export const TIMER_TICK_EVENT = EVENTS.timerTick;
@@ -41,7 +42,7 @@ export class TickClock {
     try {
       this.stopListening = this.host.listen<unknown>(TIMER_TICK_EVENT, (event) => this.feed(event.payload));
     } catch (error) {
-      console.error("Failed to listen for timer ticks", error);
+      logFailure("Failed to listen for timer ticks")(error);
     }
   }
 

@@ -11,6 +11,7 @@ import { panelStatus, statusLine, statusObject } from "./panelStatus";
 import { findActiveTaskIndex } from "./state";
 import type { AppState } from "./types";
 import { t } from "../i18n/translate";
+import { logFailure } from "./failures";
 
 export const COMMAND_LINE_EVENT = EVENTS.commandLine;
 
@@ -149,14 +150,12 @@ export async function answerOnceSaved(
 
 /** Sends the answer back; a failure to send is logged, the caller waits out its limit. */
 export function sendAnswer(host: HostBridge, id: number, answer: CommandLineAnswer): void {
-  host.invoke("answer_command_line", { id, ...answer }).catch((error: unknown) => {
-    console.error("Failed to answer a command line", error);
-  });
+  host.invoke("answer_command_line", { id, ...answer }).catch(logFailure("Failed to answer a command line"));
 }
 
 /** Tells the caller the command is at work (printed on its standard error). */
 export function sendProgress(host: HostBridge, id: number, output: string): void {
-  host.invoke("command_line_progress", { id, output }).catch((error: unknown) => {
-    console.error("Failed to report a command line's progress", error);
-  });
+  host
+    .invoke("command_line_progress", { id, output })
+    .catch(logFailure("Failed to report a command line's progress"));
 }

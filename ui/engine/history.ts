@@ -6,6 +6,7 @@ import { LIMITS } from "../contract/contract";
 import type { HostBridge } from "./host";
 import type { ChangeOutcome } from "./outcome";
 import type { Task } from "./types";
+import { logFailure } from "./failures";
 
 export type HistoryEventKind =
   "completed" | "ran_out" | "time_added" | "deleted" | "away" | "time_given_back";
@@ -131,7 +132,7 @@ export async function writeHistory(host: HostBridge, events: readonly HistoryEnt
     const answer = await host.invoke<HistoryWritten | null>("append_history", { events });
     if (answer && answer.refused.length > 0) console.error("History entries left out", answer.refused);
   } catch (error) {
-    console.error("Failed to write the history", error);
+    logFailure("Failed to write the history")(error);
   }
 }
 

@@ -3,6 +3,7 @@
 // order, so a whole import ends in one save, or not at all when the task
 // file would grow past what it may hold. What the user is told is the
 // views' business: these functions say what happened.
+import { logFailure } from "./failures";
 
 /** The one store operation an import needs: false when nothing was added, the file would be too large. */
 export interface TaskAdder {
@@ -84,7 +85,7 @@ export function addTasksFromText(store: TaskAdder, text: string): ImportResult {
   try {
     return addAll(store, parseTaskLines(text));
   } catch (error) {
-    console.error("Failed to parse tasks:", error);
+    logFailure("Failed to parse tasks:")(error);
     return { kind: "unparsable" };
   }
 }
@@ -123,7 +124,7 @@ export async function importTasksFromFile(store: TaskAdder, file: File): Promise
   try {
     return addAll(store, file.name.endsWith(".csv") ? parseTaskCsv(text) : parseTaskLines(text));
   } catch (error) {
-    console.error("Failed to parse file:", error);
+    logFailure("Failed to parse file:")(error);
     return { kind: "unparsable" };
   }
 }

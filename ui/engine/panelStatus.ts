@@ -8,6 +8,7 @@ import { findActiveTaskIndex, isOpen } from "./state";
 import { clockText, secondsLeft } from "./taskTime";
 import type { AppState } from "./types";
 import { t } from "../i18n/translate";
+import { logFailure } from "./failures";
 
 export const STATUS_WATCH_EVENT = EVENTS.statusWatch;
 
@@ -100,8 +101,6 @@ export class StatusFeed {
     const text = JSON.stringify(status);
     if (text === this.lastSent) return;
     this.lastSent = text;
-    this.host.invoke("publish_status", { status }).catch((error: unknown) => {
-      console.error("Failed to publish the status", error);
-    });
+    this.host.invoke("publish_status", { status }).catch(logFailure("Failed to publish the status"));
   }
 }

@@ -322,7 +322,10 @@ export function applyAction(state: AppState, action: TaskAction): AppliedAction 
       const next = manualComplete(state, action.now);
       if (next === state) return only(state);
       const completed = state.tasks[findActiveTaskIndex(state.tasks)]!;
-      return { state: next, outcome: { ...NOTHING_HAPPENED, completed, scoreChange: next.score - state.score } };
+      return {
+        state: next,
+        outcome: { ...NOTHING_HAPPENED, completed, scoreChange: next.score - state.score },
+      };
     }
     case "addTime": {
       const { taskId, seconds, now } = action.payload;
@@ -377,6 +380,10 @@ function withTimeAdded(state: AppState, next: AppState, taskId: string): Applied
   if (!before || !after || seconds <= 0) return only(next);
   return {
     state: next,
-    outcome: { ...NOTHING_HAPPENED, added: { before, after, seconds }, scoreChange: next.score - state.score },
+    outcome: {
+      ...NOTHING_HAPPENED,
+      added: { before, after, seconds },
+      scoreChange: next.score - state.score,
+    },
   };
 }

@@ -20,6 +20,7 @@ import { applyAction, taskReducer } from "./reducer";
 import { createInitialState } from "./state";
 import { pageTimestamp } from "./time";
 import type { AppState, AwayCount, Stats, TaskAction } from "./types";
+import { logFailure } from "./failures";
 
 export type { HostBridge } from "./host";
 
@@ -163,13 +164,13 @@ export class TaskStore {
         this.publish();
       });
     } catch (error) {
-      console.error("Failed to listen for state file notices", error);
+      logFailure("Failed to listen for state file notices")(error);
     }
     this.host.invoke<AppState>("load_state").then(
       (loaded) => this.hydrate(loaded),
       (error: unknown) => {
         if (this.tornDown) return;
-        console.error("Failed to load state", error);
+        logFailure("Failed to load state")(error);
         this.snapshot = { ...this.snapshot, loadFailure: String(error) };
         this.publish();
       },
@@ -296,7 +297,7 @@ export class TaskStore {
     try {
       await this.host.invoke("set_always_on_top", { enabled });
     } catch (error) {
-      console.error("Failed to set always on top", error);
+      logFailure("Failed to set always on top")(error);
     }
     if (this.tornDown) return;
     this.apply({ type: "setAlwaysOnTop", payload: { value: enabled } });

@@ -1,5 +1,6 @@
 import type { WindowOperation } from "../../contract/contract";
 import { DRAG_REGION_ATTRIBUTE } from "../../engine/host";
+import { logFailure } from "../../engine/failures";
 
 /** Spread onto an element to let the window be moved by it. */
 export const dragRegion = { [DRAG_REGION_ATTRIBUTE]: "" } as const;
@@ -41,13 +42,13 @@ export function installDragRegions(
     (event) => {
       if (!armed || (event.buttons & 1) === 0) return;
       armed = false;
-      operate("start_dragging").catch(() => {});
+      operate("start_dragging").catch(logFailure("Failed to move the window"));
     },
     true,
   );
   target.addEventListener("mouseup", () => (armed = false), true);
   target.addEventListener("dblclick", (event) => {
     if (event.defaultPrevented || event.button !== 0 || !inDragRegion(event)) return;
-    operate("internal_toggle_maximize").catch(() => {});
+    operate("internal_toggle_maximize").catch(logFailure("Failed to maximise the window"));
   });
 }

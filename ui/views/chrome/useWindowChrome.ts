@@ -5,6 +5,7 @@ import { useEffect, useState } from "react";
 import { EVENTS } from "../../contract/contract";
 import { currentWindow, exitProcess, listen } from "../../engine/host";
 import { useStableCallback } from "../shared/useStableCallback";
+import { logFailure } from "../../engine/failures";
 
 /** The host's word that the window is being closed from outside (the window manager, a logout). */
 export const CLOSE_REQUESTED_EVENT = EVENTS.closeRequested;
@@ -27,7 +28,7 @@ export function useWindowChrome(beforeClose: () => Promise<void>) {
     try {
       return listen(
         CLOSE_REQUESTED_EVENT,
-        () => void beforeClose().then(() => exitProcess(0).catch(() => {})),
+        () => void beforeClose().then(() => exitProcess(0).catch(logFailure("Failed to end the program"))),
       );
     } catch {
       return undefined; // no host: nothing will ask
@@ -47,7 +48,9 @@ export function useWindowChrome(beforeClose: () => Promise<void>) {
     let frame = 0;
     const refresh = () => {
       frame = 0;
-      currentWindow.isMaximized().then(setIsMaximized, () => {});
+      currentWindow
+        .isMaximized()
+        .then(setIsMaximized, logFailure("Failed to ask whether the window is maximised"));
     };
     const onResize = () => {
       if (frame === 0) frame = requestAnimationFrame(refresh);
@@ -60,16 +63,19 @@ export function useWindowChrome(beforeClose: () => Promise<void>) {
     };
   }, []);
 
-  const onMinimize = useStableCallback(() => void currentWindow.minimize().catch(() => {}));
+  const onMinimize = useStableCallback(
+    () => void currentWindow.minimize().catch(logFailure("Failed to minimise the window")),
+  );
   const onToggleMaximize = useStableCallback(
     () =>
       void currentWindow
         .toggleMaximize()
         .then(() => currentWindow.isMaximized())
-        .then(setIsMaximized, () => {}),
+        .then(setIsMaximized, logFailure("Failed to maximise the window")),
   );
   const onClose = useStableCallback(
-    () => void beforeClose().then(() => currentWindow.close().catch(() => {})),
+    () =>
+      void beforeClose().then(() => currentWindow.close().catch(logFailure("Failed to close the window"))),
   );
 
   return { isMaximized, canKeepOnTop, onMinimize, onToggleMaximize, onClose };

@@ -1,10 +1,12 @@
 import { useEffect, useState } from "react";
-import { invoke } from "../../engine/host";
+import type { HostBridge } from "../../engine/host";
 import { t, tRich } from "../../i18n/translate";
 import { dragRegion } from "../chrome/dragRegion";
 import "./StateNotices.css";
+import { logFailure } from "../../engine/failures";
 
 export interface LoadFailureProps {
+  host: HostBridge;
   reason: string;
   onStartFresh: () => void;
   onQuit: () => void;
@@ -14,11 +16,13 @@ export interface LoadFailureProps {
  * Neither the task file nor its backup could be read. Nothing is saved
  * until the user chooses: starting afresh keeps both files aside.
  */
-export function LoadFailure({ reason, onStartFresh, onQuit }: LoadFailureProps) {
+export function LoadFailure({ host, reason, onStartFresh, onQuit }: LoadFailureProps) {
   const [directory, setDirectory] = useState<string | null>(null);
   useEffect(() => {
-    invoke<string>("state_directory").then(setDirectory, () => {});
-  }, []);
+    host
+      .invoke<string>("state_directory")
+      .then(setDirectory, logFailure("Failed to find the data directory"));
+  }, [host]);
   return (
     <div className="load-failure" role="alertdialog" aria-labelledby="load-failure-heading" {...dragRegion}>
       <div className="load-failure__card">

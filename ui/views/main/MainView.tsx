@@ -8,7 +8,7 @@ import {
   useState,
   useSyncExternalStore,
 } from "react";
-import { currentWindow, exitProcess, invoke } from "../../engine/host";
+import { type HostBridge, currentWindow, exitProcess, realHost } from "../../engine/host";
 import { fileImportMessage, typedImportMessage } from "../../engine/importMessages";
 import { addTasksFromText, importTasksFromFile } from "../../engine/importText";
 import type { TaskStore } from "../../engine/store";
@@ -50,23 +50,29 @@ import { StateNotices } from "./StateNotices";
 import { SpotlightRow } from "./SpotlightRow";
 import { NO_DIALOG, type PendingEdit, dialogReducer, takesInput } from "./dialogState";
 import { deriveView } from "./derive";
-import { useCommandLine } from "./useCommandLine";
+import { storeCommandTarget, useCommandLine } from "./useCommandLine";
 import { useDeleteKey } from "./useDeleteKey";
 import { useStatusFeed } from "./useStatusFeed";
 import { useTimeUpAnnouncement } from "./useTimeUpAnnouncement";
 import "./MainView.css";
 import { t } from "../../i18n/translate";
+import { logFailure } from "../../engine/failures";
 
 export const DRAG_CLICK_GUARD_MS = 120;
 
-const spotlightWindow: SpotlightWindow = {
-  setSize: currentWindow.setSize,
-  shrinkToCorner: () => invoke("shrink_to_corner"),
-  enableFocusMode: () => invoke("enable_focus_mode"),
-  setSeeThrough: (enabled) => invoke("set_see_through", { enabled }),
-};
+/** The window as the spotlight changes it, through `host`. */
+function spotlightWindowOf(host: HostBridge): SpotlightWindow {
+  return {
+    setSize: currentWindow.setSize,
+    shrinkToCorner: () => host.invoke("shrink_to_corner"),
+    enableFocusMode: () => host.invoke("enable_focus_mode"),
+    setSeeThrough: (enabled) => host.invoke("set_see_through", { enabled }),
+  };
+}
 
-export function MainView({ store }: { store: TaskStore }) {
+/** The main view; it reaches the host through `store` and `host` alone. */
+export function MainView({ store, host = realHost }: { store: TaskStore; host?: HostBridge }) {
+  const spotlightWindow = useMemo(() => spotlightWindowOf(host), [host]);
   const { state, hydrated, loadFailure, saveFailure, keptFile, awayReport } = useSyncExternalStore(
     store.subscribe,
     store.getSnapshot,
@@ -102,27 +108,8 @@ export function MainView({ store }: { store: TaskStore }) {
     spotlightWindow,
   );
 
-  useStatusFeed(store, hydrated);
-  useCommandLine(
-    {
-      get state() {
-        return store.state;
-      },
-      get away() {
-        return store.getSnapshot().away;
-      },
-      addTasks: (tasks, ids) => store.addTasks(tasks, ids),
-      saveNow: () => store.saveNow(),
-      completeActiveTask: () => store.completeActiveTask(),
-      pauseTask: (id) => store.pauseTask(id),
-      resumeTask: (id) => store.resumeTask(id),
-      addTime: (id, seconds) => store.addTime(id, seconds),
-      seeSpotlight: spotlight.seeSpotlight,
-      enterFocusMode: () => void spotlight.enterFocusMode(),
-    },
-    hydrated,
-    loadFailure,
-  );
+  useStatusFeed(store, hydrated, host);
+  useCommandLine(storeCommandTarget(store, spotlight), hydrated, loadFailure, host);
 
   // A target whose task is gone is forgotten.
   useEffect(() => {
@@ -146,13 +133,10 @@ export function MainView({ store }: { store: TaskStore }) {
 
   // A page loaded again after its web process ended says so, once.
   useEffect(() => {
-    invoke<string | null>("take_view_notice").then(
-      (notice) => {
-        if (notice) showToast(notice);
-      },
-      (error: unknown) => console.error("Failed to ask about a restarted view", error),
-    );
-  }, [showToast]);
+    host.invoke<string | null>("take_view_notice").then((notice) => {
+      if (notice) showToast(notice);
+    }, logFailure("Failed to ask about a restarted view"));
+  }, [host, showToast]);
 
   // Handed to memoised children: their identity never changes, so a clock
   // tick re-renders only what shows the time.
@@ -235,9 +219,10 @@ export function MainView({ store }: { store: TaskStore }) {
   if (!hydrated && loadFailure !== null) {
     return (
       <LoadFailure
+        host={host}
         reason={loadFailure}
         onStartFresh={() => void store.startFresh().catch((error: unknown) => showToast(String(error)))}
-        onQuit={() => void exitProcess(0).catch(() => {})}
+        onQuit={() => void exitProcess(0).catch(logFailure("Failed to end the program"))}
       />
     );
   }
@@ -378,7 +363,9 @@ export function MainView({ store }: { store: TaskStore }) {
           dispatchDialog({ type: "edit", task: view.activeTask });
         }}
         onRemindLater={snooze}
-        onCloseApp={() => void store.flush().then(() => exitProcess(0).catch(() => {}))}
+        onCloseApp={() =>
+          void store.flush().then(() => exitProcess(0).catch(logFailure("Failed to end the program")))
+        }
       />
       <TaskEditorDialog
         open={editor !== null}
@@ -425,8 +412,8 @@ export function MainView({ store }: { store: TaskStore }) {
           onConfirm={() => confirmDelete(dialog.taskIds)}
         />
       )}
-      <SettingsDialog open={settingsOpen} onClose={() => setSettingsOpen(false)} />
-      <HistoryView open={historyOpen} onClose={() => setHistoryOpen(false)} />
+      <SettingsDialog open={settingsOpen} onClose={() => setSettingsOpen(false)} host={host} />
+      <HistoryView open={historyOpen} onClose={() => setHistoryOpen(false)} host={host} />
       <Toast message={toastMessage} />
       <div className="visually-hidden" role="status" aria-live="assertive">
         {timeUp}

@@ -8,7 +8,9 @@ import {
   sendProgress,
 } from "../../engine/commandLine";
 import { type HostBridge, realHost } from "../../engine/host";
+import type { TaskStore } from "../../engine/store";
 import { t } from "../../i18n/translate";
+import { logFailure } from "../../engine/failures";
 
 /**
  * Answers the command lines forwarded to this program once the state is
@@ -41,12 +43,33 @@ export function useCommandLine(
         );
       });
     } catch (error) {
-      console.error("Failed to listen for command lines", error);
+      logFailure("Failed to listen for command lines")(error);
       return;
     }
-    host.invoke("command_line_ready").catch((error: unknown) => {
-      console.error("Failed to take command lines", error);
-    });
+    host.invoke("command_line_ready").catch(logFailure("Failed to take command lines"));
     return stop;
   }, [listening, host]);
+}
+
+/** What a command line acts on: the store, and the spotlight for `spotlight` and `focus`. */
+export function storeCommandTarget(
+  store: TaskStore,
+  spotlight: { seeSpotlight(): void; enterFocusMode(): Promise<void> | void },
+): CommandTarget {
+  return {
+    get state() {
+      return store.state;
+    },
+    get away() {
+      return store.getSnapshot().away;
+    },
+    addTasks: (tasks, ids) => store.addTasks(tasks, ids),
+    saveNow: () => store.saveNow(),
+    completeActiveTask: () => store.completeActiveTask(),
+    pauseTask: (id) => store.pauseTask(id),
+    resumeTask: (id) => store.resumeTask(id),
+    addTime: (id, seconds) => store.addTime(id, seconds),
+    seeSpotlight: () => spotlight.seeSpotlight(),
+    enterFocusMode: () => void spotlight.enterFocusMode(),
+  };
 }

@@ -2,6 +2,7 @@ import { useEffect } from "react";
 import { type HostBridge, realHost } from "../../engine/host";
 import { STATUS_WATCH_EVENT, StatusFeed } from "../../engine/panelStatus";
 import type { TaskStore } from "../../engine/store";
+import { logFailure } from "../../engine/failures";
 
 /**
  * Feeds the panel status to the host while it says someone follows it,
@@ -26,7 +27,7 @@ export function useStatusFeed(store: TaskStore, hydrated: boolean, host: HostBri
         feed.watch(payload?.on === true),
       );
     } catch (error) {
-      console.error("Failed to listen for the status watch", error);
+      logFailure("Failed to listen for the status watch")(error);
       return;
     }
     return () => {

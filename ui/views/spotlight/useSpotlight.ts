@@ -6,6 +6,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { LogicalSize } from "../../engine/host";
 import type { Task } from "../../engine/types";
+import { logFailure } from "../../engine/failures";
 
 export const IDLE_SPOTLIGHT_MS = 40_000;
 export const AUTO_SPOTLIGHT_MS = 30_000;
@@ -154,15 +155,11 @@ export function useSpotlight(
           height: Math.max(height, SAVED_SIZE_FLOOR.height),
         };
       }
-      host
-        .shrinkToCorner()
-        .catch((error: unknown) => console.error("Failed to resize window for minimal mode", error));
+      host.shrinkToCorner().catch(logFailure("Failed to resize window for minimal mode"));
     } else if (savedWindowSize.current !== null) {
       const size = savedWindowSize.current;
       savedWindowSize.current = null;
-      host
-        .setSize(size)
-        .catch((error: unknown) => console.error("Failed to restore window size after minimal mode", error));
+      host.setSize(size).catch(logFailure("Failed to restore window size after minimal mode"));
     }
   }, [minimalMode, spotlightOpen, allTasksDone, hydrated, host]);
 
@@ -174,16 +171,14 @@ export function useSpotlight(
     if (spotlightOpen) {
       if (!seeThrough.current) {
         seeThrough.current = true;
-        host
-          .setSeeThrough(true)
-          .catch((error: unknown) => console.error("Failed to show the desktop", error));
+        host.setSeeThrough(true).catch(logFailure("Failed to show the desktop"));
       }
       return;
     }
     if (!seeThrough.current) return;
     const linger = setTimeout(() => {
       seeThrough.current = false;
-      host.setSeeThrough(false).catch((error: unknown) => console.error("Failed to show the desktop", error));
+      host.setSeeThrough(false).catch(logFailure("Failed to show the desktop"));
     }, SEE_THROUGH_LINGER_MS);
     return () => clearTimeout(linger);
   }, [spotlightOpen, host]);
@@ -201,7 +196,7 @@ export function useSpotlight(
     try {
       await host.enableFocusMode();
     } catch (error) {
-      console.error("Failed to enable focus mode", error);
+      logFailure("Failed to enable focus mode")(error);
     }
   }, [cancelIdleSpotlight, setSpotlightOpen, host]);
 
@@ -222,7 +217,7 @@ export function useSpotlight(
     try {
       await host.setSize(size);
     } catch (error) {
-      console.error("Failed to restore window size from minimal mode", error);
+      logFailure("Failed to restore window size from minimal mode")(error);
     }
     scheduleAutoSpotlight();
   }, [setSpotlightOpen, scheduleAutoSpotlight, host]);
