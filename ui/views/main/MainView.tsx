@@ -4,61 +4,47 @@ import {
   useEffect,
   useMemo,
   useReducer,
-  useRef,
   useState,
   useSyncExternalStore,
 } from "react";
 import { type HostBridge, currentWindow, exitProcess, realHost } from "../../engine/host";
-import { fileImportMessage, typedImportMessage } from "../../engine/importMessages";
-import { addTasksFromText, importTasksFromFile } from "../../engine/importText";
+import { fileImportMessage } from "../../engine/importMessages";
+import { importTasksFromFile } from "../../engine/importText";
 import type { TaskStore } from "../../engine/store";
 import { clockText } from "../../engine/taskTime";
 import type { Task } from "../../engine/types";
 import { TitleBar } from "../chrome/TitleBar";
 import { dragRegion } from "../chrome/dragRegion";
 import { useWindowChrome } from "../chrome/useWindowChrome";
-import { AddTimeDialog } from "../dialogs/AddTimeDialog";
-import { BulkAddDialog } from "../dialogs/BulkAddDialog";
-import { ConfirmDialog } from "../dialogs/ConfirmDialog";
-import { TaskEditorDialog } from "../dialogs/TaskEditorDialog";
 import { TimeNotSetDialog } from "../dialogs/TimeNotSetDialog";
 import { useTimeNotSetReminder } from "../dialogs/useTimeNotSetReminder";
 import { Toast } from "../shared/Toast";
 import { useSameItems } from "../shared/useSameItems";
 import { useStableCallback } from "../shared/useStableCallback";
 import { useToast } from "../shared/useToast";
-import { HistoryView } from "../history/HistoryView";
 import { AwayCard } from "../away/AwayCard";
-import { SettingsDialog } from "../settings/SettingsDialog";
 import { FocusSpotlight } from "../spotlight/FocusSpotlight";
 import { type SpotlightWindow, useSpotlight } from "../spotlight/useSpotlight";
-import { DeleteConfirmDialog } from "../tasks/DeleteConfirmDialog";
 import { TaskList } from "../tasks/TaskList";
-import {
-  EMPTY_SELECTION,
-  type Selection,
-  afterSelectionDeleted,
-  dropOrder,
-  makeActiveOrder,
-  planSelectionDeletion,
-  selectOnClick,
-} from "../tasks/selection";
+import { dropOrder, makeActiveOrder, planSelectionDeletion } from "../tasks/selection";
 import { ActionGrid } from "./ActionGrid";
 import { HeaderCard } from "./HeaderCard";
 import { LoadFailure } from "./LoadFailure";
 import { StateNotices } from "./StateNotices";
 import { SpotlightRow } from "./SpotlightRow";
-import { NO_DIALOG, type PendingEdit, dialogReducer, takesInput } from "./dialogState";
+import { NO_DIALOG, dialogReducer, takesInput } from "./dialogState";
+import { TaskDialogs } from "./TaskDialogs";
 import { deriveView } from "./derive";
 import { storeCommandTarget, useCommandLine } from "./useCommandLine";
 import { useDeleteKey } from "./useDeleteKey";
+import { useTaskSelection } from "./useTaskSelection";
 import { useStatusFeed } from "./useStatusFeed";
 import { useTimeUpAnnouncement } from "./useTimeUpAnnouncement";
 import "./MainView.css";
 import { t } from "../../i18n/translate";
 import { logFailure } from "../../engine/failures";
 
-export const DRAG_CLICK_GUARD_MS = 120;
+export { DRAG_CLICK_GUARD_MS } from "./useTaskSelection";
 
 /** The window as the spotlight changes it, through `host`. */
 function spotlightWindowOf(host: HostBridge): SpotlightWindow {
@@ -78,7 +64,6 @@ export function MainView({ store, host = realHost }: { store: TaskStore; host?: 
     store.getSnapshot,
   );
   const [dialog, dispatchDialog] = useReducer(dialogReducer, NO_DIALOG);
-  const [selection, setSelection] = useState<Selection>(EMPTY_SELECTION);
   const [showAllTasks, setShowAllTasks] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [historyOpen, setHistoryOpen] = useState(false);
@@ -87,8 +72,8 @@ export function MainView({ store, host = realHost }: { store: TaskStore; host?: 
   const chrome = useWindowChrome(flush);
   const [pinNoticeDismissed, setPinNoticeDismissed] = useState(false);
   const onDismissPinNotice = useCallback(() => setPinNoticeDismissed(true), []);
-  const dragClickGuard = useRef(false);
-  const dragGuardTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  const tasks = useTaskSelection(state.tasks);
+  const { selection } = tasks;
 
   const view = useMemo(
     () => deriveView(state, { targetTaskId: selection.targetTaskId, showAllTasks }),
@@ -111,25 +96,16 @@ export function MainView({ store, host = realHost }: { store: TaskStore; host?: 
   useStatusFeed(store, hydrated, host);
   useCommandLine(storeCommandTarget(store, spotlight), hydrated, loadFailure, host);
 
-  // A target whose task is gone is forgotten.
-  useEffect(() => {
-    if (selection.targetTaskId !== null && !state.tasks.some((task) => task.id === selection.targetTaskId)) {
-      setSelection((current) => ({ ...current, targetTaskId: null }));
-    }
-  }, [state.tasks, selection.targetTaskId]);
-
   const deleteSelection = useCallback(() => {
     const plan = planSelectionDeletion(selection.selectedTaskIds, activeTaskId);
     if (plan.kind === "now") {
       store.deleteTasks([plan.taskId]);
-      setSelection((current) => afterSelectionDeleted(current, [plan.taskId]));
+      tasks.forgetSelected([plan.taskId]);
     } else if (plan.kind === "confirm") {
       dispatchDialog({ type: "confirmDelete", taskIds: plan.taskIds });
     }
-  }, [selection.selectedTaskIds, activeTaskId, store]);
+  }, [selection.selectedTaskIds, activeTaskId, store, tasks]);
   useDeleteKey(takesInput(dialog), selection.selectedTaskIds.length, deleteSelection);
-
-  useEffect(() => () => clearTimeout(dragGuardTimer.current), []);
 
   // A page loaded again after its web process ended says so, once.
   useEffect(() => {
@@ -140,34 +116,23 @@ export function MainView({ store, host = realHost }: { store: TaskStore; host?: 
 
   // Handed to memoised children: their identity never changes, so a clock
   // tick re-renders only what shows the time.
-  const onSelect = useStableCallback((taskId: string, event: MouseEvent) => {
-    if (dragClickGuard.current) return;
-    setSelection((current) => selectOnClick(current, taskId, event, view.displayTasks));
-  });
+  const onSelect = useStableCallback((taskId: string, event: MouseEvent) =>
+    tasks.select(taskId, event, view.displayTasks),
+  );
   const onDelete = useStableCallback((taskId: string) => {
     store.deleteTask(taskId);
-    setSelection((current) => ({
-      ...current,
-      selectedTaskIds: current.selectedTaskIds.filter((id) => id !== taskId),
-      targetTaskId: current.targetTaskId === taskId ? null : current.targetTaskId,
-    }));
+    tasks.forgetOne(taskId);
   });
   const onDeleteSelected = useStableCallback(deleteSelection);
-  const onDragStart = useStableCallback(() => {
-    dragClickGuard.current = true;
-    clearTimeout(dragGuardTimer.current);
-  });
   const onDragFinish = useStableCallback((draggedId: string, targetId: string | null) => {
     if (targetId !== null && targetId !== draggedId) {
       store.reorderTasks(dropOrder(view.displayTasks, draggedId, targetId));
     }
-    dragGuardTimer.current = setTimeout(() => {
-      dragClickGuard.current = false;
-    }, DRAG_CLICK_GUARD_MS);
+    tasks.dragEnded();
   });
   const onEditTask = useStableCallback((task: Task) => dispatchDialog({ type: "edit", task }));
   const onAddTimeTo = useStableCallback((taskId: string) => {
-    setSelection((current) => ({ ...current, targetTaskId: taskId }));
+    tasks.target(taskId);
     dispatchDialog({ type: "addTime" });
   });
   const onMakeActive = useStableCallback((taskId: string) =>
@@ -215,6 +180,9 @@ export function MainView({ store, host = realHost }: { store: TaskStore; host?: 
   );
   const onOpenSettings = useStableCallback(() => setSettingsOpen(true));
   const onOpenHistory = useStableCallback(() => setHistoryOpen(true));
+  const onCloseSettings = useStableCallback(() => setSettingsOpen(false));
+  const onCloseHistory = useStableCallback(() => setHistoryOpen(false));
+  const onTimeAdded = useStableCallback(() => tasks.target(null));
 
   if (!hydrated && loadFailure !== null) {
     return (
@@ -233,40 +201,6 @@ export function MainView({ store, host = realHost }: { store: TaskStore; host?: 
       </div>
     );
   }
-
-  const editor = dialog.kind === "editor" ? dialog : null;
-  const submitEditor = (title: string, seconds: number | undefined) => {
-    if (editor === null) return;
-    if (editor.mode === "create") {
-      store.addTask(title, seconds);
-      dispatchDialog({ type: "close" });
-      return;
-    }
-    const edit = { taskId: editor.task.id, title, seconds };
-    // More time than the task had asks first: it may cost a point.
-    if ((seconds ?? 0) > (editor.task.timeAssignedSeconds ?? 0)) {
-      dispatchDialog({ type: "confirmEdit", edit });
-    } else {
-      applyEdit(edit);
-    }
-  };
-  const applyEdit = (edit: PendingEdit) => {
-    store.updateTask(edit.taskId, edit.title, edit.seconds);
-    dispatchDialog({ type: "close" });
-  };
-  const submitAddTime = (seconds: number) => {
-    const target = view.addTimeTarget;
-    if (!target) return;
-    store.addTime(target.id, seconds);
-    dispatchDialog({ type: "close" });
-    setSelection((current) => ({ ...current, targetTaskId: null }));
-  };
-  const confirmDelete = (ids: string[]) => {
-    store.deleteTasks(ids);
-    setSelection((current) => afterSelectionDeleted(current, ids));
-    dispatchDialog({ type: "close" });
-  };
-  const closeDialog = () => dispatchDialog({ type: "close" });
 
   return (
     <div
@@ -334,7 +268,7 @@ export function MainView({ store, host = realHost }: { store: TaskStore; host?: 
               onDelete={onDelete}
               onDeleteSelected={onDeleteSelected}
               onMakeActive={onMakeActive}
-              onDragStart={onDragStart}
+              onDragStart={tasks.dragStarted}
               onDragFinish={onDragFinish}
             />
             <ActionGrid
@@ -367,24 +301,6 @@ export function MainView({ store, host = realHost }: { store: TaskStore; host?: 
           void store.flush().then(() => exitProcess(0).catch(logFailure("Failed to end the program")))
         }
       />
-      <TaskEditorDialog
-        open={editor !== null}
-        mode={editor?.mode ?? "create"}
-        heading={editor?.mode === "edit" ? t("editor.editHeading") : t("editor.addHeading")}
-        subtitle={editor?.mode === "edit" ? t("editor.editSubtitle") : t("editor.addSubtitle")}
-        initialTitle={editor?.mode === "edit" ? editor.task.title : ""}
-        initialSeconds={editor?.mode === "edit" ? editor.task.timeAssignedSeconds : undefined}
-        requireTime={editor?.mode === "create" && view.needsTimeForNext}
-        onSubmit={submitEditor}
-        onCancel={closeDialog}
-      />
-      {editor?.mode === "edit" && editor.pendingEdit !== null && (
-        <ConfirmDialog
-          message={t("editor.confirmAddTime")}
-          onYes={() => applyEdit(editor.pendingEdit!)}
-          onNo={() => dispatchDialog({ type: "cancelEditConfirmation" })}
-        />
-      )}
       {!spotlight.minimalMode && (
         <FocusSpotlight
           open={spotlight.spotlightOpen}
@@ -395,25 +311,21 @@ export function MainView({ store, host = realHost }: { store: TaskStore; host?: 
         />
       )}
       {awayCardPlace === "spotlight" && <div className="away-card-over-spotlight">{awayCard}</div>}
-      <AddTimeDialog open={dialog.kind === "addTime"} onSubmit={submitAddTime} onCancel={closeDialog} />
-      <BulkAddDialog
-        open={dialog.kind === "bulkAdd"}
-        onSubmit={(text) => {
-          const result = addTasksFromText(store, text);
-          showToast(typedImportMessage(result));
-          if (result.kind === "added") closeDialog();
-        }}
-        onCancel={closeDialog}
+      <TaskDialogs
+        dialog={dialog}
+        dispatchDialog={dispatchDialog}
+        store={store}
+        addTimeTarget={view.addTimeTarget}
+        needsTimeForNext={view.needsTimeForNext}
+        showToast={showToast}
+        onTimeAdded={onTimeAdded}
+        onDeleted={tasks.forgetSelected}
+        settingsOpen={settingsOpen}
+        onCloseSettings={onCloseSettings}
+        historyOpen={historyOpen}
+        onCloseHistory={onCloseHistory}
+        host={host}
       />
-      {dialog.kind === "confirmDelete" && (
-        <DeleteConfirmDialog
-          count={dialog.taskIds.length}
-          onCancel={closeDialog}
-          onConfirm={() => confirmDelete(dialog.taskIds)}
-        />
-      )}
-      <SettingsDialog open={settingsOpen} onClose={() => setSettingsOpen(false)} host={host} />
-      <HistoryView open={historyOpen} onClose={() => setHistoryOpen(false)} host={host} />
       <Toast message={toastMessage} />
       <div className="visually-hidden" role="status" aria-live="assertive">
         {timeUp}

@@ -1,0 +1,128 @@
+// The main view's dialogs: the task editor (with its confirmation), Add
+// Time, bulk add, the delete confirmation, and the Settings and History
+// panels. Which one is open is dialogState's; what each does on submit is
+// here.
+import type { Dispatch } from "react";
+import type { HostBridge } from "../../engine/host";
+import { typedImportMessage } from "../../engine/importMessages";
+import { addTasksFromText } from "../../engine/importText";
+import type { TaskStore } from "../../engine/store";
+import type { Task } from "../../engine/types";
+import { t } from "../../i18n/translate";
+import { AddTimeDialog } from "../dialogs/AddTimeDialog";
+import { BulkAddDialog } from "../dialogs/BulkAddDialog";
+import { ConfirmDialog } from "../dialogs/ConfirmDialog";
+import { TaskEditorDialog } from "../dialogs/TaskEditorDialog";
+import { HistoryView } from "../history/HistoryView";
+import { SettingsDialog } from "../settings/SettingsDialog";
+import { DeleteConfirmDialog } from "../tasks/DeleteConfirmDialog";
+import type { DialogAction, DialogState, PendingEdit } from "./dialogState";
+
+export interface TaskDialogsProps {
+  dialog: DialogState;
+  dispatchDialog: Dispatch<DialogAction>;
+  store: TaskStore;
+  /** The task Add Time adds to. */
+  addTimeTarget: Task | undefined;
+  /** A new task must have a time: it would be the next to count. */
+  needsTimeForNext: boolean;
+  showToast: (message: string) => void;
+  onTimeAdded: () => void;
+  onDeleted: (ids: readonly string[]) => void;
+  settingsOpen: boolean;
+  onCloseSettings: () => void;
+  historyOpen: boolean;
+  onCloseHistory: () => void;
+  host: HostBridge;
+}
+
+export function TaskDialogs({
+  dialog,
+  dispatchDialog,
+  store,
+  addTimeTarget,
+  needsTimeForNext,
+  showToast,
+  onTimeAdded,
+  onDeleted,
+  settingsOpen,
+  onCloseSettings,
+  historyOpen,
+  onCloseHistory,
+  host,
+}: TaskDialogsProps) {
+  const close = () => dispatchDialog({ type: "close" });
+  const editor = dialog.kind === "editor" ? dialog : null;
+  const applyEdit = (edit: PendingEdit) => {
+    store.updateTask(edit.taskId, edit.title, edit.seconds);
+    close();
+  };
+  const submitEditor = (title: string, seconds: number | undefined) => {
+    if (editor === null) return;
+    if (editor.mode === "create") {
+      store.addTask(title, seconds);
+      close();
+      return;
+    }
+    const edit = { taskId: editor.task.id, title, seconds };
+    // More time than the task had asks first: it may cost a point.
+    if ((seconds ?? 0) > (editor.task.timeAssignedSeconds ?? 0)) {
+      dispatchDialog({ type: "confirmEdit", edit });
+    } else {
+      applyEdit(edit);
+    }
+  };
+  const submitAddTime = (seconds: number) => {
+    if (!addTimeTarget) return;
+    store.addTime(addTimeTarget.id, seconds);
+    close();
+    onTimeAdded();
+  };
+  const confirmDelete = (ids: string[]) => {
+    store.deleteTasks(ids);
+    onDeleted(ids);
+    close();
+  };
+
+  return (
+    <>
+      <TaskEditorDialog
+        open={editor !== null}
+        mode={editor?.mode ?? "create"}
+        heading={editor?.mode === "edit" ? t("editor.editHeading") : t("editor.addHeading")}
+        subtitle={editor?.mode === "edit" ? t("editor.editSubtitle") : t("editor.addSubtitle")}
+        initialTitle={editor?.mode === "edit" ? editor.task.title : ""}
+        initialSeconds={editor?.mode === "edit" ? editor.task.timeAssignedSeconds : undefined}
+        requireTime={editor?.mode === "create" && needsTimeForNext}
+        onSubmit={submitEditor}
+        onCancel={close}
+      />
+      {editor?.mode === "edit" && editor.pendingEdit !== null && (
+        <ConfirmDialog
+          message={t("editor.confirmAddTime")}
+          onYes={() => applyEdit(editor.pendingEdit!)}
+          onNo={() => dispatchDialog({ type: "cancelEditConfirmation" })}
+        />
+      )}
+      <AddTimeDialog open={dialog.kind === "addTime"} onSubmit={submitAddTime} onCancel={close} />
+      <BulkAddDialog
+        open={dialog.kind === "bulkAdd"}
+        onSubmit={(text) => {
+          const result = addTasksFromText(store, text);
+          showToast(typedImportMessage(result));
+          if (result.kind === "added") close();
+        }}
+        onCancel={close}
+      />
+      {dialog.kind === "confirmDelete" && (
+        <DeleteConfirmDialog
+          count={dialog.taskIds.length}
+          onCancel={close}
+          onConfirm={() => confirmDelete(dialog.taskIds)}
+        />
+      )}
+      <SettingsDialog open={settingsOpen} onClose={onCloseSettings} host={host} />
+      <HistoryView open={historyOpen} onClose={onCloseHistory} host={host} />
+    </>
+  );
+}
