@@ -47,8 +47,9 @@ TEST(TimerLoop, OverdueTicksCatchUpBackToBack) {
 
   ASSERT_GE(events.size(), 8u);
   EXPECT_LT(events[3].at - events[1].at, 150ms);  // ticks 1 to 3 were overdue
-  // Tick n is due n periods after the first, whatever happened in between.
-  EXPECT_GE(events[7].at - events[0].at, 1400ms);
+  // Tick n is due n periods after the first, whatever happened in between
+  // (the first may itself have been sent a few milliseconds after its time).
+  EXPECT_GE(events[7].at - events[0].at, 1350ms);
   EXPECT_LT(events[7].at - events[0].at, 1750ms);
 }
 

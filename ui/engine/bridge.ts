@@ -15,8 +15,6 @@ import {
   DELIVER_FUNCTION,
   type PageCommand,
   type WindowOperation,
-  isPageCommand,
-  isWindowOperation,
 } from "../contract/contract";
 import type { HostEvent, InjectedBridge } from "./host";
 
@@ -62,9 +60,6 @@ export function installBridge(target: Window = window): boolean {
     let text: string | undefined;
     try {
       if (typeof name !== "string") throw new TypeError(`a ${kind} name must be text`);
-      const known = kind === "command" ? isPageCommand(name) : isWindowOperation(name);
-      if (!known)
-        throw new TypeError(`${kind === "command" ? "command " : "window."}${name} is not in the contract`);
       text = JSON.stringify(args ?? {});
       if (typeof text !== "string") throw new TypeError("the arguments can't be sent as JSON");
     } catch (error) {
