@@ -90,6 +90,11 @@ export class AwayWatch {
     return this.left !== null;
   }
 
+  /** The screen is locked or the machine asleep: nobody sees the window. */
+  get screenOff(): boolean {
+    return this.ongoing.has("sleep") || this.ongoing.has("lock");
+  }
+
   /** Listens to the host and asks what is already going on (a screen locked at start). */
   start(): void {
     try {

@@ -147,6 +147,11 @@ export class TaskStore {
 
   getSnapshot = (): StoreSnapshot => this.snapshot;
 
+  /** The screen is locked or the machine asleep (the views draw nothing then). */
+  get screenOff(): boolean {
+    return this.awayWatch.screenOff;
+  }
+
   /**
    * Calls `observer` with every change applied to the loaded state (never
    * for the loading itself).

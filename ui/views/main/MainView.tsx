@@ -21,6 +21,7 @@ import { useTimeNotSetReminder } from "../dialogs/useTimeNotSetReminder";
 import { Toast } from "../shared/Toast";
 import { useSameItems } from "../shared/useSameItems";
 import { useStableCallback } from "../shared/useStableCallback";
+import { whileSeen } from "../shared/whileSeen";
 import { useToast } from "../shared/useToast";
 import { AwayCard } from "../away/AwayCard";
 import { FocusSpotlight } from "../spotlight/FocusSpotlight";
@@ -59,8 +60,10 @@ function spotlightWindowOf(host: HostBridge): SpotlightWindow {
 /** The main view; it reaches the host through `store` and `host` alone. */
 export function MainView({ store, host = realHost }: { store: TaskStore; host?: HostBridge }) {
   const spotlightWindow = useMemo(() => spotlightWindowOf(host), [host]);
+  // Drawn only while someone can see it; the store counts on regardless.
+  const subscribe = useMemo(() => whileSeen(store), [store]);
   const { state, hydrated, loadFailure, saveFailure, keptFile, awayReport } = useSyncExternalStore(
-    store.subscribe,
+    subscribe,
     store.getSnapshot,
   );
   const [dialog, dispatchDialog] = useReducer(dialogReducer, NO_DIALOG);
