@@ -13,7 +13,9 @@ over a window of seconds, in the program's two resting states:
 - the spotlight, which opens after 40 s without input and is composited so
   that the desktop shows through (against the composited reference);
 - a minute after the spotlight closed, the memory again (against the
-  reference painted directly).
+  reference painted directly);
+- minimised: the CPU while nobody can see the window (the page draws
+  nothing then), against the goal of the native timers' figure.
 
 For scale, a plain GTK label showing the clock (no web view) is measured in
 the same run.
@@ -40,6 +42,10 @@ MAIN_SECONDS = int(os.environ.get("BENCH_MAIN_SECONDS", "30"))
 SPOTLIGHT_SECONDS = int(os.environ.get("BENCH_CPU_SECONDS", "60"))
 IDLE_SPOTLIGHT_S = 40
 AFTER_SPOTLIGHT_S = 60
+MINIMISED_SECONDS = int(os.environ.get("BENCH_MINIMISED_SECONDS", "30"))
+# The native timers at rest on this machine (% of a core): what a window
+# nobody sees should cost at most.
+NATIVE_PEERS_CPU = 0.35
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
@@ -158,8 +164,12 @@ def measure_program(env):
     time.sleep(max(0.0, started + IDLE_SPOTLIGHT_S + 5 - time.monotonic()))
     spotlight = at_rest(process, SPOTLIGHT_SECONDS)
     closed = after_spotlight(process, AFTER_SPOTLIGHT_S)
+    subprocess.run(["xdotool", "search", "--class", "org.quorvelle.Quorvelle", "windowminimize", "%@"],
+                   check=False, capture_output=True)
+    time.sleep(3)
+    minimised = at_rest(process, MINIMISED_SECONDS)
     stop(process)
-    return (startup_ms, *main, *spotlight, *closed)
+    return (startup_ms, *main, *spotlight, *closed, minimised[2])
 
 
 def measure_reference(flags, seconds, env):
@@ -211,6 +221,10 @@ def main():
         verdict = "" if budget is None else ("  met" if ratio <= budget else "  MISSED")
         shown = "" if budget is None else f"{budget:.2f}x"
         print(f"{name:48} {mine:9.2f} {limit:10.2f} {ratio:6.2f} {shown:>7}{verdict}")
+    minimised = p[9]
+    verdict = "met" if minimised <= NATIVE_PEERS_CPU else "MISSED"
+    print(f"{f'minimised: CPU over {MINIMISED_SECONDS} s (% of a core)':48} {minimised:9.2f}"
+          f"   goal {NATIVE_PEERS_CPU:.2f} (the native timers): {verdict}")
     print(f"{'reference empty page, PSS / private (MiB)':48} {d[1]:9.2f} {d[2]:10.2f}")
     print("for scale, the native limit: a GTK label showing the clock, no web view")
     print(f"{'native: memory, PSS / private (MiB)':48} {n[1]:9.2f} {n[2]:10.2f}")
