@@ -162,7 +162,12 @@ test("the countdown and the icon appear in waybar, and the tray's Complete compl
   assert.ok(complete, `Complete in the menu: ${layout}`);
   menu("com.canonical.dbusmenu.Event", complete, "clicked", "<0>", "0");
   await eventually(() => asUser(quorvelle, ["status"]).startsWith("Call the bank"), 10000, "the next task");
-  assert.equal(JSON.parse(readFileSync(stateFile, "utf8")).tasks[0].status, "completed");
+  // Saved once the page has it (a read of the status may come first).
+  await eventually(
+    () => JSON.parse(readFileSync(stateFile, "utf8")).tasks[0].status === "completed",
+    5000,
+    "the completion saved",
+  );
   await eventually(() => count(barPixels(), magenta) > 200, 10000, "the next task counting in the bar");
 
   // The program ends: the module empties (waybar hides it), the icon goes.
