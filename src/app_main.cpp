@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
           [](const std::string& id) { return shell::create_status_reader(id); })) {
     return *answered;
   }
-  DataDirectory directory{get_state_directory(), std::nullopt, false};
+  DataDirectory directory{get_state_directory(), std::nullopt, false, ""};
+  directory.applicationId = running_copy_id(directory.path);
   if (directory.path) {
     // Taken before the first load, held until the process ends.
     Result<std::optional<InstanceLock>> taken = lock_state_directory(directory.path.value());

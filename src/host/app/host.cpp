@@ -5,7 +5,6 @@
 #include "contract.h"
 #include "host/app/application_id.h"
 #include "host/app/startup.h"
-#include "host/command_line/window_free_commands.h"
 #include "host/page_calls/async_pool.h"
 #include "host/window/window_operations.h"
 #include "host/window/window_placement.h"
@@ -85,7 +84,7 @@ Host::Host(DataDirectory directory, const AppConfig& config)
 int Host::run() {
   shell::ShellSettings settings;
   settings.delegate = this;
-  settings.applicationId = running_copy_id(directory_.path);
+  settings.applicationId = directory_.applicationId;
   settings.desktopId = kApplicationId;
   settings.trayIcon = atStart_.showTrayIcon;
   shell_ = shell::create_shell(std::move(settings));

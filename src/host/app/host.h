@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app_config.h"
 #include "history/history_log.h"
@@ -33,6 +34,10 @@ struct DataDirectory {
   std::optional<InstanceLock> lock;
   // Another copy holds the lock (and wasn't found on the session bus).
   bool heldElsewhere = false;
+  // The name this copy is found by on the session bus: the directory's,
+  // even when this copy can't use it, so that a second launch and the
+  // commands find it and hear why.
+  std::string applicationId;
 };
 
 class Host final : public shell::Delegate {
