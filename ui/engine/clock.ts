@@ -4,11 +4,18 @@
 // and carries the remainder, so together they still give one second per
 // elapsed second, and late, throttled or duplicate callbacks cost nothing.
 // After the machine sleeps, the next call hands over every second missed.
+//
+// The page's timer is the fallback: each host tick puts it off until a
+// little after the next tick is due, so while the host ticks the page wakes
+// once a second, not twice; should the ticks stop, the timer runs every
+// second on its own.
 import { EVENTS } from "../contract/contract";
 import type { HostBridge } from "./host";
 import { logFailure } from "./failures";
 
 export const CLOCK_DRIVE_MS = 1000;
+/** How long after a missed host tick was due the page's own timer steps in. */
+export const HOST_TICK_GRACE_MS = 250;
 export const TIMER_TICK_EVENT = EVENTS.timerTick;
 /**
  * A reading this little behind the last one is a feeder running late (the
@@ -21,7 +28,7 @@ export const LATE_FEEDER_TOLERANCE_MS = 2000;
 export class TickClock {
   private baselineMs: number | undefined;
   private carryMs = 0;
-  private drive: ReturnType<typeof setInterval> | undefined;
+  private drive: ReturnType<typeof setTimeout> | undefined;
   private stopListening: (() => void) | undefined;
 
   /** `onSecond` receives the time, in ms since the epoch, that each second ended at. */
@@ -37,20 +44,32 @@ export class TickClock {
       this.baselineMs = this.now();
       this.carryMs = 0;
     }
-    this.drive ??= setInterval(() => this.feed(), CLOCK_DRIVE_MS);
+    if (this.drive === undefined) this.driveIn(CLOCK_DRIVE_MS);
     if (this.stopListening) return;
     try {
-      this.stopListening = this.host.listen<unknown>(TIMER_TICK_EVENT, (event) => this.feed(event.payload));
+      this.stopListening = this.host.listen<unknown>(TIMER_TICK_EVENT, (event) => {
+        this.feed(event.payload);
+        this.driveIn(CLOCK_DRIVE_MS + HOST_TICK_GRACE_MS);
+      });
     } catch (error) {
       logFailure("Failed to listen for timer ticks")(error);
     }
   }
 
   stop(): void {
-    clearInterval(this.drive);
+    clearTimeout(this.drive);
     this.drive = undefined;
     this.stopListening?.();
     this.stopListening = undefined;
+  }
+
+  /** The page's own reading `ms` from now, and every second after, until put off again. */
+  private driveIn(ms: number): void {
+    clearTimeout(this.drive);
+    this.drive = setTimeout(() => {
+      this.feed();
+      this.driveIn(CLOCK_DRIVE_MS);
+    }, ms);
   }
 
   /** One reading: `nowMs` when it is a number, else the current time. */
