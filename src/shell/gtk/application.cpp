@@ -1,4 +1,6 @@
-// The GTK 3 + WebKitGTK backend of the shell.
+// The shell as a GTK application: one running copy per application id, its
+// start-up and end (with the page's grace to save), a web process that ends,
+// and the bus services and the tray wired to the host's delegate.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
