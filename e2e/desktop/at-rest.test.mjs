@@ -3,25 +3,21 @@
 import assert from "node:assert/strict";
 import { rmSync } from "node:fs";
 import { after, before, test } from "node:test";
-import { eventually, prepareHome, startProgram, task } from "./harness.mjs";
+import { eventually, prepareHome, startProgram, stateWith, task } from "./harness.mjs";
 
 let app;
 let home;
 
 before(async () => {
-  ({ home } = prepareHome({
-    score: 0,
-    tasks: [
+  ({ home } = prepareHome(
+    stateWith([
       task("a", "Write the report", {
         status: "in_progress",
         timeAssignedSeconds: 1800,
         remainingSeconds: 1500,
       }),
-    ],
-    stats: { totalCompleted: 0, todayCompleted: 0, lastCompletionDate: "2024-05-01" },
-    meta: { lastSavedAt: "2024-05-01T09:00:00+00:00", appVersion: "1.0.0" },
-    preferences: { alwaysOnTop: true },
-  }));
+    ]),
+  ));
   app = await startProgram({ home });
 });
 

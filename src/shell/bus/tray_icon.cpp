@@ -238,6 +238,7 @@ void TrayIcon::show_on_item() {
 }
 
 void TrayIcon::changed(const tray::Changes& what) {
+  if (!what.icon && !what.tooltip && !what.menu) return;
   show_on_item();
   if (what.icon) tray_status_notifier_item_emit_new_icon(item_);
   if (what.tooltip) {
