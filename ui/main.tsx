@@ -4,6 +4,7 @@ import { createRoot } from "react-dom/client";
 import { AlertWatcher } from "./engine/alerts";
 import { installBridge } from "./engine/bridge";
 import { realHost } from "./engine/host";
+import { EstimateRecord } from "./engine/estimates/estimateRecord";
 import { TaskStore } from "./engine/store";
 import { startLanguage, subscribeLanguage } from "./i18n/pageLanguage";
 import { currentLanguage } from "./i18n/translate";
@@ -19,17 +20,20 @@ if (installBridge()) installDragRegions((operation) => window.__QUORVELLE__!.win
 
 const store = new TaskStore();
 const alerts = new AlertWatcher(store, realHost);
+const estimates = new EstimateRecord(realHost, store);
 alerts.start();
 store.start();
+estimates.start();
 window.addEventListener("pagehide", () => {
   alerts.stop();
+  estimates.stop();
   store.teardown();
 });
 
 // A new language renders the view afresh: its texts are read while rendering.
 function Root() {
   const language = useSyncExternalStore(subscribeLanguage, currentLanguage);
-  return <MainView key={language} store={store} />;
+  return <MainView key={language} store={store} estimates={estimates} />;
 }
 
 void startLanguage(realHost).finally(() => createRoot(root).render(<Root />));

@@ -182,6 +182,7 @@ test("a damaged settings file is kept aside before the first change is written",
       pauseWhileAway: false,
       awayAfterMinutes: 5,
       showTrayIcon: true,
+      showEstimateHints: true,
     },
   });
   assert.ok(saved.ok, saved.error);

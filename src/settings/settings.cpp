@@ -20,6 +20,7 @@ constexpr std::array kSwitches{
     Switch{"openWhereLastClosed", &Settings::openWhereLastClosed},
     Switch{"pauseWhileAway", &Settings::pauseWhileAway},
     Switch{"showTrayIcon", &Settings::showTrayIcon},
+    Switch{"showEstimateHints", &Settings::showEstimateHints},
 };
 
 // A whole number of minutes, within its range.

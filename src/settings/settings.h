@@ -38,6 +38,8 @@ struct Settings {
   int awayAfterMinutes = contract::settings::kAwayAfterMinutes;
   // An icon in the desktop's tray, where it has one.
   bool showTrayIcon = contract::settings::kShowTrayIcon;
+  // Under the editor's time fields, how long tasks of that size really took.
+  bool showEstimateHints = contract::settings::kShowEstimateHints;
   // The interface's language as a BCP 47 tag ("pt-BR"); "" follows the desktop.
   std::string language{contract::settings::kLanguage};
   std::optional<WindowPlacement> lastPlacement;

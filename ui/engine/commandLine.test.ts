@@ -23,6 +23,7 @@ function target(state: AppState, save: () => Promise<void> = async () => {}) {
   const t: CommandTarget = {
     state,
     away: false,
+    forecast: null,
     saveNow: () => {
       calls.push("save");
       return save();

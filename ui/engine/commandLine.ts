@@ -10,6 +10,7 @@ import { requestTaskIds } from "./requestTaskIds";
 import { panelStatus, statusLine, statusObject } from "./panelStatus";
 import { findActiveTaskIndex } from "./state";
 import type { AppState } from "./types";
+import type { TimedForecast } from "./estimates/estimateRecord";
 import { t } from "../i18n/translate";
 import { logFailure } from "./failures";
 
@@ -36,6 +37,8 @@ export interface CommandTarget extends TaskAdder {
   readonly state: AppState;
   /** The user is away from the desktop (asleep, locked, idle). */
   readonly away: boolean;
+  /** When the open tasks will be done, from the user's record; null while none has a time. */
+  readonly forecast: TimedForecast | null;
   /** Resolves once the state is on disk; rejects with why not. */
   saveNow(): Promise<void>;
   completeActiveTask(): void;
@@ -66,11 +69,11 @@ export function answerCommand(request: CommandLineRequest, target: CommandTarget
       return {
         exitCode: 0,
         output: request.json
-          ? JSON.stringify(statusObject(target.state, target.away))
+          ? JSON.stringify(statusObject(target.state, target.away, target.forecast))
           : statusLine(target.state, target.away),
       };
     case "panel-status":
-      return { exitCode: 0, output: JSON.stringify(panelStatus(target.state, target.away)) };
+      return { exitCode: 0, output: JSON.stringify(panelStatus(target.state, target.away, target.forecast)) };
     case "complete":
       if (!active) return { exitCode: 1, output: t("commands.noActiveTask") };
       target.completeActiveTask();

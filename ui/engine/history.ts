@@ -175,11 +175,12 @@ export function historySince(now: Date, days = 7): string {
   return startOfLocalDay(now, days - 1).toISOString();
 }
 
-function estimateOf(event: HistoryEvent): number {
+/** A finished task's first estimate: its budget less all the time added to it. */
+export function estimateOf(event: HistoryEvent): number {
   return Math.max(0, event.budgetSeconds - event.addedSeconds);
 }
 
-function isFinished(event: HistoryEvent): event is HistoryEvent & { kind: "completed" | "ran_out" } {
+export function isFinished(event: HistoryEvent): event is HistoryEvent & { kind: "completed" | "ran_out" } {
   return event.kind === "completed" || event.kind === "ran_out";
 }
 
@@ -188,7 +189,7 @@ function isFinished(event: HistoryEvent): event is HistoryEvent & { kind: "compl
  * ran the task out while the user was away, and they took the time back)
  * is left out, and so is the give-back's point, as if neither happened.
  */
-function countedEvents(events: readonly HistoryEvent[]): HistoryEvent[] {
+export function countedEvents(events: readonly HistoryEvent[]): HistoryEvent[] {
   const undone = new Set<HistoryEvent>();
   const lastRanOut = new Map<string, HistoryEvent[]>();
   for (const event of events) {

@@ -30,6 +30,7 @@ describe("panel status", () => {
       clock: "24:13",
       budgetSeconds: 1800,
       taskId: "a",
+      forecast: null,
     });
     expect(panelStatus(stateWith([]), true)).toMatchObject({
       line: "No active task (away)",
@@ -37,6 +38,32 @@ describe("panel status", () => {
       budgetSeconds: null,
       taskId: null,
     });
+  });
+
+  it("adds the forecast: its ends in UTC for scripts, and its line for a tooltip", () => {
+    const atMs = new Date(2026, 11, 18, 17, 0, 0).getTime();
+    const forecast = {
+      tasks: 2,
+      untimed: 1,
+      likelySeconds: 2400,
+      lateSeconds: 3000.4,
+      basedOn: 12,
+      atMs,
+      likelyEndMs: atMs + 2_400_000,
+      lateEndMs: atMs + 3_000_400,
+    };
+    const status = panelStatus(counting(1453), false, forecast);
+    expect(status.status.forecast).toEqual({
+      likelyEnd: new Date(atMs + 2_400_000).toISOString().replace(".000Z", "Z"),
+      lateEnd: new Date(atMs + 3_000_000).toISOString().replace(".000Z", "Z"),
+      basedOn: 12,
+    });
+    expect(status.forecast).toBe(
+      "All 2 done around 5:40 PM (4 in 5 chances by 5:50 PM) · left out without a time: 1",
+    );
+    const one = { ...forecast, tasks: 1, untimed: 0, lateEndMs: forecast.likelyEndMs + 20_000 };
+    expect(panelStatus(counting(1453), false, one).forecast).toBe("Done around 5:40 PM");
+    expect(panelStatus(counting(1453), false).status).not.toHaveProperty("forecast");
   });
 
   it("is pushed while followed, once for each change that reads differently", () => {
@@ -60,6 +87,7 @@ describe("panel status", () => {
         return state;
       },
       away: false,
+      forecast: null,
       subscribe: (listener) => {
         listeners.add(listener);
         return () => listeners.delete(listener);

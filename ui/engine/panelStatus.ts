@@ -9,6 +9,8 @@ import { clockText, secondsLeft } from "./taskTime";
 import type { AppState } from "./types";
 import { t } from "../i18n/translate";
 import { logFailure } from "./failures";
+import type { TimedForecast } from "./estimates/estimateRecord";
+import { forecastText, statusForecast } from "./estimates/forecastText";
 
 export const STATUS_WATCH_EVENT = EVENTS.statusWatch;
 
@@ -24,7 +26,8 @@ export function statusLine(state: AppState, away = false): string {
   return parts.join(" ") + (task.isPaused ? t("status.paused") : "") + awayText;
 }
 
-export function statusObject(state: AppState, away = false) {
+/** The fields of `status --json`; "forecast" only while an open task has a time. */
+export function statusObject(state: AppState, away = false, forecast: TimedForecast | null = null) {
   const index = findActiveTaskIndex(state.tasks);
   const task = index === -1 ? undefined : state.tasks[index]!;
   const timed = task !== undefined && typeof (task.remainingSeconds ?? task.timeAssignedSeconds) === "number";
@@ -35,6 +38,7 @@ export function statusObject(state: AppState, away = false) {
     away,
     score: state.score,
     tasksLeft: state.tasks.filter(isOpen).length,
+    ...(forecast && { forecast: statusForecast(forecast) }),
   };
 }
 
@@ -47,23 +51,32 @@ export interface PanelStatus {
   budgetSeconds: number | null;
   /** The active task's id: what the tray's menu acts on. */
   taskId: string | null;
+  /** "All 6 done around 17:40 (…)", for a bar's tooltip; null without a forecast. */
+  forecast: string | null;
 }
 
-export function panelStatus(state: AppState, away: boolean): PanelStatus {
+export function panelStatus(
+  state: AppState,
+  away: boolean,
+  forecast: TimedForecast | null = null,
+): PanelStatus {
   const index = findActiveTaskIndex(state.tasks);
   const task = index === -1 ? undefined : state.tasks[index]!;
   return {
     line: statusLine(state, away),
-    status: statusObject(state, away),
+    status: statusObject(state, away, forecast),
     clock: task ? clockText(task) : null,
     budgetSeconds: task?.timeAssignedSeconds ?? null,
     taskId: task?.id ?? null,
+    forecast: forecast && forecastText(forecast),
   };
 }
 
 export interface StatusSource {
   readonly state: AppState;
   readonly away: boolean;
+  /** The queue's forecast, worked out at most once a minute between changes. */
+  readonly forecast: TimedForecast | null;
   /** Calls `listener` after every change; returns how to stop. */
   subscribe(listener: () => void): () => void;
 }
@@ -97,7 +110,7 @@ export class StatusFeed {
   }
 
   private push(): void {
-    const status = panelStatus(this.source.state, this.source.away);
+    const status = panelStatus(this.source.state, this.source.away, this.source.forecast);
     const text = JSON.stringify(status);
     if (text === this.lastSent) return;
     this.lastSent = text;

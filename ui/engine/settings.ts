@@ -13,6 +13,8 @@ export interface Settings {
   awayAfterMinutes: number;
   /** An icon with the time left in the desktop's tray, where it has one. */
   showTrayIcon: boolean;
+  /** Under the editor's time fields, how long tasks of that size really took. */
+  showEstimateHints: boolean;
   /** The interface's language as a BCP 47 tag; "" follows the desktop's. */
   language: string;
 }

@@ -64,6 +64,7 @@ export class TaskStore {
   private snapshot: StoreSnapshot;
   private readonly listeners = new Set<() => void>();
   private readonly observers = new Set<ChangeObserver>();
+  private readonly historyReaders = new Set<(entries: readonly HistoryEntry[]) => void>();
   private readonly autosave: Autosave;
   private readonly clock: TickClock;
   private readonly awayWatch: AwayWatch;
@@ -118,7 +119,7 @@ export class TaskStore {
           this.apply({ type: "resumeTask", payload: { taskId, now: this.timestamp() } }),
         saveNow: () => this.saveNow(),
         recordHistory: (entries) => {
-          this.unsavedHistory.push(...entries);
+          this.recordHistory(entries);
           this.autosave.request();
         },
         changed: () => {
@@ -159,6 +160,12 @@ export class TaskStore {
   observe(observer: ChangeObserver): () => void {
     this.observers.add(observer);
     return () => this.observers.delete(observer);
+  }
+
+  /** Calls `reader` with the history entries of each change, as they are made (before they are written). */
+  readHistory(reader: (entries: readonly HistoryEntry[]) => void): () => void {
+    this.historyReaders.add(reader);
+    return () => this.historyReaders.delete(reader);
   }
 
   /** Loads the stored state once; the store is usable before it settles. */
@@ -358,11 +365,17 @@ export class TaskStore {
         const atMs = action.type === "tick" ? Date.parse(action.now) : this.now();
         this.awayWatch.secondCounted(atMs, outcome.counted, outcome.struck.length > 0);
       }
-      this.unsavedHistory.push(...historyEntriesFor(outcome));
+      this.recordHistory(historyEntriesFor(outcome));
       if (changeNeedsSave(action, outcome)) this.autosave.request();
       for (const observer of this.observers) observer(change);
     }
     this.publish();
+  }
+
+  private recordHistory(entries: readonly HistoryEntry[]): void {
+    if (entries.length === 0) return;
+    this.unsavedHistory.push(...entries);
+    for (const reader of this.historyReaders) reader(entries);
   }
 
   // The entries taken here belong to changes that `state` holds.

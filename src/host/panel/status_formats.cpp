@@ -94,6 +94,10 @@ Json waybar(const std::optional<Json>& status, const StatusOutput& output) {
       (clock.empty() ? tr("No time set") : text_format(tr("%s left"), clock.c_str())) +
       (paused ? tr(" (paused)") : "") + (away ? tr(" (away)") : "") + "\n" + score + " \u00b7 " +
       left;
+  // The page's forecast of the queue's end, in the user's language.
+  const auto forecast = status->find("forecast");
+  if (forecast != status->end() && forecast->is_string())
+    tooltip += "\n" + printable_text(forecast->get<std::string>());
   return Json{{"text", markup_escaped(text)},
               {"tooltip", markup_escaped(tooltip)},
               {"class", away     ? "away"

@@ -9,6 +9,8 @@ import {
   limitText,
 } from "./timeFields";
 import { HoursMinutesFields } from "./HoursMinutesFields";
+import { EstimateHint } from "./EstimateHint";
+import type { Calibration } from "../../engine/estimates/calibration";
 import "./Dialog.css";
 import "./TaskEditorDialog.css";
 import { t } from "../../i18n/translate";
@@ -22,6 +24,8 @@ export interface TaskEditorDialogProps {
   initialSeconds?: number;
   requireTime?: boolean;
   confirmLabel?: string;
+  /** The user's record, for the hint under the time fields; null hides it. */
+  calibration?: Calibration | null;
   onSubmit: (title: string, seconds: number | undefined) => void;
   onCancel: () => void;
 }
@@ -103,6 +107,14 @@ export function TaskEditorDialog(props: TaskEditorDialogProps) {
             <p className="editor__note modal-subtitle">
               {t("editor.maximum", { limit: limitText(EDITOR_LIMIT_MINUTES) })}
             </p>
+            {props.calibration && (
+              <EstimateHint
+                calibration={props.calibration}
+                seconds={(fields.hours * 60 + fields.minutes) * 60}
+                mostMinutes={EDITOR_LIMIT_MINUTES}
+                onUse={(minutes) => setFields(editorFieldsFor(minutes * 60))}
+              />
+            )}
           </div>
         )}
         {error && <p className="editor__error text-14">{error}</p>}

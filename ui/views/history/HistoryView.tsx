@@ -11,6 +11,7 @@ import {
 import { type HostBridge, realHost } from "../../engine/host";
 import { currentFormattingLocale, t } from "../../i18n/translate";
 import { ModalDialog } from "../shared/ModalDialog";
+import { AccuracyChart } from "./AccuracyChart";
 import "../dialogs/Dialog.css";
 import "./HistoryView.css";
 
@@ -65,6 +66,8 @@ function weekday(date: string): string {
 
 /** Today and the last seven days, estimates against actuals; CSV export. */
 const currentTime = () => new Date();
+// The accuracy chart's longest span, which holds this week and the last.
+const ACCURACY_DAYS = 30;
 
 export function HistoryView({ open, onClose, host = realHost, now = currentTime }: HistoryViewProps) {
   const [events, setEvents] = useState<HistoryEvent[] | null>(null);
@@ -80,7 +83,7 @@ export function HistoryView({ open, onClose, host = realHost, now = currentTime 
     setEvents(null);
     setProblem(null);
     setExported(null);
-    loadHistory(host, historySince(at)).then(
+    loadHistory(host, historySince(at, ACCURACY_DAYS)).then(
       (loaded) => current && setEvents(loaded.events),
       (error: unknown) => current && setProblem(t("history.readFailed", { error: String(error) })),
     );
@@ -132,6 +135,7 @@ export function HistoryView({ open, onClose, host = realHost, now = currentTime 
       {today && <TodayFigures today={today} />}
       {days.length > 0 && <WeekChart days={days} tallest={tallest} />}
       {days.length > 0 && <WeekTable days={days} />}
+      {events && <AccuracyChart events={events} now={openedAt} />}
       <section aria-labelledby="history-finished" className="history__section">
         <h3 id="history-finished" className="history__subheading text-12">
           {t("history.finishedToday")}

@@ -10,6 +10,8 @@ export interface HeaderCardProps {
   score: number;
   stats: Stats;
   activeTask: Task | undefined;
+  /** When the open tasks will be done; null without a forecast. */
+  forecast?: string | null;
   onAddTask: () => void;
   onPause: (taskId: string) => void;
   onResume: (taskId: string) => void;
@@ -19,6 +21,7 @@ export const HeaderCard = memo(function HeaderCard({
   score,
   stats,
   activeTask,
+  forecast = null,
   onAddTask,
   onPause,
   onResume,
@@ -50,6 +53,7 @@ export const HeaderCard = memo(function HeaderCard({
               {t("header.timeLeft")} <ClockText text={clockText(activeTask)} />{" "}
               {paused && <span className="active-task__paused">{t("header.paused")}</span>}
             </span>
+            {forecast && <span className="active-task__forecast text-12">{forecast}</span>}
           </div>
           <button
             type="button"

@@ -10,6 +10,8 @@ import {
 import { type HostBridge, currentWindow, exitProcess, realHost } from "../../engine/host";
 import { fileImportMessage } from "../../engine/importMessages";
 import { importTasksFromFile } from "../../engine/importText";
+import type { EstimateRecord } from "../../engine/estimates/estimateRecord";
+import { forecastText } from "../../engine/estimates/forecastText";
 import type { TaskStore } from "../../engine/store";
 import { clockText } from "../../engine/taskTime";
 import type { Task } from "../../engine/types";
@@ -57,8 +59,18 @@ function spotlightWindowOf(host: HostBridge): SpotlightWindow {
   };
 }
 
-/** The main view; it reaches the host through `store` and `host` alone. */
-export function MainView({ store, host = realHost }: { store: TaskStore; host?: HostBridge }) {
+const noRecord = () => () => {};
+const noVersion = () => 0;
+
+export interface MainViewProps {
+  store: TaskStore;
+  host?: HostBridge;
+  /** The user's record: the editor's hint and the queue's forecast. */
+  estimates?: EstimateRecord;
+}
+
+/** The main view; it reaches the host through `store`, `estimates` and `host` alone. */
+export function MainView({ store, host = realHost, estimates }: MainViewProps) {
   const spotlightWindow = useMemo(() => spotlightWindowOf(host), [host]);
   // Drawn only while someone can see it; the store counts on regardless.
   const subscribe = useMemo(() => whileSeen(store), [store]);
@@ -66,6 +78,10 @@ export function MainView({ store, host = realHost }: { store: TaskStore; host?: 
     subscribe,
     store.getSnapshot,
   );
+  useSyncExternalStore(estimates?.subscribe ?? noRecord, estimates?.getVersion ?? noVersion);
+  // Worked out again only when the queue changes or a minute has passed.
+  const forecast = estimates?.forecast(state.tasks) ?? null;
+  const forecastLine = useMemo(() => forecast && forecastText(forecast), [forecast]);
   const [dialog, dispatchDialog] = useReducer(dialogReducer, NO_DIALOG);
   const [showAllTasks, setShowAllTasks] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
@@ -96,8 +112,8 @@ export function MainView({ store, host = realHost }: { store: TaskStore; host?: 
     spotlightWindow,
   );
 
-  useStatusFeed(store, hydrated, host);
-  useCommandLine(storeCommandTarget(store, spotlight), hydrated, loadFailure, host);
+  useStatusFeed(store, hydrated, host, estimates);
+  useCommandLine(storeCommandTarget(store, spotlight, estimates), hydrated, loadFailure, host);
 
   const deleteSelection = useCallback(() => {
     const plan = planSelectionDeletion(selection.selectedTaskIds, activeTaskId);
@@ -254,6 +270,7 @@ export function MainView({ store, host = realHost }: { store: TaskStore; host?: 
               score={state.score}
               stats={state.stats}
               activeTask={view.activeTask}
+              forecast={forecastLine}
               onAddTask={onOpenEditor}
               onPause={onPause}
               onResume={onResume}
@@ -309,6 +326,7 @@ export function MainView({ store, host = realHost }: { store: TaskStore; host?: 
           open={spotlight.spotlightOpen}
           taskTitle={view.activeTask?.title}
           timeRemaining={view.activeTask ? clockText(view.activeTask) : undefined}
+          forecast={forecastLine}
           isFocusMode={spotlight.focusModeActive}
           onClose={spotlight.closeSpotlight}
         />
@@ -328,6 +346,7 @@ export function MainView({ store, host = realHost }: { store: TaskStore; host?: 
         historyOpen={historyOpen}
         onCloseHistory={onCloseHistory}
         host={host}
+        estimates={estimates}
       />
       <Toast message={toastMessage} />
       <div className="visually-hidden" role="status" aria-live="assertive">

@@ -17,6 +17,8 @@ import { HistoryView } from "../history/HistoryView";
 import { SettingsDialog } from "../settings/SettingsDialog";
 import { DeleteConfirmDialog } from "../tasks/DeleteConfirmDialog";
 import type { DialogAction, DialogState, PendingEdit } from "./dialogState";
+import type { EstimateRecord } from "../../engine/estimates/estimateRecord";
+import { useEstimateHints } from "../dialogs/useEstimateHints";
 
 export interface TaskDialogsProps {
   dialog: DialogState;
@@ -34,6 +36,8 @@ export interface TaskDialogsProps {
   historyOpen: boolean;
   onCloseHistory: () => void;
   host: HostBridge;
+  /** The user's record, for the editor's hint. */
+  estimates?: EstimateRecord;
 }
 
 export function TaskDialogs({
@@ -50,9 +54,11 @@ export function TaskDialogs({
   historyOpen,
   onCloseHistory,
   host,
+  estimates,
 }: TaskDialogsProps) {
   const close = () => dispatchDialog({ type: "close" });
   const editor = dialog.kind === "editor" ? dialog : null;
+  const calibration = useEstimateHints(editor !== null, estimates, host);
   const applyEdit = (edit: PendingEdit) => {
     store.updateTask(edit.taskId, edit.title, edit.seconds);
     close();
@@ -94,6 +100,7 @@ export function TaskDialogs({
         initialTitle={editor?.mode === "edit" ? editor.task.title : ""}
         initialSeconds={editor?.mode === "edit" ? editor.task.timeAssignedSeconds : undefined}
         requireTime={editor?.mode === "create" && needsTimeForNext}
+        calibration={calibration}
         onSubmit={submitEditor}
         onCancel={close}
       />

@@ -8,6 +8,7 @@ import {
   sendProgress,
 } from "../../engine/commandLine";
 import { type HostBridge, realHost } from "../../engine/host";
+import type { EstimateRecord } from "../../engine/estimates/estimateRecord";
 import type { TaskStore } from "../../engine/store";
 import { t } from "../../i18n/translate";
 import { logFailure } from "../../engine/failures";
@@ -55,6 +56,7 @@ export function useCommandLine(
 export function storeCommandTarget(
   store: TaskStore,
   spotlight: { seeSpotlight(): void; enterFocusMode(): Promise<void> | void },
+  estimates?: EstimateRecord,
 ): CommandTarget {
   return {
     get state() {
@@ -62,6 +64,9 @@ export function storeCommandTarget(
     },
     get away() {
       return store.getSnapshot().away;
+    },
+    get forecast() {
+      return estimates?.forecast(store.state.tasks) ?? null;
     },
     addTasks: (tasks, ids) => store.addTasks(tasks, ids),
     saveNow: () => store.saveNow(),

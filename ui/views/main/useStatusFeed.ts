@@ -1,6 +1,7 @@
 import { useEffect } from "react";
 import { type HostBridge, realHost } from "../../engine/host";
 import { STATUS_WATCH_EVENT, StatusFeed } from "../../engine/panelStatus";
+import type { EstimateRecord } from "../../engine/estimates/estimateRecord";
 import type { TaskStore } from "../../engine/store";
 import { logFailure } from "../../engine/failures";
 
@@ -9,7 +10,12 @@ import { logFailure } from "../../engine/failures";
  * once the tasks are loaded (never the empty queue before them). The host
  * says it again each time the page starts taking command lines.
  */
-export function useStatusFeed(store: TaskStore, hydrated: boolean, host: HostBridge = realHost): void {
+export function useStatusFeed(
+  store: TaskStore,
+  hydrated: boolean,
+  host: HostBridge = realHost,
+  estimates?: EstimateRecord,
+): void {
   useEffect(() => {
     if (!hydrated) return;
     const feed = new StatusFeed(host, {
@@ -18,6 +24,9 @@ export function useStatusFeed(store: TaskStore, hydrated: boolean, host: HostBri
       },
       get away() {
         return store.getSnapshot().away;
+      },
+      get forecast() {
+        return estimates?.forecast(store.state.tasks) ?? null;
       },
       subscribe: store.subscribe,
     });
@@ -34,5 +43,5 @@ export function useStatusFeed(store: TaskStore, hydrated: boolean, host: HostBri
       stop();
       feed.stop();
     };
-  }, [store, hydrated, host]);
+  }, [store, hydrated, host, estimates]);
 }

@@ -11,7 +11,12 @@ import "../dialogs/SmallDialogs.css";
 import "./SettingsDialog.css";
 
 type Switch =
-  "alertWhenTimeRunsOut" | "playSound" | "headsUpOneMinuteBefore" | "openWhereLastClosed" | "showTrayIcon";
+  | "alertWhenTimeRunsOut"
+  | "playSound"
+  | "headsUpOneMinuteBefore"
+  | "openWhereLastClosed"
+  | "showTrayIcon"
+  | "showEstimateHints";
 
 const SWITCHES: { key: Switch; label: MessageId; hint: MessageId }[] = [
   { key: "alertWhenTimeRunsOut", label: "settings.alert", hint: "settings.alertHint" },
@@ -23,6 +28,7 @@ const SWITCHES: { key: Switch; label: MessageId; hint: MessageId }[] = [
     hint: "settings.openWhereLastClosedHint",
   },
   { key: "showTrayIcon", label: "settings.trayIcon", hint: "settings.trayIconHint" },
+  { key: "showEstimateHints", label: "settings.estimateHints", hint: "settings.estimateHintsHint" },
 ];
 
 // The choices offered, within the range the host keeps.

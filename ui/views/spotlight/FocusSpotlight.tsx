@@ -8,6 +8,8 @@ export interface FocusSpotlightProps {
   open: boolean;
   taskTitle: string | undefined;
   timeRemaining: string | undefined;
+  /** When the open tasks will be done; null without a forecast. */
+  forecast?: string | null;
   isFocusMode: boolean;
   onClose: () => void;
 }
@@ -16,6 +18,7 @@ export function FocusSpotlight({
   open,
   taskTitle,
   timeRemaining,
+  forecast = null,
   isFocusMode,
   onClose,
 }: FocusSpotlightProps) {
@@ -49,6 +52,7 @@ export function FocusSpotlight({
             <ClockText text={timeRemaining ?? "--:--"} />
           </span>
         </div>
+        {forecast && <p className="spotlight__forecast">{forecast}</p>}
         {!isFocusMode && <p className="spotlight__note focus-overlay-subcopy">{t("spotlight.note")}</p>}
       </div>
     </div>

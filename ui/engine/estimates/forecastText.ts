@@ -1,0 +1,47 @@
+// The forecast as the header, the spotlight and a panel's tooltip say it:
+// "All 6 done around 17:40 (4 in 5 chances by 18:30)", in the user's
+// language and clock; and as `status --json` gives it, in UTC.
+import { currentFormattingLocale, t } from "../../i18n/translate";
+import type { TimedForecast } from "./estimateRecord";
+
+let clocks: { locale: string; today: Intl.DateTimeFormat; later: Intl.DateTimeFormat } | null = null;
+
+function clockTime(ms: number, nowMs: number): string {
+  const locale = currentFormattingLocale();
+  if (clocks?.locale !== locale) {
+    clocks = {
+      locale,
+      today: new Intl.DateTimeFormat(locale, { hour: "numeric", minute: "2-digit" }),
+      later: new Intl.DateTimeFormat(locale, { weekday: "short", hour: "numeric", minute: "2-digit" }),
+    };
+  }
+  const sameDay = new Date(ms).toDateString() === new Date(nowMs).toDateString();
+  return (sameDay ? clocks.today : clocks.later).format(ms);
+}
+
+export function forecastText(forecast: TimedForecast): string {
+  const likely = clockTime(forecast.likelyEndMs, forecast.atMs);
+  const late = clockTime(forecast.lateEndMs, forecast.atMs);
+  const values = { shape: forecast.tasks === 1 ? "one" : "other", count: forecast.tasks, likely, late };
+  const ends = t(late === likely ? "forecast.likely" : "forecast.likelyLate", values);
+  return forecast.untimed > 0 ? `${ends} · ${t("forecast.untimed", { count: forecast.untimed })}` : ends;
+}
+
+/** UTC, to the second: "2026-12-18T17:40:00Z". */
+function utc(ms: number): string {
+  return new Date(Math.round(ms / 1000) * 1000).toISOString().replace(".000Z", "Z");
+}
+
+export interface StatusForecast {
+  likelyEnd: string;
+  lateEnd: string;
+  basedOn: number;
+}
+
+export function statusForecast(forecast: TimedForecast): StatusForecast {
+  return {
+    likelyEnd: utc(forecast.likelyEndMs),
+    lateEnd: utc(forecast.lateEndMs),
+    basedOn: forecast.basedOn,
+  };
+}
