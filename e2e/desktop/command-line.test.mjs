@@ -1,7 +1,8 @@
 // The command line against the running test build: what it prints, what it
 // changes, and its exit codes; `add` starting the program when none runs.
 import assert from "node:assert/strict";
-import { readFileSync, rmSync } from "node:fs";
+import { readFileSync, rmSync, writeFileSync } from "node:fs";
+import path from "node:path";
 import { afterEach, test } from "node:test";
 import {
   eventually,
@@ -47,6 +48,35 @@ test("help, version and bad usage need no running copy", () => {
   assert.deepEqual([notRunning.code, notRunning.out, notRunning.err], [1, "", "Quorvelle is not running\n"]);
 });
 
+test("status forecasts from the record: ten tasks that took 1.5 times their estimate", async (t) => {
+  const session = await privateSession(t);
+  let directory;
+  ({ home, directory } = prepareHome(
+    stateWith([task("n", "Draft the slides", { timeAssignedSeconds: 600, remainingSeconds: 600 })]),
+  ));
+  const record = Array.from({ length: 10 }, (_, i) => ({
+    at: new Date(Date.now() - (i + 1) * 3_600_000).toISOString(),
+    taskId: `h${i}`,
+    title: `Done ${i}`,
+    budgetSeconds: 600,
+    usedSeconds: 900,
+    kind: "completed",
+    addedSeconds: 0,
+    scoreChange: 2,
+  }));
+  writeFileSync(path.join(directory, "history.jsonl"), record.map((e) => JSON.stringify(e) + "\n").join(""));
+  app = await startProgram({ home, env: session.env });
+  const { forecast } = await eventually(() => {
+    const answer = JSON.parse(quorvelle(session.env, ["status", "--json"]).out);
+    return answer.forecast?.basedOn === 10 && answer;
+  }, 15000);
+  const ahead = (Date.parse(forecast.likelyEnd) - Date.now()) / 60_000;
+  assert.ok(ahead > 14 && ahead <= 16, `the end ${ahead.toFixed(1)} min ahead`);
+  assert.equal(forecast.lateEnd, forecast.likelyEnd);
+  const bar = JSON.parse(quorvelle(session.env, ["status", "--format", "waybar"]).out);
+  assert.match(bar.tooltip, /\nDone around \d/);
+});
+
 test("add, status, pause and complete go through the running copy", async (t) => {
   const session = await privateSession(t);
   let stateFile;
@@ -62,7 +92,8 @@ test("add, status, pause and complete go through the running copy", async (t) =>
   assert.deepEqual(run(["status"]), { code: 0, out: "Write the report 24:13 (paused)\n", err: "" });
   const json = run(["status", "--json"]);
   assert.equal(json.code, 0);
-  assert.deepEqual(JSON.parse(json.out), {
+  const { forecast, ...fields } = JSON.parse(json.out);
+  assert.deepEqual(fields, {
     title: "Write the report",
     remainingSeconds: 1453,
     paused: true,
@@ -71,6 +102,9 @@ test("add, status, pause and complete go through the running copy", async (t) =>
     tasksLeft: 1,
     running: true,
   });
+  // No record yet: the plain time left.
+  assert.equal(forecast.basedOn, 0);
+  assert.ok(Math.abs(Date.parse(forecast.likelyEnd) - (Date.now() + 1453_000)) < 60_000, forecast.likelyEnd);
 
   assert.deepEqual(run(["add", "Call the bank [10:00]", "-"], "Read, mail\n--not an option [00:30]\n"), {
     code: 0,

@@ -100,7 +100,7 @@ function installFakeHost({ state, known }) {
 /**
  * A page of `size` showing `state`, hydrated; with `clock`, on Playwright's
  * clock from that time, which the test moves on; with `languages`, on a
- * desktop that names those.
+ * desktop that names those; with `history`, those History events stored.
  */
 export async function openPage(
   browser,
@@ -109,10 +109,16 @@ export async function openPage(
   size = { width: 400, height: 600 },
   clock = null,
   languages = null,
+  history = null,
 ) {
   const page = await browser.newPage({ viewport: size });
   if (clock !== null) await page.clock.install({ time: clock });
   await page.addInitScript(installFakeHost, { state, known });
+  if (history !== null) {
+    await page.addInitScript((events) => {
+      window.__history = events;
+    }, history);
+  }
   if (languages !== null) {
     await page.addInitScript((names) => {
       window.__languages = names;
@@ -161,8 +167,8 @@ export function chromiumSession() {
   const session = {
     open: (state, size, clock) => openPage(session.browser, session.server.url, state, size, clock),
     /** The page on a desktop whose language is `language` ("de_DE.UTF-8"; "en_XA", the pseudo-language). */
-    openIn: (language, state, size) =>
-      openPage(session.browser, session.server.url, state, size, null, [language]),
+    openIn: (language, state, size, history = null) =>
+      openPage(session.browser, session.server.url, state, size, null, [language], history),
   };
   before(async () => {
     session.server = await servePage();

@@ -9,7 +9,7 @@ import { isOpen } from "../state";
 import { hasTimeSet, secondsLeft } from "../taskTime";
 import type { Task } from "../types";
 import { type Calibration, type RatioFigures, figuresFor } from "./calibration";
-import { drawAbove } from "./ratios";
+import { QUANTILE_STEPS, quantileTable, shareWithin } from "./ratios";
 
 export const FORECAST_DRAWS = 2000;
 const SEED = 0x51ed;
@@ -44,7 +44,14 @@ function addedTo(task: Task): number {
   );
 }
 
-type Draw = (u: number) => number;
+// A timed task with a record: its first estimate, the time it has used, its
+// figures' quantiles, and the share of them it is already past.
+interface Drawn {
+  estimate: number;
+  spent: number;
+  table: Float64Array;
+  past: number;
+}
 
 export function forecastQueue(
   tasks: readonly Task[],
@@ -55,7 +62,7 @@ export function forecastQueue(
   let plainSeconds = 0;
   let counted = 0;
   let untimed = 0;
-  const drawn: Draw[] = [];
+  const drawn: Drawn[] = [];
   const used = new Set<RatioFigures>();
   for (const task of tasks) {
     if (!isOpen(task)) continue;
@@ -69,13 +76,14 @@ export function forecastQueue(
     const estimate = Math.max(0, budget - addedTo(task));
     const figures = estimate > 0 ? figuresFor(calibration, estimate) : null;
     const spent = Math.max(0, budget - left);
-    const draw = figures ? drawAbove(figures, spent / estimate) : null;
-    if (!figures || !draw) {
+    // Only ratios past what the task has used can still happen.
+    const past = figures ? shareWithin(figures, spent / estimate) : 1;
+    if (!figures || past >= 1 - 1e-9) {
       plainSeconds += left;
       continue;
     }
     used.add(figures);
-    drawn.push((u) => estimate * draw(u) - spent);
+    drawn.push({ estimate, spent, table: quantileTable(figures), past });
   }
   if (counted === 0) return null;
   const basedOn = used.has(calibration.overall)
@@ -88,7 +96,10 @@ export function forecastQueue(
   const totals = new Float64Array(draws);
   for (let i = 0; i < draws; i++) {
     let total = plainSeconds;
-    for (const draw of drawn) total += draw(random());
+    for (const { estimate, spent, table, past } of drawn) {
+      const share = past + random() * (1 - past);
+      total += Math.max(0, estimate * table[Math.floor(share * QUANTILE_STEPS)]! - spent);
+    }
     totals[i] = total;
   }
   totals.sort();

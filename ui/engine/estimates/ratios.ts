@@ -66,26 +66,35 @@ export function ratioQuantile(distribution: RatioDistribution, q: number): numbe
   return null;
 }
 
+/** The share of tasks done within `ratio`: 1 when none took longer. */
+export function shareWithin(distribution: RatioDistribution, ratio: number): number {
+  let share = 0;
+  for (const step of distribution.steps) {
+    if (step.ratio > ratio) break;
+    share = step.cumulative;
+  }
+  return share;
+}
+
+/** How finely a draw resolves the distribution: one ratio per 1/1024th of it. */
+export const QUANTILE_STEPS = 1024;
+const tables = new WeakMap<RatioDistribution, Float64Array>();
+
 /**
- * Draws for a task already past `least` of its estimate: each maps a share
- * `u` (0 ≤ u < 1) of the distribution above `least` to its ratio. Null
- * when no ratio lies above it.
+ * The ratio at each 1/1024th of the distribution (at the middle of each):
+ * a draw at share u is `table[Math.floor(u * 1024)]`, without a search.
  */
-export function drawAbove(distribution: RatioDistribution, least: number): ((u: number) => number) | null {
+export function quantileTable(distribution: RatioDistribution): Float64Array {
+  let table = tables.get(distribution);
+  if (table) return table;
+  table = new Float64Array(QUANTILE_STEPS);
   const { steps } = distribution;
-  let first = 0;
-  while (first < steps.length && steps[first]!.ratio <= least) first++;
-  if (first === steps.length) return null;
-  const floor = first === 0 ? 0 : steps[first - 1]!.cumulative;
-  return (u) => {
-    const target = floor + u * (1 - floor);
-    let low = first;
-    let high = steps.length - 1;
-    while (low < high) {
-      const middle = (low + high) >> 1;
-      if (steps[middle]!.cumulative > target) high = middle;
-      else low = middle + 1;
-    }
-    return steps[low]!.ratio;
-  };
+  let step = 0;
+  for (let i = 0; i < QUANTILE_STEPS; i++) {
+    const share = (i + 0.5) / QUANTILE_STEPS;
+    while (step < steps.length - 1 && steps[step]!.cumulative < share) step++;
+    table[i] = steps[step]?.ratio ?? 1;
+  }
+  tables.set(distribution, table);
+  return table;
 }

@@ -5,7 +5,12 @@ import { currentFormattingLocale, t } from "../../i18n/translate";
 import "./AccuracyChart.css";
 
 // Intl's formatters are slow to make: made once for the language in use.
-let formats: { locale: string; ratio: Intl.NumberFormat; date: Intl.DateTimeFormat } | null = null;
+let formats: {
+  locale: string;
+  ratio: Intl.NumberFormat;
+  date: Intl.DateTimeFormat;
+  weekday: Intl.DateTimeFormat;
+} | null = null;
 
 function localeFormats(): NonNullable<typeof formats> {
   const locale = currentFormattingLocale();
@@ -14,6 +19,7 @@ function localeFormats(): NonNullable<typeof formats> {
       locale,
       ratio: new Intl.NumberFormat(locale, { minimumFractionDigits: 2, maximumFractionDigits: 2 }),
       date: new Intl.DateTimeFormat(locale, { month: "short", day: "numeric" }),
+      weekday: new Intl.DateTimeFormat(locale, { weekday: "short" }),
     };
   }
   return formats;
@@ -23,9 +29,23 @@ function ratio(value: number): string {
   return localeFormats().ratio.format(value);
 }
 
-function shortDate(date: string): string {
+function localDate(date: string): Date {
   const [y, m, d] = date.split("-").map(Number);
-  return localeFormats().date.format(new Date(y!, m! - 1, d!));
+  return new Date(y!, m! - 1, d!);
+}
+
+function shortDate(date: string): string {
+  return localeFormats().date.format(localDate(date));
+}
+
+function weekday(date: string): string {
+  return localeFormats().weekday.format(localDate(date));
+}
+
+/** Under a week's columns each weekday; under a month's a date a week, clear of the edges. */
+function columnLabel(days: readonly DayAccuracy[], index: number): string | null {
+  if (days.length <= 7) return weekday(days[index]!.date);
+  return (days.length - 1 - index) % 7 === 3 ? shortDate(days[index]!.date) : null;
 }
 
 const SPANS = [
@@ -113,9 +133,7 @@ export function AccuracyChart({ events, now }: { events: readonly HistoryEvent[]
                 </>
               )}
             </div>
-            {(span === 7 || (days.length - 1 - index) % 7 === 0) && (
-              <span className="accuracy__label text-11">{shortDate(day.date)}</span>
-            )}
+            <span className="accuracy__label text-11">{columnLabel(days, index)}</span>
           </div>
         ))}
       </div>
