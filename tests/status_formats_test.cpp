@@ -82,9 +82,8 @@ TEST(StatusFormats, WaybarClassesAndShare) {
 TEST(StatusFormats, TheForecastGoesToTheTooltipAndTheJsonLine) {
   Json with = status("Write", 900);
   with["forecast"] = "All 3 done around 17:40 <soon>";
-  with["status"]["forecast"] = {{"likelyEnd", "2026-12-18T16:40:00Z"},
-                                {"lateEnd", "2026-12-18T17:30:00Z"},
-                                {"basedOn", 14}};
+  with["status"]["forecast"] = {
+      {"likelyEnd", "2026-12-18T16:40:00Z"}, {"lateEnd", "2026-12-18T17:30:00Z"}, {"basedOn", 14}};
   EXPECT_EQ(waybar(with).at("tooltip"),
             "Write\n15:00 left\nScore 7 \u00b7 3 tasks left\nAll 3 done around 17:40 &lt;soon&gt;");
   EXPECT_EQ(Json::parse(status_output_line(with, {StatusFormat::kJson, {}})).at("forecast"),
