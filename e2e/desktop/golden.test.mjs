@@ -4,7 +4,8 @@
 // e2e/desktop/golden/<scene>.png, allowing a small share of pixels to
 // differ a little; `make golden` writes them anew when a change is meant
 // (look at them before committing). The clock shows only paused or
-// unchanging times, so the pictures don't move.
+// unchanging times, and the forecast's time of day is hidden, so the
+// pictures don't move.
 //
 // Two checks read pixels instead: where the page is transparent the desktop
 // pattern shows exactly, and the spotlight's running digits are painted
@@ -164,6 +165,12 @@ async function open(state, size = { width: 400, height: 600 }, env = {}) {
     async () => (await app.driver.findElements(By.css(".main-frame, .load-failure"))).length > 0,
   );
   await place(app, size);
+  // The queue's forecast says a time of day: hidden, its room kept, so that the pictures don't move.
+  await app.inPage(() => {
+    const still = document.createElement("style");
+    still.textContent = ".active-task__forecast, .spotlight__forecast { visibility: hidden !important; }";
+    document.head.append(still);
+  });
   // Hover and focus rings away from the picture; the pointer off the window.
   execFileSync("xdotool", ["mousemove", "0", "0"]);
   const view = {
@@ -188,7 +195,7 @@ async function openSettings(view) {
   await view.click("button[aria-label='Settings']");
   await eventually(async () => {
     const boxes = await view.app.driver.findElements(By.css(".settings__switch input"));
-    return boxes.length === 5 && (await boxes[0].isEnabled());
+    return boxes.length === 6 && (await boxes[0].isEnabled());
   });
   execFileSync("xdotool", ["mousemove", "0", "0"]);
   await settle();

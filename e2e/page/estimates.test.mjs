@@ -59,10 +59,9 @@ for (const [language, tag] of [
   test(`${tag}: at 400x600 the header forecasts the queue and the editor offers the record's time`, async () => {
     const page = await chromium.openIn(language, QUEUE, undefined, HISTORY);
     const forecast = await page.waitForSelector(".active-task__forecast");
-    const text = await forecast.textContent();
-    // Three timed tasks; the untimed one is said apart.
-    assert.match(text, /3/);
-    assert.match(text, /·/);
+    // Three timed tasks; the whole forecast, with the late end and the untimed one said apart, in its tooltip.
+    assert.match(await forecast.textContent(), /3/);
+    assert.match(await forecast.getAttribute("title"), /3.*5.*·.*1/);
     assert.equal(await page.evaluate(inside, ".active-task__forecast"), "ok");
     assert.equal(
       await page.evaluate(() => document.querySelector(".main-frame").scrollHeight <= innerHeight),

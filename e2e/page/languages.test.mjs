@@ -22,13 +22,14 @@ const GREEK = [
  */
 function untranslated() {
   const leaks = [];
-  // The locale's own data (History's weekdays, "25m") is Intl's, not the catalogue's.
+  // The locale's own data (History's weekdays, "25m", the forecast's "2:04 PM") is Intl's, not the catalogue's.
   const plain = (text) =>
     /[A-Za-z]/.test(
       text
         .replaceAll("Quorvelle", "")
         .replace(/\b(Mon|Tue|Wed|Thu|Fri|Sat|Sun)\b/g, "")
-        .replace(/\b\d+m\b/g, ""),
+        .replace(/\b\d+m\b/g, "")
+        .replace(/\b\d+:\d\d\s(AM|PM)\b/g, ""),
     );
   const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {

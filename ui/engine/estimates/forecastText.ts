@@ -19,12 +19,15 @@ function clockTime(ms: number, nowMs: number): string {
   return (sameDay ? clocks.today : clocks.later).format(ms);
 }
 
-export function forecastText(forecast: TimedForecast): string {
+/** The whole forecast; `short`, the likely end alone (for the header, where room is scarce). */
+export function forecastText(forecast: TimedForecast, short = false): string {
   const likely = clockTime(forecast.likelyEndMs, forecast.atMs);
   const late = clockTime(forecast.lateEndMs, forecast.atMs);
   const values = { shape: forecast.tasks === 1 ? "one" : "other", count: forecast.tasks, likely, late };
-  const ends = t(late === likely ? "forecast.likely" : "forecast.likelyLate", values);
-  return forecast.untimed > 0 ? `${ends} · ${t("forecast.untimed", { count: forecast.untimed })}` : ends;
+  const ends = t(late === likely || short ? "forecast.likely" : "forecast.likelyLate", values);
+  return forecast.untimed > 0 && !short
+    ? `${ends} · ${t("forecast.untimed", { count: forecast.untimed })}`
+    : ends;
 }
 
 /** UTC, to the second: "2026-12-18T17:40:00Z". */

@@ -10,8 +10,9 @@ export interface HeaderCardProps {
   score: number;
   stats: Stats;
   activeTask: Task | undefined;
-  /** When the open tasks will be done; null without a forecast. */
+  /** When the open tasks will be done, shortly and whole (its tooltip); null without a forecast. */
   forecast?: string | null;
+  forecastWhole?: string | null;
   onAddTask: () => void;
   onPause: (taskId: string) => void;
   onResume: (taskId: string) => void;
@@ -22,6 +23,7 @@ export const HeaderCard = memo(function HeaderCard({
   stats,
   activeTask,
   forecast = null,
+  forecastWhole = null,
   onAddTask,
   onPause,
   onResume,
@@ -53,7 +55,11 @@ export const HeaderCard = memo(function HeaderCard({
               {t("header.timeLeft")} <ClockText text={clockText(activeTask)} />{" "}
               {paused && <span className="active-task__paused">{t("header.paused")}</span>}
             </span>
-            {forecast && <span className="active-task__forecast text-12">{forecast}</span>}
+            {forecast && (
+              <span className="active-task__forecast text-12" title={forecastWhole ?? undefined}>
+                {forecast}
+              </span>
+            )}
           </div>
           <button
             type="button"

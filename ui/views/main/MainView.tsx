@@ -82,6 +82,7 @@ export function MainView({ store, host = realHost, estimates }: MainViewProps) {
   // Worked out again only when the queue changes or a minute has passed.
   const forecast = estimates?.forecast(state.tasks) ?? null;
   const forecastLine = useMemo(() => forecast && forecastText(forecast), [forecast]);
+  const forecastShort = useMemo(() => forecast && forecastText(forecast, true), [forecast]);
   const [dialog, dispatchDialog] = useReducer(dialogReducer, NO_DIALOG);
   const [showAllTasks, setShowAllTasks] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
@@ -270,7 +271,8 @@ export function MainView({ store, host = realHost, estimates }: MainViewProps) {
               score={state.score}
               stats={state.stats}
               activeTask={view.activeTask}
-              forecast={forecastLine}
+              forecast={forecastShort}
+              forecastWhole={forecastLine}
               onAddTask={onOpenEditor}
               onPause={onPause}
               onResume={onResume}
