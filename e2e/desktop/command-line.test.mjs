@@ -155,7 +155,10 @@ test("in German: the help, the refusals and the running copy's answers", async (
   assert.equal(run(["resume"]).out, "Fortgesetzt: Write the report\n");
   assert.equal(run(["complete"]).out, "Erledigt: Write the report\n");
   const waybar = JSON.parse(run(["status", "--format", "waybar"]).out);
-  assert.match(waybar.tooltip, /^Call the bank\n(10:00|09:5\d) übrig\nPunkte 2 · 2 Aufgaben übrig$/);
+  assert.match(
+    waybar.tooltip,
+    /^Call the bank\n(10:00|09:5\d) übrig\nPunkte 2 · 2 Aufgaben übrig\nFertig gegen \d.* · ohne Zeit nicht mitgezählt: 1$/,
+  );
 });
 
 test("add starts the program when none is running", async (t) => {

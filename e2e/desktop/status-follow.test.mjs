@@ -114,12 +114,13 @@ test("waybar's format: text cut to the width, tooltip, class and share of the bu
   app = await startProgram({ home, env: session.env });
   follower = follow(session.env, ["--format", "waybar", "--max-width", "16"]);
   await eventually(() => follower.lines.length > 0, 15000);
-  assert.deepEqual(JSON.parse(follower.lines[0]), {
-    text: "Write the… 05:00",
-    tooltip: "Write the quarterly report\n05:00 left (paused)\nScore 4 · 1 task left",
-    class: "paused",
-    percentage: 75,
-  });
+  const { tooltip, ...first } = JSON.parse(follower.lines[0]);
+  assert.deepEqual(first, { text: "Write the… 05:00", class: "paused", percentage: 75 });
+  // Its last line, the forecast, says a time of day.
+  assert.match(
+    tooltip,
+    /^Write the quarterly report\n05:00 left \(paused\)\nScore 4 · 1 task left\nDone around \d/,
+  );
   const once = runShipped({ ...process.env, HOME: home, XDG_DATA_HOME: "", ...session.env }, [
     "status",
     "--format",
