@@ -427,10 +427,21 @@ Status MainWindow::set_see_through(bool enabled) {
       direct_painting_timer_ = 0;
       webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
                                                        WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+      close_tooltip();
       return;
     }
     restart_direct_painting_timer();
   });
+}
+
+// The spotlight covers the page: a tooltip shown for what lies under it
+// (a row, under a pointer at rest) would float over the card, since the
+// view asks again only when the pointer moves. Moving it again over
+// anything with a tooltip shows that one as before.
+void MainWindow::close_tooltip() {
+  GtkWidget* view = GTK_WIDGET(view_);
+  gtk_widget_set_has_tooltip(view, FALSE);
+  gtk_widget_trigger_tooltip_query(view);
 }
 
 void MainWindow::restart_direct_painting_timer() {

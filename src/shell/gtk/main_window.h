@@ -77,6 +77,7 @@ class MainWindow final : public Window, private ResizableWindow {
   WindowState state_now() const;
   void apply_min_size(int width, int height);
   void restart_direct_painting_timer();
+  void close_tooltip();
   static gboolean on_configure(GtkWidget* widget, GdkEvent* event, gpointer data);
   static gboolean on_map(GtkWidget* widget, GdkEvent* event, gpointer data);
   static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer data);
