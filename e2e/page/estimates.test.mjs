@@ -80,13 +80,21 @@ for (const [language, tag] of [
     assert.equal(await page.evaluate(inside, ".editor__estimate-use"), "ok");
     await page.screenshot({ path: path.join(shots, `estimate-hint-${tag}-400x600.png`) });
     await expectClean(page, `${tag} editor with the hint`);
-    const offered = await page.textContent(".editor__estimate-use");
     await page.click(".editor__estimate-use");
-    const minutes = await minutesField.inputValue();
-    assert.ok(offered.includes(minutes.replace(/\d/g, (d) => d)) || /\d/.test(minutes), offered);
-    assert.notEqual(minutes, "25", "Use set the time the record gives");
+    // Fourteen tasks (two ran out) give a median of 1.36: 34 minutes.
+    assert.equal(await minutesField.inputValue(), "34", "Use set the time the record gives");
     // Never on its own: below five tasks of a size, nothing is said.
     await minutesField.fill("10");
+    assert.equal(await page.$(".editor__estimate"), null);
+    // The setting hides the hint, from the next opening on.
+    await page.click(".editor .dialog-cancel");
+    await page.evaluate(() => {
+      window.__settings.showEstimateHints = false;
+    });
+    await page.click(".action--add");
+    await page.check("#edit-modal-time-toggle");
+    await (await page.$$(".editor__columns input"))[1].fill("25");
+    await page.waitForTimeout(200);
     assert.equal(await page.$(".editor__estimate"), null);
     await page.close();
   });
