@@ -82,6 +82,7 @@ fuzz:
 # a queue of 10,000 tasks, and last a long day at rest (two hours; shorter
 # with SOAK_MINUTES=N).
 bench: test-build
+	@scripts/install-deps.sh bench
 	$(BUILD_DIR)/bench/quorvelle_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	npm run bench --silent
 	scripts/with-desktop.sh python3 bench/status_bench.py

@@ -14,11 +14,16 @@ over a window of seconds, in the program's two resting states:
   that the desktop shows through (against the composited reference);
 - a minute after the spotlight closed, the memory again (against the
   reference painted directly);
-- minimised: the CPU while nobody can see the window (the page draws
-  nothing then), against the goal of the native timers' figure.
+- minimised, and hidden (unmapped, as on another workspace or in the
+  tray): the CPU and memory while nobody can see the window (the page draws
+  nothing then).
 
-For scale, a plain GTK label showing the clock (no web view) is measured in
-the same run.
+In the same run, interleaved, the native timers a user might pick instead
+(Debian's Workrave with its timer window, and GNOME Pomodoro counting down a
+pomodoro, each on a session bus of its own; `make bench` installs them, for
+the benchmark only): shown, minimised and hidden, with the program's ratio
+against the lighter of the two in each state. For scale, a plain GTK label
+showing the clock (no web view).
 
 Each figure is the median of several runs. Run it on a display
 (scripts/with-desktop.sh).
@@ -46,6 +51,14 @@ MINIMISED_SECONDS = int(os.environ.get("BENCH_MINIMISED_SECONDS", "30"))
 # The native timers at rest on this machine (% of a core): what a window
 # nobody sees should cost at most.
 NATIVE_PEERS_CPU = 0.35
+PEER_SECONDS = int(os.environ.get("BENCH_PEER_SECONDS", "30"))
+# Each peer: the command (on a bus of its own), and its window's class.
+PEERS = {
+    "Workrave 1.10": ("workrave", "workrave"),
+    "GNOME Pomodoro 0.22": ("gnome-pomodoro & sleep 6; gnome-pomodoro --start; wait", "gnome-pomodoro"),
+}
+# Processes around a peer that are not the peer: its bus and the shell.
+NOT_THE_PEER = {"dbus-daemon", "dbus-run-sessio", "sh", "sleep"}
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
@@ -114,6 +127,66 @@ def cpu_ticks(pids):
     return total
 
 
+def command_name(pid):
+    try:
+        return Path(f"/proc/{pid}/comm").read_text().strip()
+    except OSError:
+        return ""
+
+
+def window_of(window_class):
+    """The visible window of `window_class`, once it shows (None after 30 s)."""
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", window_class],
+                               capture_output=True, text=True).stdout.split()
+        if found:
+            return found[0]
+        time.sleep(0.5)
+    return None
+
+
+def hide_and_show(window_class, action):
+    """Minimises, unmaps (hides) or maps back every window of the class."""
+    subprocess.run(["xdotool", "search", "--class", window_class, action, "%@"],
+                   check=False, capture_output=True)
+
+
+def measure_peer(command, window_class, env):
+    """A native timer shown, minimised and hidden: memory (PSS, private,
+    MiB) and CPU (% of a core) in each."""
+    peer_env = dict(env, GSETTINGS_BACKEND="memory")
+    process = subprocess.Popen(["dbus-run-session", "--", "sh", "-c", command], env=peer_env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    figures = []
+    try:
+        if window_of(window_class) is None:
+            return None
+        time.sleep(8)
+        for action in (None, "windowminimize", "windowunmap"):
+            if action:
+                hide_and_show(window_class, action)
+                time.sleep(3)
+            pids = [pid for pid in descendants(process.pid) if command_name(pid) not in NOT_THE_PEER]
+            pss, private = memory_kib(pids)
+            before = cpu_ticks(pids)
+            time.sleep(PEER_SECONDS)
+            cpu = (cpu_ticks(pids) - before) / TICKS / PEER_SECONDS * 100
+            figures.extend((pss / 1024, private / 1024, cpu))
+    finally:
+        # The peer and everything it started, not only the bus around it.
+        for pid in reversed(descendants(process.pid)):
+            try:
+                os.kill(pid, 15)
+            except OSError:
+                pass
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+    return figures
+
+
 def start(command, ready_pattern, env):
     """The process, once it said it is ready, and how long that took."""
     started = time.monotonic()
@@ -164,12 +237,14 @@ def measure_program(env):
     time.sleep(max(0.0, started + IDLE_SPOTLIGHT_S + 5 - time.monotonic()))
     spotlight = at_rest(process, SPOTLIGHT_SECONDS)
     closed = after_spotlight(process, AFTER_SPOTLIGHT_S)
-    subprocess.run(["xdotool", "search", "--class", "org.quorvelle.Quorvelle", "windowminimize", "%@"],
-                   check=False, capture_output=True)
+    hide_and_show("org.quorvelle.Quorvelle", "windowminimize")
     time.sleep(3)
     minimised = at_rest(process, MINIMISED_SECONDS)
+    hide_and_show("org.quorvelle.Quorvelle", "windowunmap")
+    time.sleep(3)
+    hidden = at_rest(process, MINIMISED_SECONDS)
     stop(process)
-    return (startup_ms, *main, *spotlight, *closed, minimised[2])
+    return (startup_ms, *main, *spotlight, *closed, *minimised, *hidden)
 
 
 def measure_reference(flags, seconds, env):
@@ -190,6 +265,7 @@ def main():
     state_dir.mkdir(parents=True)
     env = dict(os.environ, HOME=home, XDG_DATA_HOME="")
     program, direct, clock, composited, native = [], [], [], [], []
+    peers = {name: [] for name in PEERS}
     for run in range(RUNS):
         (state_dir / "state.json").write_text(json.dumps(state_with_20_tasks()))
         program.append(measure_program(env))
@@ -197,6 +273,12 @@ def main():
         clock.append(measure_reference(["--clock"], MAIN_SECONDS, env))
         composited.append(measure_reference(["--clock", "--composited"], SPOTLIGHT_SECONDS, env))
         native.append(measure_reference(["--native"], MAIN_SECONDS, env))
+        for name, (command, window_class) in PEERS.items():
+            figures = measure_peer(command, window_class, env)
+            if figures is None:
+                print(f"{name}: its window never showed; left out", file=sys.stderr)
+            else:
+                peers[name].append(figures)
         print(f"run {run + 1}/{RUNS} done", file=sys.stderr)
 
     p, d, c, k, n = (median_of(runs) for runs in (program, direct, clock, composited, native))
@@ -221,15 +303,41 @@ def main():
         verdict = "" if budget is None else ("  met" if ratio <= budget else "  MISSED")
         shown = "" if budget is None else f"{budget:.2f}x"
         print(f"{name:48} {mine:9.2f} {limit:10.2f} {ratio:6.2f} {shown:>7}{verdict}")
-    minimised = p[9]
+    minimised = p[11]
     verdict = "met" if minimised <= NATIVE_PEERS_CPU else "MISSED"
     print(f"{f'minimised: CPU over {MINIMISED_SECONDS} s (% of a core)':48} {minimised:9.2f}"
           f"   goal {NATIVE_PEERS_CPU:.2f} (the native timers): {verdict}")
+    print_peers(p, {name: median_of(runs) for name, runs in peers.items() if runs})
     print(f"{'reference empty page, PSS / private (MiB)':48} {d[1]:9.2f} {d[2]:10.2f}")
     print("for scale, the native limit: a GTK label showing the clock, no web view")
     print(f"{'native: memory, PSS / private (MiB)':48} {n[1]:9.2f} {n[2]:10.2f}")
     print(f"{f'native: CPU over {MAIN_SECONDS} s (% of a core)':48} {n[3]:9.2f}")
     print(f"{'page, gzipped (kB)':48} {page / 1000:9.1f}")
+
+
+def print_peers(p, peers):
+    """Each state: the program's PSS, private and CPU, each peer's, and the
+    program's ratio against the lighter peer."""
+    if not peers:
+        print("native timers: none could be measured")
+        return
+    # (state, the program's figures, the peers' figures in that state)
+    states = [
+        ("shown (the program: main view)", p[1:4], 0),
+        ("shown (the program: spotlight)", p[4:7], 0),
+        ("minimised", p[9:12], 3),
+        ("hidden", p[12:15], 6),
+    ]
+    names = list(peers)
+    print(f"\nagainst the native timers, median of {RUNS} runs in the same run "
+          "(PSS MiB / private MiB / CPU %)")
+    print(f"{'state':32} {'program':>20} " + " ".join(f"{name:>22}" for name in names) + "  ratio to the lighter")
+    for state, mine, at in states:
+        theirs = [peers[name][at:at + 3] for name in names]
+        lighter = [min(values[i] for values in theirs) for i in range(3)]
+        ratio = " / ".join(f"{m / l:.1f}" if l > 0 else "-" for m, l in zip(mine, lighter))
+        cells = " ".join(f"{v[0]:6.0f} /{v[1]:5.0f} /{v[2]:5.2f}".rjust(22) for v in theirs)
+        print(f"{state:32} {mine[0]:6.0f} /{mine[1]:5.0f} /{mine[2]:5.2f} {cells}  {ratio}")
 
 
 if __name__ == "__main__":

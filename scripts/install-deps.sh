@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
-# Usage: scripts/install-deps.sh [core|build|run|test|fuzz]
+# Usage: scripts/install-deps.sh [core|build|run|test|fuzz|bench]
 #        scripts/install-deps.sh --list GROUP   prints the group's packages
 # Every program a test starts is named, with the package it comes from, in
 # scripts/test-programs.txt; scripts/check-test-programs.sh checks that each
@@ -48,6 +48,9 @@ run_packages=(xvfb xauth openbox imagemagick)
 
 # The reader's fuzzer: clang with its libFuzzer and sanitizer runtimes.
 fuzz_packages=(clang libclang-rt-14-dev)
+# The native timers `make bench` measures the program against; never needed
+# by a test. (dbus-run-session gives each its own bus.)
+bench_packages=(workrave gnome-shell-pomodoro dbus-daemon)
 
 list=false
 if [[ "${1:-}" == --list ]]; then
@@ -61,7 +64,8 @@ case "$group" in
   run) wanted=("${run_packages[@]}") ;;
   test) wanted=("${build_packages[@]}" "${core_packages[@]}" "${test_packages[@]}") ;;
   fuzz) wanted=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
-  *) echo "usage: $0 [--list] [core|build|run|test|fuzz]" >&2; exit 2 ;;
+  bench) wanted=("${build_packages[@]}" "${core_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
+  *) echo "usage: $0 [--list] [core|build|run|test|fuzz|bench]" >&2; exit 2 ;;
 esac
 if $list; then
   printf '%s\n' "${wanted[@]}" | sort -u
@@ -70,7 +74,7 @@ fi
 
 # The page's tools need Node.js 20 or later, which Debian 12 doesn't have (its
 # own nodejs is 18), so it is checked here, not installed.
-if [[ "$group" == build || "$group" == test || "$group" == fuzz ]]; then
+if [[ "$group" == build || "$group" == test || "$group" == fuzz || "$group" == bench ]]; then
   node_found=$(command -v node || true)
   node_version=$([[ -n "$node_found" ]] && node --version 2>/dev/null || true)
   node_major=${node_version#v}
