@@ -36,7 +36,8 @@ export interface HistoryEvent extends HistoryEntry {
   at: string;
 }
 
-function addedOverLife(task: Task): number {
+/** All the time ever added to a task: its budget less this is its first estimate. */
+export function addedOverLife(task: Task): number {
   return task.history.reduce(
     (sum, entry) => sum + (entry.type === "add_time" ? (entry.amountSeconds ?? 0) : 0),
     0,

@@ -5,6 +5,7 @@
 // 80th percentile. Tasks with no record are counted as budgeted; tasks
 // with no time are left out and counted apart. Seeded: the same queue and
 // record give the same answer.
+import { addedOverLife } from "../history";
 import { isOpen } from "../state";
 import { hasTimeSet, secondsLeft } from "../taskTime";
 import type { Task } from "../types";
@@ -36,14 +37,6 @@ export function seededRandom(seed: number): () => number {
   };
 }
 
-/** All the time ever added to a task: its budget less this is its first estimate. */
-function addedTo(task: Task): number {
-  return task.history.reduce(
-    (sum, entry) => sum + (entry.type === "add_time" ? (entry.amountSeconds ?? 0) : 0),
-    0,
-  );
-}
-
 // A timed task with a record: its first estimate, the time it has used, its
 // figures' quantiles, and the share of them it is already past.
 interface Drawn {
@@ -73,7 +66,7 @@ export function forecastQueue(
     counted++;
     const left = secondsLeft(task);
     const budget = task.timeAssignedSeconds ?? left;
-    const estimate = Math.max(0, budget - addedTo(task));
+    const estimate = Math.max(0, budget - addedOverLife(task));
     const figures = estimate > 0 ? figuresFor(calibration, estimate) : null;
     const spent = Math.max(0, budget - left);
     // Only ratios past what the task has used can still happen.
