@@ -124,6 +124,8 @@ def header(contract):
         "// its page the time above.",
         f"inline constexpr int kStatusReadMs = {timings['statusReadMs']};",
         "static_assert(kStatusReadMs > kPageAnswerMs, \"a reader must wait longer than the page may take\");",
+        "// The longest the page may ask the clock to hold its ticks back.",
+        f"inline constexpr long long kTickPaceMostMs = {timings['tickPaceMostMs']};",
         "",
         "}  // namespace quorvelle",
         "",

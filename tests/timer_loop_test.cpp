@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <asio/thread_pool.hpp>
+#include <atomic>
+#include <optional>
 
 #include "fake_shell.h"
 #include "host/app/startup.h"
@@ -51,6 +53,50 @@ TEST(TimerLoop, OverdueTicksCatchUpBackToBack) {
   // (the first may itself have been sent a few milliseconds after its time).
   EXPECT_GE(events[7].at - events[0].at, 1350ms);
   EXPECT_LT(events[7].at - events[0].at, 1750ms);
+}
+
+TEST(TickPace, HoldsBackTicksUntilAMomentAtMostAMinuteAheadAndNeverWhileFollowed) {
+  const std::int64_t now = 1'000'000;
+  struct Case {
+    const char* what;
+    std::optional<std::int64_t> until;
+    bool followed;
+    std::int64_t at;
+    bool held;
+  };
+  const Case cases[] = {
+      {"before the moment", now + 30'000, false, now + 29'999, true},
+      {"at the moment", now + 30'000, false, now + 30'000, false},
+      {"asked too far: a minute at most", now + 3'600'000, false, now + kTickPaceMostMs, false},
+      {"within that minute", now + 3'600'000, false, now + kTickPaceMostMs - 1, true},
+      {"each second again", std::nullopt, false, now + 1, false},
+      {"a panel follows", now + 30'000, true, now + 1, false},
+  };
+  for (const Case& c : cases) {
+    TickPace pace;
+    pace.hold_until(c.until, now);
+    pace.set_followed(c.followed);
+    EXPECT_EQ(pace.holds(c.at), c.held) << c.what;
+  }
+}
+
+TEST(TimerLoop, HeldTicksAreNotSentButTheClocksAreStillRead) {
+  FakeShell app;
+  TickPace pace;
+  pace.hold_until(unix_millis(std::chrono::system_clock::now()) + 600,
+                  unix_millis(std::chrono::system_clock::now()));
+  std::atomic<int> reads{0};
+  asio::thread_pool pool(1);
+  const auto started = std::chrono::steady_clock::now();
+  start_timer_loop(
+      pool.get_executor(), app, 200ms, [&reads] { ++reads; }, &pace);
+  const auto events = app.wait_for_events(1);
+  pool.stop();
+  pool.join();
+
+  ASSERT_GE(events.size(), 1u);
+  EXPECT_GE(events[0].at - started, 550ms);
+  EXPECT_GE(reads.load(), 3);
 }
 
 TEST(TimerLoop, AFailedEmitIsLoggedAndTheLoopGoesOn) {

@@ -32,6 +32,28 @@ afterEach(async () => {
 const read = (file) => JSON.parse(readFileSync(file, "utf8"));
 const settingsFile = () => path.join(home, ".config/quorvelle/settings.json");
 
+test("minimised, with no tick for a minute, a task still runs out on time and alerts", async (t) => {
+  const session = await privateSession(t, { notifications: true });
+  let stateFile;
+  ({ home, stateFile } = prepareHome(
+    stateWith([
+      task("a", "Write the report", {
+        status: "in_progress",
+        timeAssignedSeconds: 600,
+        remainingSeconds: 12,
+      }),
+    ]),
+  ));
+  app = await startProgram({ home, env: session.env });
+  assert.deepEqual(await app.operate("minimize"), { ok: null });
+  await eventually(async () => (await app.inPage(() => document.visibilityState)).ok === "hidden");
+  const minimisedAt = Date.now();
+  await eventually(() => session.notifications().length > 0, 20000);
+  const late = (Date.now() - minimisedAt) / 1000;
+  assert.ok(late < 13, `the alert came ${late.toFixed(1)} s after minimising, with 12 s left`);
+  await eventually(() => read(stateFile).score === 1, 5000);
+});
+
 test("a task running out shows one notification and plays one sound; +5 min reopens it for a point, once", async (t) => {
   const session = await privateSession(t, { notifications: true, sound: true });
   let stateFile;

@@ -42,4 +42,34 @@ describe("TickClock's two feeders", () => {
     await vi.advanceTimersByTimeAsync(5 * CLOCK_DRIVE_MS);
     expect(ownReadings).toHaveBeenCalledTimes(6);
   });
+
+  it("paced, wakes only at the moment named, then hands over every second in between", async () => {
+    const asked: unknown[] = [];
+    const host = {
+      invoke: (command: string, args?: unknown) => {
+        asked.push([command, args]);
+        return Promise.resolve(null as never);
+      },
+      listen: () => () => {},
+    };
+    const ownReadings = vi.fn(() => Date.now());
+    const seconds: number[] = [];
+    const clock = new TickClock(host, ownReadings, (at) => seconds.push(at));
+    clock.start();
+    clock.pace(1_000_000 + 30_000);
+    expect(asked).toEqual([["pace_ticks", { untilMs: 1_030_000 }]]);
+    await vi.advanceTimersByTimeAsync(29_999);
+    expect(seconds).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(seconds).toHaveLength(30);
+
+    // Seen again: a reading at once, and each second after.
+    await vi.advanceTimersByTimeAsync(4_500);
+    clock.pace(null);
+    expect(asked.at(-1)).toEqual(["pace_ticks", { untilMs: null }]);
+    expect(seconds).toHaveLength(34);
+    await vi.advanceTimersByTimeAsync(2 * CLOCK_DRIVE_MS);
+    expect(seconds).toHaveLength(36);
+    clock.stop();
+  });
 });

@@ -9,6 +9,11 @@
 // little after the next tick is due, so while the host ticks the page wakes
 // once a second, not twice; should the ticks stop, the timer runs every
 // second on its own.
+//
+// While nothing needs a reading each second (nobody sees the page and
+// nothing falls due), the clock can be paced: neither feeder wakes the
+// page before the moment named, and the reading then hands over every
+// second in between, as after a sleep.
 import { EVENTS } from "../contract/contract";
 import type { HostBridge } from "./host";
 import { logFailure } from "./failures";
@@ -30,6 +35,7 @@ export class TickClock {
   private carryMs = 0;
   private drive: ReturnType<typeof setTimeout> | undefined;
   private stopListening: (() => void) | undefined;
+  private pacedUntilMs: number | null = null;
 
   /** `onSecond` receives the time, in ms since the epoch, that each second ended at. */
   constructor(
@@ -63,12 +69,30 @@ export class TickClock {
     this.stopListening = undefined;
   }
 
-  /** The page's own reading `ms` from now, and every second after, until put off again. */
+  /**
+   * No reading is needed before `untilMs` (ms since the epoch); null: one
+   * each second again, the first at once. The host holds its ticks back
+   * until then too.
+   */
+  pace(untilMs: number | null): void {
+    if (untilMs === this.pacedUntilMs) return;
+    this.pacedUntilMs = untilMs;
+    this.host.invoke("pace_ticks", { untilMs }).catch(logFailure("Failed to pace the clock"));
+    if (untilMs === null) this.feed();
+    if (this.drive !== undefined) this.driveIn(this.untilNextReading());
+  }
+
+  private untilNextReading(): number {
+    const paced = this.pacedUntilMs;
+    return paced === null ? CLOCK_DRIVE_MS : Math.max(0, paced - this.now());
+  }
+
+  /** The page's own reading `ms` from now, and after that as the pace says, until put off again. */
   private driveIn(ms: number): void {
     clearTimeout(this.drive);
     this.drive = setTimeout(() => {
       this.feed();
-      this.driveIn(CLOCK_DRIVE_MS);
+      this.driveIn(this.untilNextReading());
     }, ms);
   }
 

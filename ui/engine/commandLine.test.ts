@@ -24,6 +24,7 @@ function target(state: AppState, save: () => Promise<void> = async () => {}) {
     state,
     away: false,
     forecast: null,
+    catchUp: () => {},
     saveNow: () => {
       calls.push("save");
       return save();

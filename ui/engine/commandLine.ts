@@ -39,6 +39,8 @@ export interface CommandTarget extends TaskAdder {
   readonly away: boolean;
   /** When the open tasks will be done, from the user's record; null while none has a time. */
   readonly forecast: TimedForecast | null;
+  /** Brings the countdown up to now (a paced clock may be behind). */
+  catchUp(): void;
   /** Resolves once the state is on disk; rejects with why not. */
   saveNow(): Promise<void>;
   completeActiveTask(): void;
@@ -50,6 +52,7 @@ export interface CommandTarget extends TaskAdder {
 }
 
 export function answerCommand(request: CommandLineRequest, target: CommandTarget): CommandLineAnswer {
+  target.catchUp();
   const index = findActiveTaskIndex(target.state.tasks);
   const active = index === -1 ? undefined : target.state.tasks[index]!;
   // A menu shown for a task that is no longer active (a second click on it

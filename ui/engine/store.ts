@@ -324,6 +324,16 @@ export class TaskStore {
     this.clock.feed(nowMs);
   }
 
+  /** Brings the countdown up to now: after a pace, before anything reads or changes it. */
+  catchUp(): void {
+    if (this.snapshot.hydrated) this.clock.feed();
+  }
+
+  /** No clock reading needed before `untilMs` (nobody sees the page); null: each second again. */
+  paceClock(untilMs: number | null): void {
+    this.clock.pace(untilMs);
+  }
+
   private timestamp(): string {
     return pageTimestamp(this.now());
   }
@@ -341,9 +351,11 @@ export class TaskStore {
     this.publish();
   }
 
-  // A change the user made to the queue: it answers an open away report
-  // with "keep it" first.
+  // A change the user made to the queue: on the clock as it is now (a
+  // paced clock may be behind), and answering an open away report with
+  // "keep it" first.
   private applyUserChange(action: TaskAction): void {
+    this.catchUp();
     this.awayWatch.queueChanged();
     this.apply(action);
   }

@@ -77,6 +77,7 @@ Host::Host(DataDirectory directory, const AppConfig& config)
   commands_.addTimeOffer = &addTimeOffer_;
   commands_.viewRestarted = &viewRestarted_;
   commands_.timeAway = &timeAway_;
+  commands_.tickPace = &tickPace_;
   commands_.readyForSleep = [this] { shell_->ready_for_sleep(); };
   commands_.setTrayIcon = [this](bool enabled) { shell_->set_tray_icon(enabled); };
 }
@@ -118,7 +119,7 @@ std::optional<int> Host::may_start_here() {
 void Host::started(shell::Shell& shell) {
   const std::optional<WindowPlacement> placement =
       atStart_.openWhereLastClosed ? atStart_.lastPlacement : std::nullopt;
-  run_startup_hook(shell, async_pool().get_executor(), placement, &timeAway_);
+  run_startup_hook(shell, async_pool().get_executor(), placement, &timeAway_, &tickPace_);
 }
 
 void Host::page_call(shell::CallKind kind, const std::string& name, std::string args_json,
@@ -155,7 +156,10 @@ void Host::read_status(std::function<void(Result<std::string>)> reply) {
   panelStatus_.get(std::move(reply));
 }
 
-void Host::status_followed(bool following) { panelStatus_.set_following(following); }
+void Host::status_followed(bool following) {
+  tickPace_.set_followed(following);
+  panelStatus_.set_following(following);
+}
 
 void Host::tray_action(shell::TrayAction action, const std::string& task_id) {
   const char* command = tray_command(action);

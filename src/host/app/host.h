@@ -78,6 +78,7 @@ class Host final : public shell::Delegate {
   AddTimeOffer addTimeOffer_;
   std::atomic<bool> viewRestarted_{false};
   TimeAway timeAway_;
+  TickPace tickPace_;
   PageCommandLines pageCommandLines_;
   PanelStatus panelStatus_;
   CommandContext commands_;

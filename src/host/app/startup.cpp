@@ -8,7 +8,8 @@
 namespace quorvelle {
 
 void run_startup_hook(shell::Shell& app, const asio::any_io_executor& executor,
-                      const std::optional<WindowPlacement>& placement, TimeAway* time_away) {
+                      const std::optional<WindowPlacement>& placement, TimeAway* time_away,
+                      const TickPace* pace) {
   if (shell::Window* main_window = app.find_window("main")) {
     if (Status constrained = apply_window_constraints(*main_window); !constrained) {
       log_error("Failed to apply initial window constraints: " + constrained.failure().text);
@@ -26,7 +27,7 @@ void run_startup_hook(shell::Shell& app, const asio::any_io_executor& executor,
   std::function<void()> read_clocks_into;
   if (time_away != nullptr)
     read_clocks_into = [time_away] { time_away->clocks_read(read_clocks()); };
-  start_timer_loop(executor, app, std::chrono::seconds(1), std::move(read_clocks_into));
+  start_timer_loop(executor, app, std::chrono::seconds(1), std::move(read_clocks_into), pace);
   log_info("Quorvelle host back end initialised");
 }
 

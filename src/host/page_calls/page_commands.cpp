@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <asio/post.hpp>
+#include <chrono>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 #include <string_view>
@@ -16,6 +18,7 @@
 #include "state/app_state.h"
 #include "state/durable_write.h"
 #include "state/strict_json.h"
+#include "state/timestamp.h"
 
 namespace quorvelle {
 namespace {
@@ -302,6 +305,23 @@ Result<std::string> ready_for_sleep(CommandContext& context, const CommandCall&,
   return Json().dump();
 }
 
+// {untilMs}: no tick before then (ms since the epoch), or null: each second.
+Result<std::string> pace_ticks(CommandContext& context, const CommandCall& call, shell::Window&) {
+  Result<CallArguments> arguments = call.arguments();
+  if (!arguments) return arguments.failure();
+  Result<const Json*> until = arguments.value().required("untilMs");
+  if (!until) return until.failure();
+  std::optional<std::int64_t> until_ms;
+  if (!until.value()->is_null()) {
+    Result<double> ms = arguments.value().finite_number("untilMs");
+    if (!ms) return ms.failure();
+    until_ms = std::llround(std::clamp(ms.value(), 0.0, 1e15));
+  }
+  if (context.tickPace != nullptr)
+    context.tickPace->hold_until(until_ms, unix_millis(std::chrono::system_clock::now()));
+  return Json().dump();
+}
+
 struct Command {
   std::string_view name;
   CommandBody body;
@@ -341,6 +361,7 @@ constexpr std::array kCommands{
     command("take_view_notice", take_view_notice),
     command("append_history", append_history),
     command("load_history", load_history),
+    command("pace_ticks", pace_ticks),
     command("export_history_csv", export_history_csv),
     command("current_away", current_away),
     command("ready_for_sleep", ready_for_sleep),

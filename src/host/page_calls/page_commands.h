@@ -13,6 +13,7 @@
 #include "host/alerts/alerts.h"
 #include "host/command_line/page_command_lines.h"
 #include "host/panel/panel_status.h"
+#include "host/time/tick_pace.h"
 #include "host/time/time_away.h"
 #include "i18n/translations.h"
 #include "settings/settings_store.h"
@@ -50,6 +51,8 @@ struct CommandContext {
   std::atomic<bool>* viewRestarted = nullptr;
   // What the desktop has said of time away, and letting it sleep.
   TimeAway* timeAway = nullptr;
+  // The ticks the page needs while nobody sees it.
+  TickPace* tickPace = nullptr;
   std::function<void()> readyForSleep = {};
   // Shows or takes away the tray icon, as the settings now say.
   std::function<void(bool enabled)> setTrayIcon = {};

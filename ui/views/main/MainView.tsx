@@ -41,6 +41,7 @@ import { deriveView } from "./derive";
 import { storeCommandTarget, useCommandLine } from "./useCommandLine";
 import { useDeleteKey } from "./useDeleteKey";
 import { useTaskSelection } from "./useTaskSelection";
+import { useRestPace } from "./useRestPace";
 import { useStatusFeed } from "./useStatusFeed";
 import { useTimeUpAnnouncement } from "./useTimeUpAnnouncement";
 import "./MainView.css";
@@ -114,6 +115,7 @@ export function MainView({ store, host = realHost, estimates }: MainViewProps) {
   );
 
   useStatusFeed(store, hydrated, host, estimates);
+  useRestPace(store, hydrated);
   useCommandLine(storeCommandTarget(store, spotlight, estimates), hydrated, loadFailure, host);
 
   const deleteSelection = useCallback(() => {

@@ -68,6 +68,7 @@ export function storeCommandTarget(
     get forecast() {
       return estimates?.forecast(store.state.tasks) ?? null;
     },
+    catchUp: () => store.catchUp(),
     addTasks: (tasks, ids) => store.addTasks(tasks, ids),
     saveNow: () => store.saveNow(),
     completeActiveTask: () => store.completeActiveTask(),
