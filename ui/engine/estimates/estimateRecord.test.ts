@@ -3,6 +3,7 @@ import type { HistoryEntry, HistoryEvent } from "../history";
 import type { HostBridge } from "../host";
 import { task } from "../testing";
 import { EstimateRecord } from "./estimateRecord";
+import { forecastText, statusForecast } from "./forecastText";
 
 const NOW = Date.parse("2026-12-18T12:00:00.000Z");
 
@@ -76,5 +77,20 @@ describe("the record", () => {
     // Five tasks that took twice their time: the same queue is forecast again at once.
     write(...["p", "q", "r", "s", "t"].map((id) => finished(id, 600, 1200)));
     expect(record.forecast(added)).toMatchObject({ likelySeconds: 1800 - 60, basedOn: 5 });
+  });
+
+  it("names an end any clock can show, whatever the record says", async () => {
+    // Five tasks of a second that each took a year: a hundred 4-hour tasks
+    // would end past the last date a clock can show.
+    const { record, load, write } = setUp([]);
+    await load();
+    write(...["p", "q", "r", "s", "t"].map((id) => finished(id, 1, 31_622_400)));
+    const queue = Array.from({ length: 100 }, (_, i) =>
+      task(`q${i}`, { timeAssignedSeconds: 14_400, remainingSeconds: 14_400 }),
+    );
+    const forecast = record.forecast(queue)!;
+    expect(forecast.likelyEndMs - NOW).toBeLessThanOrEqual(10 * 365 * 86_400_000);
+    expect(() => forecastText(forecast)).not.toThrow();
+    expect(statusForecast(forecast).likelyEnd).toMatch(/^20\d\d-/);
   });
 });

@@ -12,6 +12,9 @@ import { type Calibration, NO_CALIBRATION, calibrate, calibrationSince } from ".
 import { type QueueForecast, forecastQueue } from "./forecast";
 
 export const FORECAST_REFRESH_MS = 60_000;
+// The furthest end a forecast names: a record of absurd overruns (a task of
+// a second that took a year) must not name a time no clock can show.
+const FURTHEST_END_MS = 10 * 365 * 86_400_000;
 
 export interface TimedForecast extends QueueForecast {
   /** When it was worked out, and the ends it gives (ms since the epoch). */
@@ -95,8 +98,8 @@ export class EstimateRecord {
       forecast: forecast && {
         ...forecast,
         atMs: nowMs,
-        likelyEndMs: nowMs + forecast.likelySeconds * 1000,
-        lateEndMs: nowMs + forecast.lateSeconds * 1000,
+        likelyEndMs: nowMs + Math.min(forecast.likelySeconds * 1000, FURTHEST_END_MS),
+        lateEndMs: nowMs + Math.min(forecast.lateSeconds * 1000, FURTHEST_END_MS),
       },
     };
     return this.cached.forecast;

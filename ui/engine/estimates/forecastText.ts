@@ -4,19 +4,27 @@
 import { currentFormattingLocale, t } from "../../i18n/translate";
 import type { TimedForecast } from "./estimateRecord";
 
-let clocks: { locale: string; today: Intl.DateTimeFormat; later: Intl.DateTimeFormat } | null = null;
+let clocks: {
+  locale: string;
+  today: Intl.DateTimeFormat;
+  thisWeek: Intl.DateTimeFormat;
+  later: Intl.DateTimeFormat;
+} | null = null;
 
+/** "17:40" today, "Tue 09:15" within the week, "12 Jan 2027, 09:15" beyond. */
 function clockTime(ms: number, nowMs: number): string {
   const locale = currentFormattingLocale();
   if (clocks?.locale !== locale) {
+    const time = { hour: "numeric", minute: "2-digit" } as const;
     clocks = {
       locale,
-      today: new Intl.DateTimeFormat(locale, { hour: "numeric", minute: "2-digit" }),
-      later: new Intl.DateTimeFormat(locale, { weekday: "short", hour: "numeric", minute: "2-digit" }),
+      today: new Intl.DateTimeFormat(locale, time),
+      thisWeek: new Intl.DateTimeFormat(locale, { weekday: "short", ...time }),
+      later: new Intl.DateTimeFormat(locale, { dateStyle: "medium", timeStyle: "short" }),
     };
   }
-  const sameDay = new Date(ms).toDateString() === new Date(nowMs).toDateString();
-  return (sameDay ? clocks.today : clocks.later).format(ms);
+  if (new Date(ms).toDateString() === new Date(nowMs).toDateString()) return clocks.today.format(ms);
+  return (ms - nowMs < 6 * 86_400_000 ? clocks.thisWeek : clocks.later).format(ms);
 }
 
 /** The whole forecast; `short`, the likely end alone (for the header, where room is scarce). */
