@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { type DeviceRecord, mergeRecords, readDeviceLog } from "./deviceLog";
+import { folderFile } from "./folderNames";
 import { type Hlc, afterSeeing, compareStamps, nextStamp, parseStamp, stampText } from "./hlc";
 import { budgetReachedAt, clippedAt, countedSeconds, unionOf } from "./intervals";
 
@@ -139,5 +140,31 @@ describe("a device's log as the sync engine delivers it", () => {
     // A backup restored on A wrote its seq 2 again, differently: both stay.
     const restored = readDeviceLog(line(A, 2, 250, { type: "edit" }) + "\n").records;
     expect(order(mergeRecords([a, b, restored]))).toEqual(["a1", "b1", "a2", "a2", "a3", "b2"]);
+  });
+});
+
+describe("the files of the sync folder", () => {
+  const stamp = stampText({ wallMs: 1_734_567_890_123, counter: 0, device: A });
+  it.each<[string, string, object | null]>([
+    ["a log", `devices/${A}/log-1.jsonl`, { device: A, kind: "log", firstSeq: 1, conflictCopy: false }],
+    [
+      "a conflict copy of a log",
+      `devices/${A}/log-10001.sync-conflict-20261218-101500-ABCDEFG.jsonl`,
+      { device: A, kind: "log", firstSeq: 10001, conflictCopy: true },
+    ],
+    [
+      "a snapshot",
+      `devices/${A}/snapshot-${stamp}.json`,
+      { device: A, kind: "snapshot", stamp, conflictCopy: false },
+    ],
+    ["the device's name", `devices/${B}/device.json`, { device: B, kind: "name", conflictCopy: false }],
+    ["a path out of the folder", `devices/../${A}/log-1.jsonl`, null],
+    ["a device id that isn't one", "devices/ABC/log-1.jsonl", null],
+    ["a deeper file", `devices/${A}/x/log-1.jsonl`, null],
+    ["a log numbered 0", `devices/${A}/log-0.jsonl`, null],
+    ["a half-written temporary file", `devices/${A}/.log-1.jsonl.tmp`, null],
+    ["anything else", "README.txt", null],
+  ])("%s", (_, path, file) => {
+    expect(folderFile(path)).toEqual(file);
   });
 });
