@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { readChange } from "./changes";
 import { type DeviceRecord, mergeRecords, readDeviceLog } from "./deviceLog";
 import { folderFile } from "./folderNames";
 import { type Hlc, afterSeeing, compareStamps, nextStamp, parseStamp, stampText } from "./hlc";
@@ -166,5 +167,68 @@ describe("the files of the sync folder", () => {
     ["anything else", "README.txt", null],
   ])("%s", (_, path, file) => {
     expect(folderFile(path)).toEqual(file);
+  });
+});
+
+describe("a change record's body", () => {
+  it.each<[string, Record<string, unknown>, unknown]>([
+    [
+      "tasks added, with and without a time",
+      {
+        type: "addTasks",
+        tasks: [
+          { id: "t1", title: "Write", seconds: 600 },
+          { id: "t2", title: "Read", seconds: null },
+        ],
+      },
+      {
+        type: "addTasks",
+        tasks: [
+          { id: "t1", title: "Write", seconds: 600 },
+          { id: "t2", title: "Read", seconds: null },
+        ],
+      },
+    ],
+    ["a completion", { type: "manualComplete", taskId: "t1" }, { type: "manualComplete", taskId: "t1" }],
+    [
+      "a title's control characters taken out",
+      { type: "updateTask", taskId: "t1", title: "A\u0000B\tC", seconds: 60 },
+      { type: "updateTask", taskId: "t1", title: "AB C", seconds: 60 },
+    ],
+    [
+      "a change this version doesn't know",
+      { type: "teleport", taskId: "t1" },
+      "type: not a change this version knows",
+    ],
+    ["no type", { taskId: "t1" }, "type: missing"],
+    ["an id with a control character", { type: "pauseTask", taskId: "t\u0007" }, "taskId: not a task id"],
+    [
+      "an empty title",
+      { type: "updateTask", taskId: "t1", title: " \u0000", seconds: null },
+      "title: not a title",
+    ],
+    [
+      "no time at all to add",
+      { type: "addTime", taskId: "t1", seconds: 0 },
+      "seconds: not a time from 1 to 31622400 s",
+    ],
+    [
+      "too much time",
+      { type: "addTime", taskId: "t1", seconds: 99_999_999_999 },
+      "seconds: not a time from 1 to 31622400 s",
+    ],
+    ["a list that isn't one", { type: "deleteTasks", taskIds: "t1" }, "taskIds: not a list of task ids"],
+    [
+      "a bad item in a list",
+      { type: "giveTimeBack", counts: [{ taskId: "t1", seconds: 5 }, { taskId: "t2" }] },
+      "counts[1].seconds: missing",
+    ],
+    [
+      "an inherited key isn't a field",
+      JSON.parse('{"type":"manualComplete","__proto__":{"taskId":"t1"}}'),
+      "taskId: missing",
+    ],
+  ])("%s", (_, body, expected) => {
+    expect(readChange(body)).toEqual(expected);
   });
 });
