@@ -6,6 +6,7 @@
 // with no time are left out and counted apart. Seeded: the same queue and
 // record give the same answer.
 import { addedOverLife } from "../history";
+import { seededRandom } from "../seededRandom";
 import { isOpen } from "../state";
 import { hasTimeSet, secondsLeft } from "../taskTime";
 import type { Task } from "../types";
@@ -24,17 +25,6 @@ export interface QueueForecast {
   lateSeconds: number;
   /** How many recorded tasks its ratios rest on; 0 for plain sums. */
   basedOn: number;
-}
-
-/** A small, well-mixed generator of numbers in [0, 1): the draws repeat for one seed. */
-export function seededRandom(seed: number): () => number {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let mixed = Math.imul(state ^ (state >>> 15), 1 | state);
-    mixed = (mixed + Math.imul(mixed ^ (mixed >>> 7), 61 | mixed)) ^ mixed;
-    return ((mixed ^ (mixed >>> 14)) >>> 0) / 4294967296;
-  };
 }
 
 // A timed task with a record: its first estimate, the time it has used, its

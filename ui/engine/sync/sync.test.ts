@@ -3,6 +3,7 @@ import { readChange } from "./changes";
 import { type DeviceRecord, mergeRecords, readDeviceLog } from "./deviceLog";
 import { folderFile } from "./folderNames";
 import { type Hlc, afterSeeing, compareStamps, nextStamp, parseStamp, stampText } from "./hlc";
+import { seededRandom } from "../seededRandom";
 import { budgetReachedAt, clippedAt, countedSeconds, unionOf } from "./intervals";
 
 const A = "a".repeat(16);
@@ -230,5 +231,37 @@ describe("a change record's body", () => {
     ],
   ])("%s", (_, body, expected) => {
     expect(readChange(body)).toEqual(expected);
+  });
+});
+
+describe("whatever the sync engine does with the files", () => {
+  it("gives the same records in the same order from every delivery (200 seeded rounds)", () => {
+    const random = seededRandom(7);
+    const devices = [A, B, "c".repeat(16)];
+    // Each device's whole log, as it finally is.
+    const logs = devices.map(
+      (device, d) =>
+        Array.from({ length: 20 }, (_, i) =>
+          line(device, i + 1, 1_000 + i * 10 + d * 3, { type: "add", n: i }),
+        ).join("\n") + "\n",
+    );
+    const expected = mergeRecords(logs.map((text) => readDeviceLog(text).records)).map(
+      (r) => `${r.device}${r.seq}`,
+    );
+    for (let round = 0; round < 200; round++) {
+      const deliveries: DeviceRecord[][] = [];
+      for (const text of logs) {
+        // The whole file at last, and before it copies cut anywhere, twice, late or as conflict copies.
+        for (let copies = Math.floor(random() * 4); copies > 0; copies--) {
+          deliveries.push(readDeviceLog(text.slice(0, Math.floor(random() * text.length))).records);
+        }
+        deliveries.push(readDeviceLog(text).records);
+      }
+      for (let i = deliveries.length - 1; i > 0; i--) {
+        const j = Math.floor(random() * (i + 1));
+        [deliveries[i], deliveries[j]] = [deliveries[j]!, deliveries[i]!];
+      }
+      expect(mergeRecords(deliveries).map((r) => `${r.device}${r.seq}`)).toEqual(expected);
+    }
   });
 });
