@@ -1,30 +1,24 @@
 // The forecast as the header, the spotlight and a panel's tooltip say it:
 // "All 6 done around 17:40 (4 in 5 chances by 18:30)", in the user's
 // language and clock; and as `status --json` gives it, in UTC.
-import { currentFormattingLocale, t } from "../../i18n/translate";
+import { perLocale } from "../../i18n/perLocale";
+import { t } from "../../i18n/translate";
 import type { TimedForecast } from "./estimateRecord";
 
-let clocks: {
-  locale: string;
-  today: Intl.DateTimeFormat;
-  thisWeek: Intl.DateTimeFormat;
-  later: Intl.DateTimeFormat;
-} | null = null;
+const clocks = perLocale((locale) => {
+  const time = { hour: "numeric", minute: "2-digit" } as const;
+  return {
+    today: new Intl.DateTimeFormat(locale, time),
+    thisWeek: new Intl.DateTimeFormat(locale, { weekday: "short", ...time }),
+    later: new Intl.DateTimeFormat(locale, { dateStyle: "medium", timeStyle: "short" }),
+  };
+});
 
 /** "17:40" today, "Tue 09:15" within the week, "12 Jan 2027, 09:15" beyond. */
 function clockTime(ms: number, nowMs: number): string {
-  const locale = currentFormattingLocale();
-  if (clocks?.locale !== locale) {
-    const time = { hour: "numeric", minute: "2-digit" } as const;
-    clocks = {
-      locale,
-      today: new Intl.DateTimeFormat(locale, time),
-      thisWeek: new Intl.DateTimeFormat(locale, { weekday: "short", ...time }),
-      later: new Intl.DateTimeFormat(locale, { dateStyle: "medium", timeStyle: "short" }),
-    };
-  }
-  if (new Date(ms).toDateString() === new Date(nowMs).toDateString()) return clocks.today.format(ms);
-  return (ms - nowMs < 6 * 86_400_000 ? clocks.thisWeek : clocks.later).format(ms);
+  const { today, thisWeek, later } = clocks();
+  if (new Date(ms).toDateString() === new Date(nowMs).toDateString()) return today.format(ms);
+  return (ms - nowMs < 6 * 86_400_000 ? thisWeek : later).format(ms);
 }
 
 /** The whole forecast; `short`, the likely end alone (for the header, where room is scarce). */

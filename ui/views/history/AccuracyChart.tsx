@@ -1,29 +1,15 @@
 import { useMemo, useState } from "react";
 import type { HistoryEvent } from "../../engine/history";
 import { type DayAccuracy, accuracyByDay, weekReading } from "../../engine/estimates/accuracy";
-import { currentFormattingLocale, t } from "../../i18n/translate";
+import { perLocale } from "../../i18n/perLocale";
+import { t } from "../../i18n/translate";
 import "./AccuracyChart.css";
 
-// Intl's formatters are slow to make: made once for the language in use.
-let formats: {
-  locale: string;
-  ratio: Intl.NumberFormat;
-  date: Intl.DateTimeFormat;
-  weekday: Intl.DateTimeFormat;
-} | null = null;
-
-function localeFormats(): NonNullable<typeof formats> {
-  const locale = currentFormattingLocale();
-  if (formats?.locale !== locale) {
-    formats = {
-      locale,
-      ratio: new Intl.NumberFormat(locale, { minimumFractionDigits: 2, maximumFractionDigits: 2 }),
-      date: new Intl.DateTimeFormat(locale, { month: "short", day: "numeric" }),
-      weekday: new Intl.DateTimeFormat(locale, { weekday: "short" }),
-    };
-  }
-  return formats;
-}
+const localeFormats = perLocale((locale) => ({
+  ratio: new Intl.NumberFormat(locale, { minimumFractionDigits: 2, maximumFractionDigits: 2 }),
+  date: new Intl.DateTimeFormat(locale, { month: "short", day: "numeric" }),
+  weekday: new Intl.DateTimeFormat(locale, { weekday: "short" }),
+}));
 
 function ratio(value: number): string {
   return localeFormats().ratio.format(value);

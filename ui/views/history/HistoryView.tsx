@@ -9,7 +9,8 @@ import {
   summarizeDays,
 } from "../../engine/history";
 import { type HostBridge, realHost } from "../../engine/host";
-import { currentFormattingLocale, t } from "../../i18n/translate";
+import { perLocale } from "../../i18n/perLocale";
+import { t } from "../../i18n/translate";
 import { ModalDialog } from "../shared/ModalDialog";
 import { AccuracyChart } from "./AccuracyChart";
 import "../dialogs/Dialog.css";
@@ -22,29 +23,12 @@ export interface HistoryViewProps {
   now?: () => Date;
 }
 
-// Intl's formatters are slow to make and the view renders with every tick
-// while open: made once for the language in use.
-let formats: {
-  locale: string;
-  minutes: Intl.NumberFormat;
-  count: Intl.NumberFormat;
-  signed: Intl.NumberFormat;
-  weekday: Intl.DateTimeFormat;
-} | null = null;
-
-function localeFormats(): NonNullable<typeof formats> {
-  const locale = currentFormattingLocale();
-  if (formats?.locale !== locale) {
-    formats = {
-      locale,
-      minutes: new Intl.NumberFormat(locale, { style: "unit", unit: "minute", unitDisplay: "narrow" }),
-      count: new Intl.NumberFormat(locale),
-      signed: new Intl.NumberFormat(locale, { signDisplay: "exceptZero" }),
-      weekday: new Intl.DateTimeFormat(locale, { weekday: "short" }),
-    };
-  }
-  return formats;
-}
+const localeFormats = perLocale((locale) => ({
+  minutes: new Intl.NumberFormat(locale, { style: "unit", unit: "minute", unitDisplay: "narrow" }),
+  count: new Intl.NumberFormat(locale),
+  signed: new Intl.NumberFormat(locale, { signDisplay: "exceptZero" }),
+  weekday: new Intl.DateTimeFormat(locale, { weekday: "short" }),
+}));
 
 /** Whole minutes, as the figures show them: "25m" in English. */
 function minutes(seconds: number): string {
