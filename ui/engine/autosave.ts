@@ -22,7 +22,7 @@ export const SAVE_MAX_WAIT_MS = 1000;
 /** How long closing the window waits for the last save. */
 export const FLUSH_LIMIT_MS = TIMINGS.pageFlushMs;
 
-const NON_SAVING: ReadonlySet<TaskActionType> = new Set(["tick", "hydrate", "syncMeta"]);
+const NON_SAVING: ReadonlySet<TaskActionType> = new Set(["tick", "countTime", "hydrate", "syncMeta"]);
 
 /** Whether an action of this type leads to a save. */
 export function isSavingAction(type: string): boolean {

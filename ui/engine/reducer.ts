@@ -31,15 +31,29 @@ function withoutTime(task: Task): Task {
 function tick(state: AppState, now: string): AppliedAction {
   const active = findActiveTaskIndex(state.tasks);
   if (active === -1) return only(state);
-  const task = state.tasks[active]!;
+  return countDown(state, active, 1, now);
+}
+
+// Seconds counted on a task found by its id (time counted on another
+// machine): the clock's count, on whichever open task it names.
+function countTime(state: AppState, taskId: string, seconds: number, now: string): AppliedAction {
+  const index = state.tasks.findIndex((task) => task.id === taskId && isOpen(task));
+  if (index === -1 || seconds <= 0) return only(state);
+  // Not always the active task: the statuses of the whole queue settle again.
+  const applied = countDown(state, index, seconds, now);
+  return { ...applied, state: { ...applied.state, tasks: settleStatuses(applied.state.tasks) } };
+}
+
+function countDown(state: AppState, index: number, seconds: number, now: string): AppliedAction {
+  const task = state.tasks[index]!;
   if (typeof task.remainingSeconds !== "number" || task.remainingSeconds <= 0 || task.isPaused) {
     return { state: { ...state }, outcome: NOTHING_HAPPENED };
   }
   const tasks = state.tasks.slice();
-  const left = task.remainingSeconds - 1;
+  const left = task.remainingSeconds - seconds;
   const counted = { ...NOTHING_HAPPENED, counted: task.id };
   if (left > 0) {
-    tasks[active] = { ...task, remainingSeconds: left, updatedAt: now, status: "in_progress" };
+    tasks[index] = { ...task, remainingSeconds: left, updatedAt: now, status: "in_progress" };
     return { state: { ...state, tasks }, outcome: counted };
   }
   const struck: Task = {
@@ -53,8 +67,8 @@ function tick(state: AppState, now: string): AppliedAction {
       { type: "auto_complete", amountSeconds: task.timeAssignedSeconds ?? 0, at: now },
     ],
   };
-  tasks[active] = struck;
-  const next = tasks.findIndex((candidate, index) => index > active && isOpen(candidate));
+  tasks[index] = struck;
+  const next = tasks.findIndex((candidate, later) => later > index && isOpen(candidate));
   if (next !== -1) tasks[next] = settleStatuses([tasks[next]!])[0]!;
   return {
     state: {
@@ -169,8 +183,8 @@ function addTasks(state: AppState, added: readonly NewTask[], now: string): AppS
   };
 }
 
-function manualComplete(state: AppState, now: string): AppState {
-  const active = findActiveTaskIndex(state.tasks);
+function manualComplete(state: AppState, now: string, taskId?: string): AppState {
+  const active = completedIndex(state, taskId);
   if (active === -1) return state;
   const tasks = [...state.tasks];
   const task = tasks[active]!;
@@ -192,6 +206,12 @@ function manualComplete(state: AppState, now: string): AppState {
     stats: nextStats(state, now),
     meta: { ...state.meta, lastSavedAt: now },
   };
+}
+
+/** The task a completion is for: the one it names while that is open, else the active one. */
+function completedIndex(state: AppState, taskId: string | undefined): number {
+  if (taskId === undefined) return findActiveTaskIndex(state.tasks);
+  return state.tasks.findIndex((task) => task.id === taskId && isOpen(task));
 }
 
 function addTime(state: AppState, taskId: string, seconds: number, now: string): AppState {
@@ -314,14 +334,16 @@ export function applyAction(state: AppState, action: TaskAction): AppliedAction 
       return only({ ...action.payload, tasks: normalizeTasks(action.payload.tasks) });
     case "tick":
       return tick(state, action.now);
+    case "countTime":
+      return countTime(state, action.payload.taskId, action.payload.seconds, action.payload.now);
     case "addTask":
       return only(addTasks(state, [action.payload], action.payload.now));
     case "addTasks":
       return only(addTasks(state, action.payload.tasks, action.payload.now));
     case "manualComplete": {
-      const next = manualComplete(state, action.now);
+      const next = manualComplete(state, action.now, action.taskId);
       if (next === state) return only(state);
-      const completed = state.tasks[findActiveTaskIndex(state.tasks)]!;
+      const completed = state.tasks[completedIndex(state, action.taskId)]!;
       return {
         state: next,
         outcome: { ...NOTHING_HAPPENED, completed, scoreChange: next.score - state.score },

@@ -65,7 +65,8 @@ export interface AwayCount {
 export type TaskAction =
   | { type: "hydrate"; payload: AppState }
   | { type: "tick"; now: string }
-  | { type: "manualComplete"; now: string }
+  | { type: "manualComplete"; now: string; /** The task completed; the active one when absent. */ taskId?: string }
+  | { type: "countTime"; payload: { taskId: string; seconds: number; now: string } }
   | { type: "addTask"; payload: NewTask & { now: string } }
   | { type: "addTasks"; payload: { tasks: NewTask[]; now: string } }
   | { type: "addTime"; payload: { taskId: string; seconds: number; now: string } }

@@ -2,72 +2,80 @@
 // actions on the queue, with every id it needs to be replayed on another
 // device. A change this version doesn't know, or one with a bad field, is
 // refused with its reason, never guessed at.
-import { MAX_TASK_SECONDS } from "../limits";
-import { titleText } from "../titleText";
+import { clampTaskSeconds } from "../limits";
+import type { Stats, Task } from "../types";
+import { Refused, field, id, ids, int32, object, objects, seconds, title, wallTime } from "./fields";
+import { readStats, readTask } from "./taskRecord";
 
 export type SyncChange =
   | { type: "addTasks"; tasks: { id: string; title: string; seconds: number | null }[] }
-  | { type: "updateTask"; taskId: string; title: string; seconds: number | null }
+  | {
+      type: "updateTask";
+      taskId: string;
+      title: string;
+      seconds: number | null;
+      /** The title and time the editor replaced: what a field changed from. */
+      was: { title: string; seconds: number | null };
+    }
   | { type: "deleteTasks"; taskIds: string[] }
   | { type: "reorderTasks"; orderedTaskIds: string[] }
   | { type: "manualComplete"; taskId: string }
   | { type: "addTime"; taskId: string; seconds: number }
   | { type: "pauseTask"; taskId: string }
   | { type: "resumeTask"; taskId: string }
-  | { type: "giveTimeBack"; counts: { taskId: string; seconds: number }[] };
+  | {
+      type: "giveTimeBack";
+      counts: { taskId: string; seconds: number }[];
+      /** The absence: this device's time counted on those tasks within it is taken back. */
+      fromMs: number;
+      untilMs: number;
+    }
+  | { type: "join"; joined: JoinedState };
 
-/** The most tasks one change may name: more than any queue the state file holds. */
-const MOST_TASKS = 100_000;
-const MOST_ID_LENGTH = 200;
-const MOST_TITLE_LENGTH = 10_000;
-
-class Refused extends Error {}
-
-/** `body`'s own `key`; `name` is how a refusal calls it ("tasks[2].id"). */
-function field(body: Record<string, unknown>, key: string, name = key): unknown {
-  if (!Object.hasOwn(body, key)) throw new Refused(`${name}: missing`);
-  return body[key];
+/** What a device had when it joined the folder: its queue, score and counters. */
+export interface JoinedState {
+  tasks: Task[];
+  score: number;
+  stats: Stats;
 }
 
-function id(value: unknown, key: string): string {
-  // Task ids are the program's own; anything with a control character or
-  // too long for one was never written by it.
-  if (
-    typeof value !== "string" ||
-    value === "" ||
-    value.length > MOST_ID_LENGTH ||
-    titleText(value) !== value
-  )
-    throw new Refused(`${key}: not a task id`);
-  return value;
+/** A "counted" record's body: wall-clock time this device counted on a task. */
+export interface CountedTime {
+  taskId: string;
+  fromMs: number;
+  untilMs: number;
 }
 
-function ids(value: unknown, key: string): string[] {
-  if (!Array.isArray(value) || value.length > MOST_TASKS) throw new Refused(`${key}: not a list of task ids`);
-  return value.map((item, index) => id(item, `${key}[${index}]`));
+/** A task's budget as a change says it: none for no time and for 0 s. */
+export function budgetOf(seconds: number | undefined): number | null {
+  const budget = typeof seconds === "number" ? clampTaskSeconds(seconds) : 0;
+  return budget > 0 ? budget : null;
 }
 
-function title(value: unknown, key: string): string {
-  if (typeof value !== "string" || value.length > MOST_TITLE_LENGTH || titleText(value).trim() === "")
-    throw new Refused(`${key}: not a title`);
-  return titleText(value);
+function was(value: unknown): { title: string; seconds: number | null } {
+  const record = object(value, "was");
+  return {
+    title: title(field(record, "title", "was.title"), "was.title"),
+    seconds: seconds(field(record, "seconds", "was.seconds"), "was.seconds", true),
+  };
 }
 
-function seconds(value: unknown, key: string, orNone = false): number | null {
-  if (orNone && value === null) return null;
-  if (typeof value !== "number" || !Number.isSafeInteger(value) || value < 1 || value > MAX_TASK_SECONDS)
-    throw new Refused(`${key}: not a time from 1 to ${MAX_TASK_SECONDS} s`);
-  return value;
+function span(body: Record<string, unknown>): { fromMs: number; untilMs: number } {
+  const fromMs = wallTime(field(body, "fromMs"), "fromMs");
+  const untilMs = wallTime(field(body, "untilMs"), "untilMs");
+  if (untilMs <= fromMs) throw new Refused("untilMs: not after fromMs");
+  return { fromMs, untilMs };
 }
 
-function objects(value: unknown, key: string): Record<string, unknown>[] {
-  if (!Array.isArray(value) || value.length === 0 || value.length > MOST_TASKS)
-    throw new Refused(`${key}: not a list`);
-  return value.map((item, index) => {
-    if (typeof item !== "object" || item === null || Array.isArray(item))
-      throw new Refused(`${key}[${index}]: not an object`);
-    return item as Record<string, unknown>;
-  });
+function joined(value: unknown): JoinedState {
+  const record = object(value, "joined");
+  return {
+    tasks: objects(field(record, "tasks", "joined.tasks"), "joined.tasks", true).map((task, i) =>
+      readTask(task, `joined.tasks[${i}]`),
+    ),
+    score: int32(field(record, "score", "joined.score"), "joined.score"),
+    stats: readStats(field(record, "stats", "joined.stats"), "joined.stats"),
+  };
 }
 
 function read(body: Record<string, unknown>): SyncChange {
@@ -88,6 +96,7 @@ function read(body: Record<string, unknown>): SyncChange {
         taskId: id(field(body, "taskId"), "taskId"),
         title: title(field(body, "title"), "title"),
         seconds: seconds(field(body, "seconds"), "seconds", true),
+        was: was(field(body, "was")),
       };
     case "deleteTasks":
       return { type, taskIds: ids(field(body, "taskIds"), "taskIds") };
@@ -110,7 +119,10 @@ function read(body: Record<string, unknown>): SyncChange {
           taskId: id(field(count, "taskId", `counts[${i}].taskId`), `counts[${i}].taskId`),
           seconds: seconds(field(count, "seconds", `counts[${i}].seconds`), `counts[${i}].seconds`)!,
         })),
+        ...span(body),
       };
+    case "join":
+      return { type, joined: joined(field(body, "joined")) };
     default:
       throw new Refused("type: not a change this version knows");
   }
@@ -120,6 +132,16 @@ function read(body: Record<string, unknown>): SyncChange {
 export function readChange(body: Record<string, unknown>): SyncChange | string {
   try {
     return read(body);
+  } catch (error) {
+    if (error instanceof Refused) return error.message;
+    throw error;
+  }
+}
+
+/** The time a "counted" record's body says was counted, or why it was refused. */
+export function readCounted(body: Record<string, unknown>): CountedTime | string {
+  try {
+    return { taskId: id(field(body, "taskId"), "taskId"), ...span(body) };
   } catch (error) {
     if (error instanceof Refused) return error.message;
     throw error;

@@ -43,3 +43,58 @@ export function clippedAt(intervals: readonly Interval[], untilMs: number): Inte
     .filter((i) => i.fromMs < untilMs)
     .map((i) => ({ fromMs: i.fromMs, untilMs: Math.min(i.untilMs, untilMs) }));
 }
+
+/** `intervals` less every moment `windows` cover: time taken back. */
+export function without(intervals: readonly Interval[], windows: readonly Interval[]): Interval[] {
+  let left = unionOf(intervals);
+  for (const window of unionOf(windows)) {
+    left = left.flatMap((i) => {
+      if (i.untilMs <= window.fromMs || i.fromMs >= window.untilMs) return [i];
+      const parts: Interval[] = [];
+      if (i.fromMs < window.fromMs) parts.push({ fromMs: i.fromMs, untilMs: window.fromMs });
+      if (i.untilMs > window.untilMs) parts.push({ fromMs: window.untilMs, untilMs: i.untilMs });
+      return parts;
+    });
+  }
+  return left;
+}
+
+/**
+ * Walks a union forward in time, once: what it covers between where the
+ * walk stands and a later moment. Replaying a year of records asks this of
+ * every task at every change, so each interval is passed over only once.
+ */
+export class UnionCursor {
+  private readonly union: Interval[];
+  private index = 0;
+  private atMs = -Infinity;
+
+  constructor(intervals: readonly Interval[]) {
+    this.union = unionOf(intervals);
+  }
+
+  /**
+   * Moves to `untilMs`, returning the ms the union covers on the way; with
+   * `limitMs`, stops as soon as that many are covered and says when.
+   */
+  advance(untilMs: number, limitMs = Infinity): { ms: number; reachedAtMs: number | null } {
+    let ms = 0;
+    while (this.index < this.union.length && this.atMs < untilMs) {
+      const interval = this.union[this.index]!;
+      const from = Math.max(interval.fromMs, this.atMs);
+      const until = Math.min(interval.untilMs, untilMs);
+      if (until > from) {
+        if (ms + (until - from) >= limitMs) {
+          this.atMs = from + (limitMs - ms);
+          return { ms: limitMs, reachedAtMs: this.atMs };
+        }
+        ms += until - from;
+      }
+      if (interval.untilMs <= untilMs) this.index++;
+      this.atMs = Math.max(this.atMs, until);
+      if (interval.fromMs >= untilMs) break;
+    }
+    this.atMs = Math.max(this.atMs, untilMs);
+    return { ms, reachedAtMs: null };
+  }
+}

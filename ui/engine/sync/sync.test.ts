@@ -193,8 +193,14 @@ describe("a change record's body", () => {
     ["a completion", { type: "manualComplete", taskId: "t1" }, { type: "manualComplete", taskId: "t1" }],
     [
       "a title's control characters taken out",
-      { type: "updateTask", taskId: "t1", title: "A\u0000B\tC", seconds: 60 },
-      { type: "updateTask", taskId: "t1", title: "AB C", seconds: 60 },
+      {
+        type: "updateTask",
+        taskId: "t1",
+        title: "A\u0000B\tC",
+        seconds: 60,
+        was: { title: "A", seconds: null },
+      },
+      { type: "updateTask", taskId: "t1", title: "AB C", seconds: 60, was: { title: "A", seconds: null } },
     ],
     [
       "a change this version doesn't know",
@@ -219,6 +225,28 @@ describe("a change record's body", () => {
       "seconds: not a time from 1 to 31622400 s",
     ],
     ["a list that isn't one", { type: "deleteTasks", taskIds: "t1" }, "taskIds: not a list of task ids"],
+    [
+      "a give-back that ends before it began",
+      {
+        type: "giveTimeBack",
+        counts: [{ taskId: "t1", seconds: 5 }],
+        fromMs: 1_766_000_100_000,
+        untilMs: 1_766_000_000_000,
+      },
+      "untilMs: not after fromMs",
+    ],
+    [
+      "a joined task with a status no one writes",
+      {
+        type: "join",
+        joined: {
+          tasks: [{ id: "t1", title: "T", createdAt: "x", updatedAt: "x", status: "gone", history: [] }],
+          score: 0,
+          stats: { totalCompleted: 0, todayCompleted: 0 },
+        },
+      },
+      "joined.tasks[0].status: not one of pending, in_progress, completed, struck",
+    ],
     [
       "a bad item in a list",
       { type: "giveTimeBack", counts: [{ taskId: "t1", seconds: 5 }, { taskId: "t2" }] },
