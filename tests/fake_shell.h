@@ -105,6 +105,12 @@ class FakeShell : public shell::Shell {
   void quit(int exit_code) override { quit_code = exit_code; }
   void ready_for_sleep() override { ++readied_for_sleep; }
   int readied_for_sleep = 0;
+  void watch_folder(const std::string& folder, std::function<void()> changed) override {
+    watched_folder = folder;
+    folder_changed = std::move(changed);
+  }
+  std::string watched_folder;
+  std::function<void()> folder_changed;
   void publish_status(const std::string& status, const shell::TrayView& view) override {
     std::lock_guard lock(mutex_);
     published.push_back(status);

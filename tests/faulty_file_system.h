@@ -65,6 +65,10 @@ class FaultyFileSystem : public FileSystem {
     if (Status fault = step("remove", path); !fault) return fault;
     return real().remove(path);
   }
+  Result<std::vector<DirectoryEntry>> list_directory(
+      const std::filesystem::path& directory) override {
+    return real().list_directory(directory);
+  }
   Status flush_directory(const std::filesystem::path& directory) override {
     if (Status fault = step("flush_directory", directory); !fault) return fault;
     return real().flush_directory(directory);

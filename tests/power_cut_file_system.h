@@ -138,6 +138,23 @@ class PowerCutFileSystem final : public FileSystem {
     return success();
   }
 
+  Result<std::vector<DirectoryEntry>> list_directory(
+      const std::filesystem::path& directory) override {
+    if (live_.directories.count(directory) == 0) return Failure{"No such file or directory", ""};
+    std::vector<DirectoryEntry> entries;
+    for (const auto& made : live_.directories) {
+      if (made.parent_path() == directory && made != directory)
+        entries.push_back({made.filename().string(), DirectoryEntry::Kind::kDirectory, 0});
+    }
+    for (const auto& [path, inode] : live_.files) {
+      if (path.parent_path() != directory) continue;
+      const std::string* bytes = live_.file(path);
+      entries.push_back({path.filename().string(), DirectoryEntry::Kind::kFile,
+                         bytes == nullptr ? 0 : bytes->size()});
+    }
+    return entries;
+  }
+
   Status flush_directory(const std::filesystem::path& directory) override {
     if (live_.directories.count(directory) == 0) return Failure{"No such file or directory", ""};
     journal_.flush_directory(directory);

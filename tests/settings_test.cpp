@@ -68,9 +68,21 @@ TEST(SettingsFile, TheLanguageIsATagOrNothing) {
   EXPECT_EQ(settings.language, "ar");
 }
 
+TEST(SettingsFile, TheSyncFolderIsAnAbsolutePathOrNothing) {
+  EXPECT_EQ(parse_settings("{}").value().syncFolder, "");
+  Settings settings;
+  Json switches = settings_switches(settings);
+  EXPECT_EQ(switches["syncFolder"], "");
+  switches["syncFolder"] = "/home/u/Sync/Quorvelle";
+  ASSERT_TRUE(apply_settings_switches(switches, settings));
+  EXPECT_EQ(parse_settings(serialize_settings(settings)).value().syncFolder,
+            "/home/u/Sync/Quorvelle");
+}
+
 TEST(SettingsFile, WrongShapesAreRefusedNamingTheKey) {
   const char* const kLanguageRefusal =
       "language: expected a language tag such as \"de\" or \"pt-BR\", or \"\"";
+  const char* const kFolderRefusal = "syncFolder: expected an absolute path, or \"\"";
   const std::pair<const char*, const char*> cases[] = {
       {"[]", "expected a JSON object"},
       {R"({"playSound": "yes"})", "playSound: expected a boolean"},
@@ -87,6 +99,9 @@ TEST(SettingsFile, WrongShapesAreRefusedNamingTheKey) {
       {R"({"language": "de;rm -rf"})", kLanguageRefusal},
       {R"({"language": "../../etc"})", kLanguageRefusal},
       {R"({"language": "-de"})", kLanguageRefusal},
+      {R"({"syncFolder": "Sync/Quorvelle"})", kFolderRefusal},
+      {R"({"syncFolder": false})", kFolderRefusal},
+      {R"({"syncFolder": "/home/u/Sync\u0000/x"})", kFolderRefusal},
   };
   for (const auto& [text, reason] : cases) {
     Result<Settings> read = parse_settings(text);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "i18n/translations.h"
+#include "state/utf8.h"
 
 namespace quorvelle {
 namespace {
@@ -38,9 +39,12 @@ constexpr std::array kMinutes{
 
 constexpr const char* kWindowKey = "window";
 constexpr const char* kLanguageKey = "language";
+constexpr const char* kSyncFolderKey = "syncFolder";
+// Longer than any path the system takes (PATH_MAX).
+constexpr std::size_t kMostPathBytes = 4096;
 
 bool is_setting(const std::string& key) {
-  if (key == kLanguageKey) return true;
+  if (key == kLanguageKey || key == kSyncFolderKey) return true;
   for (const Switch& item : kSwitches)
     if (key == item.key) return true;
   for (const Minutes& item : kMinutes)
@@ -65,6 +69,17 @@ Status read_language(const Json& value, Settings& settings) {
       (!value.get<std::string>().empty() && !is_language_tag(value.get<std::string>())))
     return Failure{"language: expected a language tag such as \"de\" or \"pt-BR\", or \"\"", ""};
   settings.language = value.get<std::string>();
+  return success();
+}
+
+Status read_sync_folder(const Json& value, Settings& settings) {
+  const Failure refused{"syncFolder: expected an absolute path, or \"\"", ""};
+  if (!value.is_string()) return refused;
+  const std::string folder = value.get<std::string>();
+  if (!folder.empty() && (folder.front() != '/' || folder.size() > kMostPathBytes ||
+                          folder.find('\0') != std::string::npos || !is_valid_utf8(folder)))
+    return refused;
+  settings.syncFolder = folder;
   return success();
 }
 
@@ -130,6 +145,9 @@ Result<SettingsReading> read_settings_text(std::string_view text) {
   if (const auto language = document.find(kLanguageKey); language != document.end()) {
     note(read_language(*language, settings));
   }
+  if (const auto folder = document.find(kSyncFolderKey); folder != document.end()) {
+    note(read_sync_folder(*folder, settings));
+  }
   if (const auto window = document.find(kWindowKey); window != document.end()) {
     Result<WindowPlacement> placement = parse_placement(*window);
     if (placement) {
@@ -169,6 +187,7 @@ Json settings_switches(const Settings& settings) {
   for (const Switch& item : kSwitches) switches[item.key] = settings.*item.field;
   for (const Minutes& item : kMinutes) switches[item.key] = settings.*item.field;
   switches[kLanguageKey] = settings.language;
+  switches[kSyncFolderKey] = settings.syncFolder;
   return switches;
 }
 
@@ -189,6 +208,9 @@ Status apply_settings_switches(const Json& switches, Settings& settings) {
   // Optional: a page from before languages leaves the setting as it is.
   if (const auto language = switches.find(kLanguageKey); language != switches.end()) {
     if (Status read = read_language(*language, changed); !read) return read.failure();
+  }
+  if (const auto folder = switches.find(kSyncFolderKey); folder != switches.end()) {
+    if (Status read = read_sync_folder(*folder, changed); !read) return read.failure();
   }
   for (const auto& [key, value] : switches.items()) {
     if (!is_setting(key)) return Failure{key + ": not a setting", ""};

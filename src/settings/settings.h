@@ -42,6 +42,9 @@ struct Settings {
   bool showEstimateHints = contract::settings::kShowEstimateHints;
   // The interface's language as a BCP 47 tag ("pt-BR"); "" follows the desktop.
   std::string language{contract::settings::kLanguage};
+  // The folder a file-sync engine shares between the user's machines, as an
+  // absolute path; "" is no sync.
+  std::string syncFolder{contract::settings::kSyncFolder};
   std::optional<WindowPlacement> lastPlacement;
   // Keys this version doesn't know, written back as they came: a newer
   // version's settings survive a run of this one.

@@ -306,6 +306,10 @@ class Shell {
   // Lets the machine go to sleep now, once the page has saved what it must
   // before (the desktop otherwise lets it after its own limit). Any thread.
   virtual void ready_for_sleep() = 0;
+  // Calls `changed` on the main thread after files change in `folder` (the
+  // sync folder: its devices/ directory and each device's directory in it),
+  // once a burst of changes is over; "" stops watching. Any thread.
+  virtual void watch_folder(const std::string& folder, std::function<void()> changed) = 0;
 };
 
 // The backend of the platform this program was built for.

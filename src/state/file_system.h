@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "result.h"
 
@@ -19,6 +20,15 @@ namespace quorvelle {
 struct FileInfo {
   bool exists = false;
   bool regular = false;
+};
+
+// One name in a directory, as the directory holds it: symbolic links are
+// neither files nor directories here, so nothing listed leads elsewhere.
+struct DirectoryEntry {
+  enum class Kind { kFile, kDirectory, kOther };
+  std::string name;
+  Kind kind = Kind::kOther;
+  std::uintmax_t size = 0;
 };
 
 // A file being written: append, then flush to stable storage, then close.
@@ -72,6 +82,9 @@ class FileSystem {
   virtual Result<bool> link_no_replace(const std::filesystem::path& from,
                                        const std::filesystem::path& to) = 0;
   virtual Status remove(const std::filesystem::path& path) = 0;
+  // The names in `directory` ("." and ".." left out), in no set order.
+  virtual Result<std::vector<DirectoryEntry>> list_directory(
+      const std::filesystem::path& directory) = 0;
   // Makes finished renames in `directory` survive a power loss.
   virtual Status flush_directory(const std::filesystem::path& directory) = 0;
 };

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -237,6 +238,34 @@ class PosixFileSystem final : public FileSystem {
   Status remove(const fs::path& path) override {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno_failure();
     return success();
+  }
+
+  Result<std::vector<DirectoryEntry>> list_directory(const fs::path& directory) override {
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) return errno_failure();
+    std::vector<DirectoryEntry> entries;
+    errno = 0;
+    while (const dirent* found = ::readdir(dir)) {
+      const std::string_view name = found->d_name;
+      if (name == "." || name == "..") continue;
+      DirectoryEntry entry{std::string(name), DirectoryEntry::Kind::kOther, 0};
+      struct stat info {};
+      // lstat: a symbolic link is "other", whatever it points at.
+      if (::fstatat(::dirfd(dir), found->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISREG(info.st_mode)) {
+          entry.kind = DirectoryEntry::Kind::kFile;
+          entry.size = static_cast<std::uintmax_t>(info.st_size);
+        } else if (S_ISDIR(info.st_mode)) {
+          entry.kind = DirectoryEntry::Kind::kDirectory;
+        }
+      }
+      entries.push_back(std::move(entry));
+      errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0) return os_failure(error);
+    return entries;
   }
 
   Status flush_directory(const fs::path& directory) override {

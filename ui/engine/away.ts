@@ -33,7 +33,8 @@ export interface AwayTarget {
   readonly state: AppState;
   /** Counts every second that has passed, so that an absence's seconds are all in. */
   catchUp(): void;
-  giveTimeBack(counts: AwayCount[], statsWhenLeft: Stats): void;
+  /** `away`: the absence the counts were counted in. */
+  giveTimeBack(counts: AwayCount[], statsWhenLeft: Stats, away: { fromMs: number; untilMs: number }): void;
   pauseTask(taskId: string): void;
   resumeTask(taskId: string): void;
   saveNow(): Promise<void>;
@@ -147,6 +148,7 @@ export class AwayWatch {
     this.target.giveTimeBack(
       report.counts.map(({ title: _title, ...count }) => count),
       report.statsWhenLeft,
+      { fromMs: report.fromMs, untilMs: Math.max(report.fromMs, report.untilMs) },
     );
     this.settle(true);
   }
@@ -236,8 +238,9 @@ export class AwayWatch {
     };
     if (left.pause) {
       // Paused as of the last input: what the clock counted since goes back.
-      const counts = this.counted.between(fromMs, this.now());
-      if (counts.length > 0) this.target.giveTimeBack(counts, state.stats);
+      const untilMs = this.now();
+      const counts = this.counted.between(fromMs, untilMs);
+      if (counts.length > 0) this.target.giveTimeBack(counts, state.stats, { fromMs, untilMs });
       left.givenAtStart = countedSeconds(counts);
       const toPause = countingTask(this.target.state);
       if (toPause) {

@@ -17,6 +17,8 @@ export interface Settings {
   showEstimateHints: boolean;
   /** The interface's language as a BCP 47 tag; "" follows the desktop's. */
   language: string;
+  /** The folder a file-sync engine shares between the user's machines; "" is no sync. */
+  syncFolder: string;
 }
 
 /** The contract's defaults, as the host's are. */

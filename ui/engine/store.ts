@@ -112,8 +112,11 @@ export class TaskStore {
           return current();
         },
         catchUp: () => this.clock.feed(),
-        giveTimeBack: (counts: AwayCount[], statsWhenLeft: Stats) =>
-          this.apply({ type: "giveTimeBack", payload: { counts, statsWhenLeft, now: this.timestamp() } }),
+        giveTimeBack: (counts: AwayCount[], statsWhenLeft: Stats, away) =>
+          this.apply({
+            type: "giveTimeBack",
+            payload: { counts, statsWhenLeft, now: this.timestamp(), away },
+          }),
         pauseTask: (taskId) => this.apply({ type: "pauseTask", payload: { taskId, now: this.timestamp() } }),
         resumeTask: (taskId) =>
           this.apply({ type: "resumeTask", payload: { taskId, now: this.timestamp() } }),

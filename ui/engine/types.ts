@@ -65,7 +65,11 @@ export interface AwayCount {
 export type TaskAction =
   | { type: "hydrate"; payload: AppState }
   | { type: "tick"; now: string }
-  | { type: "manualComplete"; now: string; /** The task completed; the active one when absent. */ taskId?: string }
+  | {
+      type: "manualComplete";
+      now: string;
+      /** The task completed; the active one when absent. */ taskId?: string;
+    }
   | { type: "countTime"; payload: { taskId: string; seconds: number; now: string } }
   | { type: "addTask"; payload: NewTask & { now: string } }
   | { type: "addTasks"; payload: { tasks: NewTask[]; now: string } }
@@ -80,6 +84,15 @@ export type TaskAction =
   | { type: "setAlwaysOnTop"; payload: { value: boolean } }
   | { type: "pauseTask"; payload: { taskId: string; now: string } }
   | { type: "resumeTask"; payload: { taskId: string; now: string } }
-  | { type: "giveTimeBack"; payload: { counts: AwayCount[]; statsWhenLeft: Stats; now: string } };
+  | {
+      type: "giveTimeBack";
+      payload: {
+        counts: AwayCount[];
+        statsWhenLeft: Stats;
+        now: string;
+        /** The absence whose counting goes back (ms since the epoch). */
+        away?: { fromMs: number; untilMs: number };
+      };
+    };
 
 export type TaskActionType = TaskAction["type"];

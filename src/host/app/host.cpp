@@ -11,6 +11,7 @@
 #include "log.h"
 #include "state/data_directory.h"
 #include "state/file_system.h"
+#include "sync/host_name.h"
 
 namespace quorvelle {
 namespace {
@@ -61,6 +62,10 @@ Host::Host(DataDirectory directory, const AppConfig& config)
     }
   }
   atStart_ = settings_ ? settings_->current() : Settings{};
+  if (directory_.path && directory_.lock) {
+    sync_.emplace(posix_file_system(), directory_.path.value(), settings_ ? &*settings_ : nullptr,
+                  host_name());
+  }
 
   commands_.store = store_ ? Result<StateStore*>(&*store_) : directory_.path.failure();
   commands_.emit = [this](std::string_view event, const Json& payload) { emit(event, payload); };
@@ -80,6 +85,18 @@ Host::Host(DataDirectory directory, const AppConfig& config)
   commands_.tickPace = &tickPace_;
   commands_.readyForSleep = [this] { shell_->ready_for_sleep(); };
   commands_.setTrayIcon = [this](bool enabled) { shell_->set_tray_icon(enabled); };
+  commands_.sync = sync_ ? &*sync_ : nullptr;
+  commands_.watchSyncFolder = [this](const std::string& folder) { watch_sync_folder(folder); };
+}
+
+void Host::watch_sync_folder(const std::string& folder) {
+  if (!sync_) return;
+  std::lock_guard lock(watchMutex_);
+  if (folder == watchedFolder_) return;
+  watchedFolder_ = folder;
+  shell_->watch_folder(folder, [this] { emit(kSyncFolderChangedEvent, Json()); });
+  // The page reads the new folder at once, as after any change in it.
+  emit(kSyncFolderChangedEvent, Json());
 }
 
 int Host::run() {
@@ -120,6 +137,7 @@ void Host::started(shell::Shell& shell) {
   const std::optional<WindowPlacement> placement =
       atStart_.openWhereLastClosed ? atStart_.lastPlacement : std::nullopt;
   run_startup_hook(shell, async_pool().get_executor(), placement, &timeAway_, &tickPace_);
+  watch_sync_folder(atStart_.syncFolder);
 }
 
 void Host::page_call(shell::CallKind kind, const std::string& name, std::string args_json,

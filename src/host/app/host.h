@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "host/command_line/page_command_lines.h"
 #include "host/page_calls/page_commands.h"
 #include "host/panel/panel_status.h"
+#include "host/sync/sync_service.h"
 #include "host/time/time_away.h"
 #include "result.h"
 #include "settings/settings_store.h"
@@ -66,6 +68,8 @@ class Host final : public shell::Delegate {
  private:
   void emit(std::string_view event, const Json& payload);
   void present_main_window();
+  // Watches the folder the settings name, if it isn't watched already.
+  void watch_sync_folder(const std::string& folder);
 
   DataDirectory directory_;
   const AppConfig& config_;
@@ -73,6 +77,9 @@ class Host final : public shell::Delegate {
   std::optional<StateStore> store_;
   std::optional<HistoryLog> history_;
   std::optional<SettingsStore> settings_;
+  std::optional<SyncService> sync_;
+  std::string watchedFolder_;
+  std::mutex watchMutex_;
   // The settings as they were at start: where the window opens, the tray.
   Settings atStart_;
   AddTimeOffer addTimeOffer_;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -142,6 +143,7 @@ Result<std::string> save_settings(CommandContext& context, const CommandCall& ca
   if (!saved) return prefixed("", saved.failure());
   const Settings now = context.settings->current();
   if (context.setTrayIcon) context.setTrayIcon(now.showTrayIcon);
+  if (context.watchSyncFolder) context.watchSyncFolder(now.syncFolder);
   return settings_switches(now).dump();
 }
 
@@ -322,6 +324,42 @@ Result<std::string> pace_ticks(CommandContext& context, const CommandCall& call,
   return Json().dump();
 }
 
+// {known: {path: size}}: what the page needs to merge (see SyncService::read).
+Result<std::string> read_sync(CommandContext& context, const CommandCall& call, shell::Window&) {
+  Result<CallArguments> arguments = call.arguments();
+  if (!arguments) return arguments.failure();
+  Result<const Json*> known = arguments.value().required("known");
+  if (!known) return known.failure();
+  if (!known.value()->is_object()) return call.refuse("known", "expected an object");
+  std::map<std::string, std::uintmax_t> sizes;
+  for (const auto& [path, size] : known.value()->items()) {
+    if (!size.is_number_unsigned()) return call.refuse("known", path + ": expected a size");
+    sizes[path] = size.get<std::uintmax_t>();
+  }
+  if (context.sync == nullptr) return Failure{"Failed to sync: no data directory", ""};
+  Result<Json> reading = context.sync->read(sizes);
+  if (!reading) return prefixed("Failed to sync: ", reading.failure());
+  return reading.value().dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// {lines: [record, ...]}: this device's new records, into its log and the folder.
+Result<std::string> append_sync(CommandContext& context, const CommandCall& call, shell::Window&) {
+  Result<CallArguments> arguments = call.arguments();
+  if (!arguments) return arguments.failure();
+  Result<const Json*> lines = arguments.value().required("lines");
+  if (!lines) return lines.failure();
+  if (!lines.value()->is_array()) return call.refuse("lines", "expected a list of records");
+  std::vector<std::string> records;
+  for (const Json& line : *lines.value()) {
+    if (!line.is_string()) return call.refuse("lines", "expected a list of records");
+    records.push_back(line.get<std::string>());
+  }
+  if (context.sync == nullptr) return Failure{"Failed to sync: no data directory", ""};
+  Result<Json> appended = context.sync->append(records);
+  if (!appended) return prefixed("Failed to sync: ", appended.failure());
+  return appended.value().dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 struct Command {
   std::string_view name;
   CommandBody body;
@@ -366,6 +404,8 @@ constexpr std::array kCommands{
     command("current_away", current_away),
     command("ready_for_sleep", ready_for_sleep),
     command("desktop_languages", desktop_languages_command),
+    command("read_sync", read_sync),
+    command("append_sync", append_sync),
 };
 
 // Every command of the contract has a body here, and nothing else does.

@@ -13,6 +13,7 @@
 #include "host/alerts/alerts.h"
 #include "host/command_line/page_command_lines.h"
 #include "host/panel/panel_status.h"
+#include "host/sync/sync_service.h"
 #include "host/time/tick_pace.h"
 #include "host/time/time_away.h"
 #include "i18n/translations.h"
@@ -56,6 +57,10 @@ struct CommandContext {
   std::function<void()> readyForSleep = {};
   // Shows or takes away the tray icon, as the settings now say.
   std::function<void(bool enabled)> setTrayIcon = {};
+  // This device's log and the sync folder.
+  SyncService* sync = nullptr;
+  // Watches the folder the settings now name ("": none).
+  std::function<void(const std::string& folder)> watchSyncFolder = {};
 };
 
 inline constexpr const char* kViewRestartedNotice =

@@ -24,6 +24,7 @@
 #include "shell/display_choice.h"
 #include "shell/gtk/automation.h"
 #include "shell/gtk/display.h"
+#include "shell/gtk/folder_watch.h"
 #include "shell/gtk/forwarded_command_line.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/main_window.h"
@@ -149,6 +150,12 @@ class GtkShell final : public Shell {
   void ready_for_sleep() override {
     (void)run_on_main([this] {
       if (away_) away_->ready_for_sleep();
+    });
+  }
+
+  void watch_folder(const std::string& folder, std::function<void()> changed) override {
+    (void)run_on_main([this, folder, changed = std::move(changed)]() mutable {
+      folder_watch_.watch(folder, std::move(changed));
     });
   }
 
@@ -349,6 +356,7 @@ class GtkShell final : public Shell {
   std::unique_ptr<bus::StatusService> status_;
   std::unique_ptr<bus::CommandLineService> command_lines_;
   std::unique_ptr<bus::TrayIcon> tray_;
+  FolderWatch folder_watch_;
   bool following_ = false;
   std::atomic<int> exit_code_{0};
 };

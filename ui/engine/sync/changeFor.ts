@@ -13,15 +13,9 @@ function taskIn(state: AppState, taskId: string): Task | undefined {
 
 /**
  * The change `action` is to the other devices, given the state before it
- * and what it did; null for what isn't synced or did nothing. A give-back
- * needs the absence it gives back (`away`).
+ * and what it did; null for what isn't synced or did nothing.
  */
-export function changeFor(
-  action: TaskAction,
-  before: AppState,
-  outcome: ChangeOutcome,
-  away?: { fromMs: number; untilMs: number },
-): SyncChange | null {
+export function changeFor(action: TaskAction, before: AppState, outcome: ChangeOutcome): SyncChange | null {
   switch (action.type) {
     case "addTask":
     case "addTasks": {
@@ -64,7 +58,10 @@ export function changeFor(
       const counts = outcome.givenBack
         .filter((given) => given.seconds > 0)
         .map((given) => ({ taskId: given.task.id, seconds: clampTaskSeconds(given.seconds) }));
-      return away && counts.length > 0 ? { type: "giveTimeBack", counts, ...away } : null;
+      const away = action.payload.away;
+      return away && away.untilMs > away.fromMs && counts.length > 0
+        ? { type: "giveTimeBack", counts, ...away }
+        : null;
     }
     default:
       return null;

@@ -59,8 +59,8 @@ class SimulatedDevice {
     const action = this.pick(atMs, nextId);
     if (!action) return;
     const wall = atMs + this.clockOffsetMs;
-    const applied = applyAction(this.state, action.action);
-    const change = changeFor(action.action, this.state, applied.outcome, action.away);
+    const applied = applyAction(this.state, action);
+    const change = changeFor(action, this.state, applied.outcome);
     if (change) this.own.push(this.writer.change(change, wall));
     this.settle(atMs);
   }
@@ -80,10 +80,7 @@ class SimulatedDevice {
     this.run = counts ? { taskId: active.id, fromMs: wall } : null;
   }
 
-  private pick(
-    atMs: number,
-    nextId: () => string,
-  ): { action: TaskAction; away?: { fromMs: number; untilMs: number } } | null {
+  private pick(atMs: number, nextId: () => string): TaskAction | null {
     const now = pageTimestamp(atMs + this.clockOffsetMs);
     const tasks = this.state.tasks;
     const any = tasks[Math.floor(this.random() * tasks.length)];
@@ -91,38 +88,38 @@ class SimulatedDevice {
     if (roll < 0.3 || !any) {
       const seconds = this.random() < 0.2 ? undefined : 5 + Math.floor(this.random() * 120);
       return {
-        action: {
-          type: "addTask",
-          payload: { id: nextId(), title: `T${Math.floor(this.random() * 1e6)}`, seconds, now },
-        },
+        type: "addTask",
+        payload: { id: nextId(), title: `T${Math.floor(this.random() * 1e6)}`, seconds, now },
       };
     }
-    if (roll < 0.42) return { action: { type: "manualComplete", now } };
-    if (roll < 0.52) return { action: { type: "addTime", payload: { taskId: any.id, seconds: 30, now } } };
+    if (roll < 0.42) return { type: "manualComplete", now };
+    if (roll < 0.52) return { type: "addTime", payload: { taskId: any.id, seconds: 30, now } };
     if (roll < 0.64) {
       const title = this.random() < 0.5 ? `E${Math.floor(this.random() * 1e6)}` : any.title;
       const seconds = this.random() < 0.5 ? 10 + Math.floor(this.random() * 200) : any.timeAssignedSeconds;
-      return { action: { type: "updateTask", payload: { taskId: any.id, title, seconds, now } } };
+      return { type: "updateTask", payload: { taskId: any.id, title, seconds, now } };
     }
-    if (roll < 0.72) return { action: { type: "deleteTasks", payload: { taskIds: [any.id], now } } };
+    if (roll < 0.72) return { type: "deleteTasks", payload: { taskIds: [any.id], now } };
     if (roll < 0.8) {
       const ids = tasks.map((task) => task.id).sort(() => this.random() - 0.5);
-      return { action: { type: "reorderTasks", payload: { orderedTaskIds: ids, now } } };
+      return { type: "reorderTasks", payload: { orderedTaskIds: ids, now } };
     }
     if (roll < 0.9) {
       const type = any.isPaused ? "resumeTask" : "pauseTask";
-      return { action: { type, payload: { taskId: any.id, now } } };
+      return { type, payload: { taskId: any.id, now } };
     }
     const last = this.lastRun;
     if (!last) return null;
     const seconds = Math.floor((last.untilMs - last.fromMs) / 1000);
     if (seconds < 1) return null;
     return {
-      action: {
-        type: "giveTimeBack",
-        payload: { counts: [{ taskId: last.taskId, seconds }], statsWhenLeft: this.state.stats, now },
+      type: "giveTimeBack",
+      payload: {
+        counts: [{ taskId: last.taskId, seconds }],
+        statsWhenLeft: this.state.stats,
+        now,
+        away: { fromMs: last.fromMs, untilMs: last.untilMs },
       },
-      away: { fromMs: last.fromMs, untilMs: last.untilMs },
     };
   }
 }

@@ -1,0 +1,108 @@
+#include "host/sync/sync_service.h"
+
+#include "log.h"
+#include "sync/sync_folder.h"
+
+namespace quorvelle {
+namespace {
+
+Json file_json(const std::string& path, std::uintmax_t size, const std::string& text) {
+  return Json{{"path", path}, {"size", size}, {"text", text}};
+}
+
+}  // namespace
+
+SyncService::SyncService(FileSystem& files, std::filesystem::path state_directory,
+                         SettingsStore* settings, std::string host_name)
+    : files_(files),
+      directory_(std::move(state_directory)),
+      settings_(settings),
+      hostName_(std::move(host_name)) {}
+
+Result<DeviceIdentity> SyncService::device() {
+  if (!identity_) {
+    Result<DeviceIdentity> made = load_or_make_device(files_, directory_, hostName_);
+    if (!made) return made.failure();
+    identity_ = made.value();
+  }
+  return *identity_;
+}
+
+std::string SyncService::folder() const {
+  return settings_ == nullptr ? std::string() : settings_->current().syncFolder;
+}
+
+Result<OwnLog*> SyncService::own_log() {
+  Result<DeviceIdentity> identity = device();
+  if (!identity) return identity.failure();
+  if (!log_) log_.emplace(files_, directory_, identity.value().id);
+  return &*log_;
+}
+
+std::string SyncService::mirror(const DeviceIdentity& identity) {
+  const std::string at = folder();
+  if (at.empty()) return "";
+  Result<OwnLog*> log = own_log();
+  if (!log) return log.failure().text;
+  Status mirrored = mirror_own_log(files_, *log.value(), at, identity);
+  std::string problem = mirrored ? "" : at + ": " + prefixed("", mirrored.failure()).text;
+  if (problem != lastProblem_ && !problem.empty())
+    log_error("The sync folder can't be used: " + problem);
+  lastProblem_ = problem;
+  return problem;
+}
+
+Result<Json> SyncService::read(const std::map<std::string, std::uintmax_t>& known) {
+  Result<DeviceIdentity> identity = device();
+  if (!identity) return identity.failure();
+  Result<OwnLog*> log = own_log();
+  if (!log) return log.failure();
+  const std::string at = folder();
+  Json reading{{"device", {{"id", identity.value().id}, {"name", identity.value().name}}},
+               {"folder", at},
+               {"problem", nullptr},
+               {"own", Json::array()},
+               {"files", Json::array()},
+               {"present", Json::array()},
+               {"damaged", Json::array()}};
+  Result<std::vector<LogFile>> own = log.value()->files();
+  if (!own) return own.failure();
+  for (const LogFile& file : own.value()) {
+    const std::string path = "own/" + file.name;
+    reading["present"].push_back(path);
+    if (const auto had = known.find(path); had != known.end() && had->second == file.size) continue;
+    Result<std::string> text =
+        files_.read_file(log.value()->directory() / file.name, kMaxStateFileBytes);
+    if (!text) return Failure{"Failed to read this device's log", text.failure().text};
+    reading["own"].push_back(file_json(path, text.value().size(), text.value()));
+  }
+  if (at.empty()) return reading;
+  if (std::string problem = mirror(identity.value()); !problem.empty()) {
+    reading["problem"] = problem;
+    return reading;
+  }
+  Result<FolderReading> folder_reading = read_sync_folder(files_, at, identity.value().id, known);
+  if (!folder_reading) {
+    reading["problem"] = at + ": " + prefixed("", folder_reading.failure()).text;
+    return reading;
+  }
+  for (const FolderFile& file : folder_reading.value().changed)
+    reading["files"].push_back(file_json(file.path, file.size, file.text));
+  for (const std::string& path : folder_reading.value().present) reading["present"].push_back(path);
+  for (const std::string& damaged : folder_reading.value().damaged)
+    reading["damaged"].push_back(damaged);
+  return reading;
+}
+
+Result<Json> SyncService::append(const std::vector<std::string>& lines) {
+  Result<DeviceIdentity> identity = device();
+  if (!identity) return identity.failure();
+  Result<OwnLog*> log = own_log();
+  if (!log) return log.failure();
+  if (Status appended = log.value()->append(lines); !appended) return appended.failure();
+  const std::string problem = mirror(identity.value());
+  return Json{{"mirrored", problem.empty() && !folder().empty()},
+              {"problem", problem.empty() ? Json(nullptr) : Json(problem)}};
+}
+
+}  // namespace quorvelle

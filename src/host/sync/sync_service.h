@@ -1,0 +1,62 @@
+// The host's side of sync: it carries records between the page and the
+// files (this device's own log in the data directory, the sync folder the
+// settings name) and never reads what they say beyond checking them; the
+// page merges them. Calls come one at a time, on the state queue.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "result.h"
+#include "settings/settings_store.h"
+#include "state/file_system.h"
+#include "state/strict_json.h"
+#include "sync/device_identity.h"
+#include "sync/own_log.h"
+
+namespace quorvelle {
+
+class SyncService {
+ public:
+  SyncService(FileSystem& files, std::filesystem::path state_directory, SettingsStore* settings,
+              std::string host_name);
+
+  // This device, made on first use.
+  Result<DeviceIdentity> device();
+
+  // What the page needs to merge: {device: {id, name}, folder, problem,
+  // own: [{path, size, text}], files: [...], present: [paths], damaged:
+  // [reasons]}. Only files whose size differs from `known` (path to size)
+  // come with their text. This device's log is brought into the folder
+  // first, so a folder that was away catches up. A folder that can't be
+  // read is a `problem`, not a failure: the page works on without it.
+  Result<Json> read(const std::map<std::string, std::uintmax_t>& known);
+
+  // Appends the page's records to this device's log, flushed, then copies
+  // them into the folder: {mirrored, problem}. Fails only when the log
+  // itself can't be written.
+  Result<Json> append(const std::vector<std::string>& lines);
+
+  // The folder the settings name now; "" when sync is off.
+  std::string folder() const;
+
+ private:
+  Result<OwnLog*> own_log();
+  // Copies this device's log into the folder; why it couldn't, or "".
+  std::string mirror(const DeviceIdentity& identity);
+
+  FileSystem& files_;
+  std::filesystem::path directory_;
+  SettingsStore* settings_;
+  std::string hostName_;
+  std::optional<DeviceIdentity> identity_;
+  std::optional<OwnLog> log_;
+  // The folder problem last said on stderr: each is said once.
+  std::string lastProblem_;
+};
+
+}  // namespace quorvelle

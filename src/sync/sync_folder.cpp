@@ -1,0 +1,149 @@
+#include "sync/sync_folder.h"
+
+#include <algorithm>
+
+#include "contract.h"
+#include "state/durable_write.h"
+#include "state/strict_json.h"
+
+namespace quorvelle {
+namespace {
+
+constexpr std::size_t kMostNameLength = 200;
+constexpr std::size_t kMostFilesPerDevice = 1000;
+constexpr std::size_t kMostDevices = 100;
+constexpr std::size_t kMostNameFileBytes = 4096;
+
+// A name the folder may hold for us: letters, digits, ".", "-" and "_",
+// never hidden (a sync engine's temporary files are) and never "..".
+bool is_folder_name(std::string_view name) {
+  return !name.empty() && name.size() <= kMostNameLength && name.front() != '.' &&
+         std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '.' || c == '-' || c == '_';
+         });
+}
+
+std::filesystem::path own_directory(const std::filesystem::path& folder, std::string_view device) {
+  return folder / "devices" / std::string(device);
+}
+
+Status mirror_file(FileSystem& files, const std::filesystem::path& local,
+                   const std::filesystem::path& copy, std::uintmax_t local_size,
+                   std::uintmax_t copy_size) {
+  Result<std::string> text = files.read_file(local, kMaxStateFileBytes);
+  if (!text) return text.failure();
+  if (copy_size < local_size) {
+    Result<std::string> theirs = files.read_file(copy, kMaxStateFileBytes);
+    // Whole lines that are the start of ours: only the rest is sent.
+    if (theirs && text.value().starts_with(theirs.value()) &&
+        (theirs.value().empty() || theirs.value().back() == '\n')) {
+      return files.append_to_file(copy, std::string_view(text.value()).substr(copy_size));
+    }
+  }
+  return replace_file_atomically(files, copy, text.value());
+}
+
+Status mirror_name(FileSystem& files, const std::filesystem::path& directory,
+                   const std::string& name) {
+  const std::filesystem::path path = directory / "device.json";
+  const std::string text =
+      Json{{"name", name}}.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  Result<FileInfo> info = files.stat(path);
+  if (info && info.value().exists) {
+    Result<std::string> there = files.read_file(path, kMostNameFileBytes);
+    if (there && there.value() == text) return success();
+  }
+  return replace_file_atomically(files, path, text);
+}
+
+}  // namespace
+
+Status folder_reachable(FileSystem& files, const std::filesystem::path& folder) {
+  if (!folder.is_absolute()) return Failure{"not an absolute path", ""};
+  Result<std::vector<DirectoryEntry>> entries = files.list_directory(folder);
+  if (!entries) return entries.failure();
+  return success();
+}
+
+Result<FolderReading> read_sync_folder(FileSystem& files, const std::filesystem::path& folder,
+                                       std::string_view own_device,
+                                       const std::map<std::string, std::uintmax_t>& known) {
+  if (Status reachable = folder_reachable(files, folder); !reachable) return reachable.failure();
+  FolderReading reading;
+  const std::filesystem::path devices = folder / "devices";
+  Result<FileInfo> info = files.stat(devices);
+  if (!info || !info.value().exists) return reading;
+  Result<std::vector<DirectoryEntry>> listed = files.list_directory(devices);
+  if (!listed) return Failure{"devices", listed.failure().text};
+  std::size_t device_count = 0;
+  for (const DirectoryEntry& device : listed.value()) {
+    if (device.kind != DirectoryEntry::Kind::kDirectory || !is_device_id(device.name)) continue;
+    if (++device_count > kMostDevices) {
+      reading.damaged.push_back("devices: more than " + std::to_string(kMostDevices) +
+                                " devices; the rest are left out");
+      break;
+    }
+    const bool own = device.name == own_device;
+    Result<std::vector<DirectoryEntry>> entries = files.list_directory(devices / device.name);
+    if (!entries) {
+      reading.damaged.push_back("devices/" + device.name + ": " + entries.failure().text);
+      continue;
+    }
+    std::size_t file_count = 0;
+    for (const DirectoryEntry& entry : entries.value()) {
+      if (!is_folder_name(entry.name)) continue;
+      // Our own logs are read from our own copy; a conflict copy of one is not ours to know.
+      if (own && entry.name.find(".sync-conflict-") == std::string::npos) continue;
+      const std::string path = "devices/" + device.name + "/" + entry.name;
+      if (entry.kind != DirectoryEntry::Kind::kFile) {
+        reading.damaged.push_back(path + ": not a regular file");
+        continue;
+      }
+      if (++file_count > kMostFilesPerDevice) {
+        reading.damaged.push_back("devices/" + device.name + ": more than " +
+                                  std::to_string(kMostFilesPerDevice) +
+                                  " files; the rest are left out");
+        break;
+      }
+      reading.present.push_back(path);
+      const auto had = known.find(path);
+      if (had != known.end() && had->second == entry.size) continue;
+      Result<std::string> text =
+          files.read_file(devices / device.name / entry.name, kMaxStateFileBytes);
+      if (!text) {
+        reading.damaged.push_back(path + ": " + text.failure().text);
+        continue;
+      }
+      reading.changed.push_back(FolderFile{path, text.value().size(), std::move(text.value())});
+    }
+  }
+  return reading;
+}
+
+Status mirror_own_log(FileSystem& files, OwnLog& log, const std::filesystem::path& folder,
+                      const DeviceIdentity& identity) {
+  if (Status reachable = folder_reachable(files, folder); !reachable) return reachable;
+  const std::filesystem::path directory = own_directory(folder, identity.id);
+  if (Status made = create_directories_durably(files, directory); !made) return made;
+  Result<std::vector<DirectoryEntry>> there = files.list_directory(directory);
+  if (!there) return there.failure();
+  Result<std::vector<LogFile>> own = log.files();
+  if (!own) return own.failure();
+  for (const LogFile& file : own.value()) {
+    const auto copy =
+        std::find_if(there.value().begin(), there.value().end(),
+                     [&file](const DirectoryEntry& e) { return e.name == file.name; });
+    if (copy != there.value().end() && copy->kind != DirectoryEntry::Kind::kFile)
+      return Failure{"devices/" + identity.id + "/" + file.name + ": not a regular file", ""};
+    const std::uintmax_t copy_size = copy == there.value().end() ? 0 : copy->size;
+    if (copy != there.value().end() && copy_size == file.size) continue;
+    if (Status mirrored = mirror_file(files, log.directory() / file.name, directory / file.name,
+                                      file.size, copy_size);
+        !mirrored)
+      return mirrored;
+  }
+  return mirror_name(files, directory, identity.name);
+}
+
+}  // namespace quorvelle
