@@ -36,6 +36,10 @@ TEST(CommandLineParsing, EachCommandAndItsArguments) {
       {{"status"}, Verb::kStatus, {}, false},
       {{"status", "--json"}, Verb::kStatus, {}, true},
       {{"history", "--csv"}, Verb::kHistory, {}, false},
+      {{"sync", "--status"}, Verb::kSync, {}, false},
+      {{"sync", "--off"}, Verb::kSync, {""}, false},
+      {{"sync", "/tmp/"}, Verb::kSync, {"/tmp"}, false},
+      {{"sync", "/tmp/../tmp/."}, Verb::kSync, {"/tmp"}, false},
   };
   for (const Case& c : cases) {
     Result<CommandLine> parsed = parse_command_line(c.args);
@@ -117,6 +121,10 @@ TEST(CommandLineParsing, BadUsageSaysWhat) {
       {{"status", "--max-width", "20"}, "--max-width goes with --format waybar"},
       {{"--version", "x"}, "--version takes no arguments"},
       {{"history"}, "history takes --csv"},
+      {{"sync"}, "sync takes a folder, --off or --status"},
+      {{"sync", "--now"}, "sync takes a folder, --off or --status"},
+      {{"sync", "/tmp", "/home"}, "sync takes a folder, --off or --status"},
+      {{"sync", "/no/such/folder\x1b[2J"}, "sync needs a folder that exists: /no/such/folder"},
   };
   for (const auto& [args, reason] : cases) {
     Result<CommandLine> parsed = parse_command_line(args);
@@ -134,6 +142,14 @@ TEST(CommandLineParsing, OnlyTheRunningCopysCommandsGoToThePage) {
             Json({{"command", "add"}, {"lines", {"a", "b"}}}));
   EXPECT_EQ(page_request(parse_command_line({"status", "--json"}).value()),
             Json({{"command", "status"}, {"json", true}}));
+  EXPECT_EQ(page_request(parse_command_line({"sync", "--off"}).value()),
+            Json({{"command", "sync"}, {"lines", {""}}}));
+  EXPECT_EQ(page_request(parse_command_line({"sync", "--status"}).value()), Json({{"command", "sync"}}));
+  // Another process's request: a folder is absolute and plain text, or none.
+  EXPECT_TRUE(read_page_request(R"({"command":"sync","lines":["/home/u/Sync"]})"));
+  EXPECT_FALSE(read_page_request(R"({"command":"sync","lines":["Sync"]})"));
+  EXPECT_FALSE(read_page_request(R"({"command":"sync","lines":["/a","/b"]})"));
+  EXPECT_FALSE(read_page_request("{\"command\":\"sync\",\"lines\":[\"/a\\u0007\"]}"));
 }
 
 TEST(CommandLineParsing, ARequestIdGoesWithTheChangeAndIsCheckedWhenForwarded) {

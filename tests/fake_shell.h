@@ -62,6 +62,10 @@ class FakeWindow : public shell::Window {
       return recorded.failure();
     return chosen_file;
   }
+  Result<std::optional<std::string>> choose_folder(const std::string& title) override {
+    if (Status recorded = record("choose_folder " + title); !recorded) return recorded.failure();
+    return chosen_file;
+  }
 
   std::vector<std::string> calls;
   std::optional<std::string> chosen_file;

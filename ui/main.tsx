@@ -6,6 +6,7 @@ import { installBridge } from "./engine/bridge";
 import { realHost } from "./engine/host";
 import { EstimateRecord } from "./engine/estimates/estimateRecord";
 import { TaskStore } from "./engine/store";
+import { SyncSession } from "./engine/sync/syncSession";
 import { startLanguage, subscribeLanguage } from "./i18n/pageLanguage";
 import { currentLanguage } from "./i18n/translate";
 import "./theme/index.css";
@@ -21,19 +22,22 @@ if (installBridge()) installDragRegions((operation) => window.__QUORVELLE__!.win
 const store = new TaskStore();
 const alerts = new AlertWatcher(store, realHost);
 const estimates = new EstimateRecord(realHost, store);
+const sync = new SyncSession(realHost, store);
 alerts.start();
+sync.start();
 store.start();
 estimates.start();
 window.addEventListener("pagehide", () => {
   alerts.stop();
   estimates.stop();
+  sync.stop();
   store.teardown();
 });
 
 // A new language renders the view afresh: its texts are read while rendering.
 function Root() {
   const language = useSyncExternalStore(subscribeLanguage, currentLanguage);
-  return <MainView key={language} store={store} estimates={estimates} />;
+  return <MainView key={language} store={store} estimates={estimates} sync={sync} />;
 }
 
 void startLanguage(realHost).finally(() => createRoot(root).render(<Root />));

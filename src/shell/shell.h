@@ -110,6 +110,8 @@ class Window {
   // the answer; never call it on the main thread.
   virtual Result<std::optional<std::string>> choose_file_to_save(
       const std::string& title, const std::string& suggested_name) = 0;
+  // The same for a folder to use: its path, or nullopt when the user cancelled.
+  virtual Result<std::optional<std::string>> choose_folder(const std::string& title) = 0;
 };
 
 // Answers one page call: with a result as JSON text, or with a failure text

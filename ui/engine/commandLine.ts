@@ -49,6 +49,8 @@ export interface CommandTarget extends TaskAdder {
   addTime(taskId: string, seconds: number): void;
   seeSpotlight(): void;
   enterFocusMode(): void;
+  /** `quorvelle sync`: a folder, "" for off, or null for the status. */
+  sync?(folder: string | null): Promise<CommandLineAnswer>;
 }
 
 export function answerCommand(request: CommandLineRequest, target: CommandTarget): CommandLineAnswer {
@@ -142,6 +144,13 @@ export async function answerOnceSaved(
   target: CommandTarget,
   progress: (text: string) => void = () => {},
 ): Promise<CommandLineAnswer> {
+  if (request.command === "sync") {
+    if (!target.sync) return { exitCode: 1, output: t("commands.unknown", { command: request.command }) };
+    return target.sync(request.lines?.[0] ?? null).catch((error: unknown) => ({
+      exitCode: 1,
+      output: t("sync.failed", { reason: String(error) }),
+    }));
+  }
   const lines = request.lines?.length ?? 0;
   if (request.command === "add" && lines >= PROGRESS_LINES) progress(t("commands.adding", { lines }));
   const answer = answerCommand(request, target);

@@ -373,6 +373,15 @@ export function applyAction(state: AppState, action: TaskAction): AppliedAction 
     }
     case "reorderTasks":
       return only(reorderTasks(state, action.payload.orderedTaskIds, action.payload.now));
+    case "merged":
+      // What every device's records add up to (the sync folder's merge):
+      // the queue, score and counters; the pin and the save's stamp stay.
+      return only({
+        ...state,
+        tasks: normalizeTasks(action.payload.tasks),
+        score: action.payload.score,
+        stats: { ...action.payload.stats },
+      });
     case "syncMeta":
       return only({
         ...state,

@@ -65,6 +65,7 @@ export class TaskStore {
   private readonly listeners = new Set<() => void>();
   private readonly observers = new Set<ChangeObserver>();
   private readonly historyReaders = new Set<(entries: readonly HistoryEntry[]) => void>();
+  private beforeSaving: (() => Promise<void>) | null = null;
   private readonly autosave: Autosave;
   private readonly clock: TickClock;
   private readonly awayWatch: AwayWatch;
@@ -169,6 +170,21 @@ export class TaskStore {
   readHistory(reader: (entries: readonly HistoryEntry[]) => void): () => void {
     this.historyReaders.add(reader);
     return () => this.historyReaders.delete(reader);
+  }
+
+  /**
+   * `write` runs before each save and must succeed first: what has to be on
+   * disk before the state is (this device's sync records).
+   */
+  beforeSave(write: () => Promise<void>): void {
+    this.beforeSaving = write;
+  }
+
+  /** Takes the queue, score and counters every device's records add up to; saved like any change. */
+  adoptMerged(merged: Pick<AppState, "tasks" | "score" | "stats">): void {
+    if (!this.snapshot.hydrated || this.tornDown) return;
+    this.catchUp();
+    this.apply({ type: "merged", payload: merged });
   }
 
   /** Loads the stored state once; the store is usable before it settles. */
@@ -399,6 +415,7 @@ export class TaskStore {
     this.unsavedHistory = [];
     let stored: AppState;
     try {
+      await this.beforeSaving?.();
       stored = await this.host.invoke<AppState>("save_state", { state });
     } catch (error) {
       this.unsavedHistory = [...entries, ...this.unsavedHistory];

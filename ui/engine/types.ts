@@ -81,6 +81,7 @@ export type TaskAction =
   | { type: "deleteTasks"; payload: { taskIds: readonly string[]; now: string } }
   | { type: "reorderTasks"; payload: { orderedTaskIds: string[]; now: string } }
   | { type: "syncMeta"; payload: { lastSavedAt: string; appVersion: string } }
+  | { type: "merged"; payload: Pick<AppState, "tasks" | "score" | "stats"> }
   | { type: "setAlwaysOnTop"; payload: { value: boolean } }
   | { type: "pauseTask"; payload: { taskId: string; now: string } }
   | { type: "resumeTask"; payload: { taskId: string; now: string } }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -16,7 +17,7 @@ namespace {
 
 // The commands the running copy's page answers, as typed. All but add and
 // status take no arguments.
-constexpr std::array<std::pair<std::string_view, Verb>, 7> kPageCommands{{
+constexpr std::array<std::pair<std::string_view, Verb>, 8> kPageCommands{{
     {"add", Verb::kAdd},
     {"complete", Verb::kComplete},
     {"pause", Verb::kPause},
@@ -24,6 +25,7 @@ constexpr std::array<std::pair<std::string_view, Verb>, 7> kPageCommands{{
     {"spotlight", Verb::kSpotlight},
     {"focus", Verb::kFocus},
     {"status", Verb::kStatus},
+    {"sync", Verb::kSync},
 }};
 
 std::string_view page_command_name(Verb verb) {
@@ -114,6 +116,31 @@ Result<CommandLine> parse_status_options(const std::vector<std::string>& args) {
   return read;
 }
 
+// sync FOLDER (made absolute here, where the caller's directory is known),
+// --off or --status.
+Result<CommandLine> parse_sync(const std::vector<std::string>& args) {
+  CommandLine read{Verb::kSync, {}, false, false};
+  if (args.size() != 1) return Failure{tr("sync takes a folder, --off or --status"), ""};
+  const std::string& arg = args.front();
+  if (arg == "--status") return read;
+  if (arg == "--off") {
+    read.lines = {""};
+    return read;
+  }
+  if (arg.empty() || arg.front() == '-' || arg.find('\0') != std::string::npos)
+    return Failure{tr("sync takes a folder, --off or --status"), ""};
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::absolute(arg, error).lexically_normal();
+  if (error || !std::filesystem::is_directory(folder, error)) {
+    return Failure{text_format(tr("sync needs a folder that exists: %s"), printable_text(arg).c_str()),
+                   ""};
+  }
+  std::string path = folder.string();
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  read.lines = {path};
+  return read;
+}
+
 constexpr std::size_t kMaxRequestId = 64;
 
 // A leading --request-id ID (or --request-id=ID) taken off `args` into
@@ -174,6 +201,7 @@ Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
     return Failure{tr("history takes --csv"), ""};
   }
   if (first == "status") return parse_status_options(rest);
+  if (first == "sync") return parse_sync(rest);
   if (command.verb != Verb::kStart) {
     if (!rest.empty()) {
       return Failure{changes_tasks(command.verb)
@@ -206,6 +234,11 @@ std::string usage_text() {
       "                   waybar prints a waybar module's JSON, its text cut to\n"
       "                   --max-width N characters\n"
       "\n"
+      "  sync FOLDER      keep the tasks in step with your other machines through\n"
+      "                   FOLDER, which Syncthing or another sync tool shares\n"
+      "  sync --off       stop; the tasks stay on this machine\n"
+      "  sync --status    say which folder, and the other machines' last change\n"
+      "\n"
       "  history --csv    print the history of finished tasks as CSV (needs no\n"
       "                   running Quorvelle)\n"
       "\n"
@@ -224,6 +257,7 @@ bool is_page_command(Verb verb) { return !page_command_name(verb).empty(); }
 Json page_request(const CommandLine& command) {
   Json request{{"command", page_command_name(command.verb)}};
   if (command.verb == Verb::kAdd) request["lines"] = command.lines;
+  if (command.verb == Verb::kSync && !command.lines.empty()) request["lines"] = command.lines;
   if (command.verb == Verb::kStatus) request["json"] = command.json;
   if (!command.requestId.empty()) request["requestId"] = command.requestId;
   return request;
@@ -249,6 +283,12 @@ Result<Json> read_page_request(std::string_view text) {
       read.lines = value.get<std::vector<std::string>>();
       // Another process's lines: held to the same rule as our own client's.
       for (std::string& line : read.lines) line = title_text(line);
+    } else if (key == "lines" && verb == Verb::kSync && value.is_array() && value.size() == 1 &&
+               value.front().is_string() &&
+               (value.front().get<std::string>().empty() ||
+                value.front().get<std::string>().front() == '/') &&
+               title_text(value.front().get<std::string>()) == value.front().get<std::string>()) {
+      read.lines = value.get<std::vector<std::string>>();
     } else if (key == "json" && verb == Verb::kStatus && value.is_boolean()) {
       read.json = value.get<bool>();
     } else if (key == "requestId" && changes_tasks(verb) && value.is_string() &&

@@ -4,6 +4,7 @@
 //   quorvelle complete|pause|resume [--request-id ID]
 //   quorvelle spotlight|focus
 //   quorvelle status [--json | --format text|json|waybar] [--follow] [--max-width N]
+//   quorvelle sync FOLDER|--off|--status   sync through a folder, stop, or say how it goes
 //   quorvelle history --csv       print the history log as CSV
 //   quorvelle --help | --version
 #pragma once
@@ -28,6 +29,7 @@ enum class Verb {
   kSpotlight,
   kFocus,
   kStatus,
+  kSync,
   kHistory,
   kHelp,
   kVersion
@@ -39,7 +41,8 @@ enum class StatusFormat { kText, kJson, kWaybar };
 
 struct CommandLine {
   Verb verb = Verb::kStart;
-  // add: the task lines, "-" where standard input's lines go.
+  // add: the task lines, "-" where standard input's lines go. sync: the
+  // folder (absolute), "" for --off, or nothing for --status.
   std::vector<std::string> lines;
   // status: the answer as a JSON object.
   bool json = false;

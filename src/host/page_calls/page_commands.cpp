@@ -324,6 +324,16 @@ Result<std::string> pace_ticks(CommandContext& context, const CommandCall& call,
   return Json().dump();
 }
 
+// The desktop's folder chooser over the window: the folder's path, or null
+// when the user cancelled. The settings keep it once the page saves them.
+Result<std::string> choose_sync_folder(CommandContext&, const CommandCall&,
+                                       shell::Window& window) {
+  Result<std::optional<std::string>> chosen = window.choose_folder(tr("Choose the sync folder"));
+  if (!chosen) return chosen.failure();
+  if (!chosen.value()) return std::string("null");
+  return Json(*chosen.value()).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 // {known: {path: size}}: what the page needs to merge (see SyncService::read).
 Result<std::string> read_sync(CommandContext& context, const CommandCall& call, shell::Window&) {
   Result<CallArguments> arguments = call.arguments();
@@ -404,6 +414,7 @@ constexpr std::array kCommands{
     command("current_away", current_away),
     command("ready_for_sleep", ready_for_sleep),
     command("desktop_languages", desktop_languages_command),
+    command("choose_sync_folder", choose_sync_folder),
     command("read_sync", read_sync),
     command("append_sync", append_sync),
 };

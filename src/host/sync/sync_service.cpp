@@ -1,10 +1,20 @@
 #include "host/sync/sync_service.h"
 
+#include <cstdlib>
+
 #include "log.h"
 #include "sync/sync_folder.h"
 
 namespace quorvelle {
 namespace {
+
+// "~/Sync/Quorvelle" for a folder in the home directory.
+std::string shown_folder(const std::string& folder) {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0' || folder.empty()) return folder;
+  const std::string prefix = std::string(home) + "/";
+  return folder.starts_with(prefix) ? "~/" + folder.substr(prefix.size()) : folder;
+}
 
 Json file_json(const std::string& path, std::uintmax_t size, const std::string& text) {
   return Json{{"path", path}, {"size", size}, {"text", text}};
@@ -60,6 +70,7 @@ Result<Json> SyncService::read(const std::map<std::string, std::uintmax_t>& know
   const std::string at = folder();
   Json reading{{"device", {{"id", identity.value().id}, {"name", identity.value().name}}},
                {"folder", at},
+               {"folderShown", shown_folder(at)},
                {"problem", nullptr},
                {"own", Json::array()},
                {"files", Json::array()},

@@ -333,6 +333,22 @@ Result<std::optional<std::string>> MainWindow::choose_file_to_save(
   return chosen;
 }
 
+Result<std::optional<std::string>> MainWindow::choose_folder(const std::string& title) {
+  std::optional<std::string> chosen;
+  Status asked = run_on_main_and_wait([this, &title, &chosen] {
+    g_autoptr(GtkFileChooserNative) dialog = gtk_file_chooser_native_new(
+        title.c_str(), window_, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_create_folders(chooser, TRUE);
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+      g_autofree gchar* path = gtk_file_chooser_get_filename(chooser);
+      if (path != nullptr) chosen = path;
+    }
+  });
+  if (!asked) return asked.failure();
+  return chosen;
+}
+
 Status MainWindow::present() {
   return run_on_main([this] {
     gtk_widget_show(GTK_WIDGET(window_));

@@ -64,6 +64,7 @@ class MainWindow final : public Window, private ResizableWindow {
   Status present() override;
   Result<std::optional<std::string>> choose_file_to_save(
       const std::string& title, const std::string& suggested_name) override;
+  Result<std::optional<std::string>> choose_folder(const std::string& title) override;
 
  private:
   // Main thread only.

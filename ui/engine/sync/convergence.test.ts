@@ -195,7 +195,7 @@ describe("three devices, whatever the sync engine delivers", () => {
       }
       const endMs = atMs + 10_000;
       const logs = devices.map((device) => device.log);
-      const finals = devices.map((device) => {
+      const finals = devices.map(() => {
         const shuffled = [...logs, logs[0]!.slice(0, logs[0]!.length / 2)].sort(() => random() - 0.5);
         const records = mergeRecords(shuffled.map((text) => readDeviceLog(text).records));
         return { records, state: replay(empty(), records, endMs).state };

@@ -34,6 +34,12 @@ export class DeviceWriter {
     return this.record("counted", { ...time }, nowMs);
   }
 
+  /** Time counted and not yet written, as the next record would say it; nothing is used up. */
+  draftCounted(time: CountedTime, nowMs: number): DeviceRecord {
+    const stamp = nextStamp(this.lastStamp, nowMs, this.device);
+    return { device: this.device, seq: this.lastSeq + 1, stamp, kind: "counted", body: { ...time } };
+  }
+
   private record(kind: DeviceRecord["kind"], body: Record<string, unknown>, nowMs: number): DeviceRecord {
     this.lastStamp = nextStamp(this.lastStamp, nowMs, this.device);
     this.lastSeq += 1;

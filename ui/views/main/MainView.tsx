@@ -13,6 +13,7 @@ import { importTasksFromFile } from "../../engine/importText";
 import type { EstimateRecord } from "../../engine/estimates/estimateRecord";
 import { forecastText } from "../../engine/estimates/forecastText";
 import type { TaskStore } from "../../engine/store";
+import type { SyncSession } from "../../engine/sync/syncSession";
 import { clockText } from "../../engine/taskTime";
 import type { Task } from "../../engine/types";
 import { TitleBar } from "../chrome/TitleBar";
@@ -68,10 +69,12 @@ export interface MainViewProps {
   host?: HostBridge;
   /** The user's record: the editor's hint and the queue's forecast. */
   estimates?: EstimateRecord;
+  /** The queue kept in step with the user's other machines. */
+  sync?: SyncSession;
 }
 
 /** The main view; it reaches the host through `store`, `estimates` and `host` alone. */
-export function MainView({ store, host = realHost, estimates }: MainViewProps) {
+export function MainView({ store, host = realHost, estimates, sync }: MainViewProps) {
   const spotlightWindow = useMemo(() => spotlightWindowOf(host), [host]);
   // Drawn only while someone can see it; the store counts on regardless.
   const subscribe = useMemo(() => whileSeen(store), [store]);
@@ -116,7 +119,7 @@ export function MainView({ store, host = realHost, estimates }: MainViewProps) {
 
   useStatusFeed(store, hydrated, host, estimates);
   useRestPace(store, hydrated);
-  useCommandLine(storeCommandTarget(store, spotlight, estimates), hydrated, loadFailure, host);
+  useCommandLine(storeCommandTarget(store, spotlight, estimates, sync), hydrated, loadFailure, host);
 
   const deleteSelection = useCallback(() => {
     const plan = planSelectionDeletion(selection.selectedTaskIds, activeTaskId);
@@ -128,6 +131,12 @@ export function MainView({ store, host = realHost, estimates }: MainViewProps) {
     }
   }, [selection.selectedTaskIds, activeTaskId, store, tasks]);
   useDeleteKey(takesInput(dialog), selection.selectedTaskIds.length, deleteSelection);
+
+  // The task in front of the user, finished on another machine.
+  useEffect(
+    () => sync?.onNotice((notice) => showToast(t("sync.completedOn", { device: notice.device }))),
+    [sync, showToast],
+  );
 
   // A page loaded again after its web process ended says so, once.
   useEffect(() => {
@@ -351,6 +360,7 @@ export function MainView({ store, host = realHost, estimates }: MainViewProps) {
         onCloseHistory={onCloseHistory}
         host={host}
         estimates={estimates}
+        sync={sync}
       />
       <Toast message={toastMessage} />
       <div className="visually-hidden" role="status" aria-live="assertive">

@@ -18,6 +18,7 @@ import { SettingsDialog } from "../settings/SettingsDialog";
 import { DeleteConfirmDialog } from "../tasks/DeleteConfirmDialog";
 import type { DialogAction, DialogState, PendingEdit } from "./dialogState";
 import type { EstimateRecord } from "../../engine/estimates/estimateRecord";
+import type { SyncSession } from "../../engine/sync/syncSession";
 import { useEstimateHints } from "../dialogs/useEstimateHints";
 
 export interface TaskDialogsProps {
@@ -38,6 +39,7 @@ export interface TaskDialogsProps {
   host: HostBridge;
   /** The user's record, for the editor's hint. */
   estimates?: EstimateRecord;
+  sync?: SyncSession;
 }
 
 export function TaskDialogs({
@@ -55,6 +57,7 @@ export function TaskDialogs({
   onCloseHistory,
   host,
   estimates,
+  sync,
 }: TaskDialogsProps) {
   const close = () => dispatchDialog({ type: "close" });
   const editor = dialog.kind === "editor" ? dialog : null;
@@ -128,7 +131,7 @@ export function TaskDialogs({
           onConfirm={() => confirmDelete(dialog.taskIds)}
         />
       )}
-      <SettingsDialog open={settingsOpen} onClose={onCloseSettings} host={host} />
+      <SettingsDialog open={settingsOpen} onClose={onCloseSettings} host={host} sync={sync} />
       <HistoryView open={historyOpen} onClose={onCloseHistory} host={host} />
     </>
   );

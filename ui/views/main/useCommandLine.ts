@@ -10,6 +10,7 @@ import {
 import { type HostBridge, realHost } from "../../engine/host";
 import type { EstimateRecord } from "../../engine/estimates/estimateRecord";
 import type { TaskStore } from "../../engine/store";
+import type { SyncSession } from "../../engine/sync/syncSession";
 import { t } from "../../i18n/translate";
 import { logFailure } from "../../engine/failures";
 
@@ -57,6 +58,7 @@ export function storeCommandTarget(
   store: TaskStore,
   spotlight: { seeSpotlight(): void; enterFocusMode(): Promise<void> | void },
   estimates?: EstimateRecord,
+  sync?: SyncSession,
 ): CommandTarget {
   return {
     get state() {
@@ -77,5 +79,6 @@ export function storeCommandTarget(
     addTime: (id, seconds) => store.addTime(id, seconds),
     seeSpotlight: () => spotlight.seeSpotlight(),
     enterFocusMode: () => void spotlight.enterFocusMode(),
+    sync: sync && ((folder) => sync.command(folder)),
   };
 }

@@ -5,7 +5,9 @@ import { DEFAULT_SETTINGS, type Settings, loadSettings, saveSettings } from "../
 import { LANGUAGES } from "../../i18n/languages";
 import { changeLanguage, desktopLanguage } from "../../i18n/pageLanguage";
 import { type MessageId, t } from "../../i18n/translate";
+import type { SyncSession } from "../../engine/sync/syncSession";
 import { ModalDialog } from "../shared/ModalDialog";
+import { SyncSetting } from "./SyncSetting";
 import "../dialogs/Dialog.css";
 import "../dialogs/SmallDialogs.css";
 import "./SettingsDialog.css";
@@ -118,10 +120,11 @@ export interface SettingsDialogProps {
   open: boolean;
   onClose: () => void;
   host?: HostBridge;
+  sync?: SyncSession;
 }
 
 /** The settings panel: each setting is saved the moment it changes. */
-export function SettingsDialog({ open, onClose, host = realHost }: SettingsDialogProps) {
+export function SettingsDialog({ open, onClose, host = realHost, sync }: SettingsDialogProps) {
   const [settings, setSettings] = useState<Settings | null>(null);
   const [problem, setProblem] = useState<string | null>(null);
 
@@ -190,6 +193,7 @@ export function SettingsDialog({ open, onClose, host = realHost }: SettingsDialo
       </div>
       <AwaySettings settings={settings} onChange={change} />
       <LanguageSetting settings={settings} onChange={change} />
+      <SyncSetting settings={settings} onChange={change} host={host} sync={sync} />
       {problem !== null && (
         <p className="settings__problem text-12" role="alert">
           {problem}

@@ -1,0 +1,107 @@
+// Every record this device has read, by the file it came in: this device's
+// own log and the folder's files, each read again only when its size
+// changed. A file gone from the folder takes its records with it (its
+// device compacted them into a snapshot, or the user took it away).
+import { type DeviceRecord, readDeviceLog } from "./deviceLog";
+import { folderFile } from "./folderNames";
+import { titleText } from "../titleText";
+
+/** One file as the host read it. */
+export interface ReadFile {
+  path: string;
+  size: number;
+  text: string;
+}
+
+interface Held {
+  size: number;
+  records: DeviceRecord[];
+}
+
+export class FolderRecords {
+  private readonly files = new Map<string, Held>();
+  private readonly names = new Map<string, string>();
+  /** "devices/…/log-1.jsonl: line 3: not JSON", said once a file. */
+  readonly damaged: string[] = [];
+  private readonly told = new Set<string>();
+
+  /** The sizes known, for the host to send only what changed. */
+  get known(): Record<string, number> {
+    return Object.fromEntries([...this.files].map(([path, held]) => [path, held.size]));
+  }
+
+  /**
+   * Takes what the host read; `own` are this device's log files. Returns
+   * the records not held before, and the damage newly found.
+   */
+  take(
+    own: readonly ReadFile[],
+    files: readonly ReadFile[],
+    present: readonly string[],
+    ownDevice: string,
+  ): {
+    fresh: DeviceRecord[];
+    damage: string[];
+  } {
+    const there = new Set(present);
+    for (const path of [...this.files.keys()]) if (!there.has(path)) this.files.delete(path);
+    const fresh: DeviceRecord[] = [];
+    const damage: string[] = [];
+    const hold = (file: ReadFile, device: string | null) => {
+      const before = new Set(this.files.get(file.path)?.records.map(recordId));
+      const reading = readDeviceLog(file.text, device);
+      this.files.set(file.path, { size: file.size, records: reading.records });
+      for (const record of reading.records) if (!before.has(recordId(record))) fresh.push(record);
+      for (const reason of reading.refused) this.tell(`${file.path}: ${reason}`, damage);
+    };
+    for (const file of own) hold(file, ownDevice);
+    for (const file of files) {
+      const named = folderFile(file.path);
+      if (!named) continue;
+      if (named.kind === "name") {
+        const name = deviceName(file.text);
+        if (name) this.names.set(named.device, name);
+        else this.tell(`${file.path}: not a device's name`, damage);
+        this.files.set(file.path, { size: file.size, records: [] });
+      } else if (named.kind === "log") {
+        hold(file, named.device);
+      }
+    }
+    return { fresh, damage };
+  }
+
+  /** Every record held, from every file. */
+  all(): DeviceRecord[][] {
+    return [...this.files.values()].map((held) => held.records);
+  }
+
+  /** The name a device gave itself, or a short form of its id. */
+  nameOf(device: string): string {
+    return this.names.get(device) ?? device.slice(0, 8);
+  }
+
+  private tell(text: string, damage: string[]): void {
+    if (this.told.has(text)) return;
+    this.told.add(text);
+    this.damaged.push(text);
+    damage.push(text);
+  }
+}
+
+function recordId(record: DeviceRecord): string {
+  return `${record.device} ${record.seq} ${record.stamp.wallMs} ${record.stamp.counter}`;
+}
+
+function deviceName(text: string): string | null {
+  try {
+    const parsed: unknown = JSON.parse(text);
+    if (typeof parsed !== "object" || parsed === null || Array.isArray(parsed)) return null;
+    const name = (parsed as Record<string, unknown>).name;
+    if (typeof name !== "string" || name.length > 64) return null;
+    // Shown to the user: text, not control codes.
+    const shown = titleText(name).trim();
+    return shown === "" ? null : shown;
+  } catch {
+    return null;
+  }
+}

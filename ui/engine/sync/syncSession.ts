@@ -1,0 +1,327 @@
+// Sync as the page runs it: this device's changes and counted seconds go
+// to its log (before the state file, so that what a command acknowledged
+// is in both), and whatever the other devices wrote is merged in when the
+// folder changes: every record replayed into one state, which this device
+// then shows and saves. Without a folder, or with it away, the page works
+// on as it does without sync; the records wait in this device's own log.
+import { EVENTS } from "../../contract/contract";
+import { logFailure } from "../failures";
+import type { HostBridge } from "../host";
+import { loadSettings, saveSettings } from "../settings";
+import { t } from "../../i18n/translate";
+import { syncLine } from "./syncLine";
+import { createInitialState, isOpen } from "../state";
+import type { AppliedChange, TaskStore } from "../store";
+import { pageTimestamp } from "../time";
+import type { AppState } from "../types";
+import { changeFor } from "./changeFor";
+import type { CountedTime, SyncChange } from "./changes";
+import { CountingRuns } from "./countingRuns";
+import { type DeviceRecord, mergeRecords } from "./deviceLog";
+import { DeviceWriter, recordLine } from "./deviceWriter";
+import { FolderRecords, type ReadFile } from "./folderRecords";
+import { compareStamps } from "./hlc";
+import { replay } from "./replay";
+
+/** What the host read: see the contract's `read_sync`. */
+export interface SyncReading {
+  device: { id: string; name: string };
+  folder: string;
+  /** The folder as the user would write it ("~/Sync/Quorvelle"). */
+  folderShown: string;
+  problem: string | null;
+  own: ReadFile[];
+  files: ReadFile[];
+  present: string[];
+  damaged: string[];
+}
+
+/** What the settings' sync line and `quorvelle sync --status` say. */
+export interface SyncView {
+  folder: string;
+  folderShown: string;
+  deviceName: string;
+  problem: string | null;
+  otherDevices: number;
+  lastChange: { device: string; atMs: number } | null;
+  damaged: readonly string[];
+}
+
+/** A change another device made that the user should hear of. */
+export interface SyncNotice {
+  kind: "completed";
+  title: string;
+  device: string;
+}
+
+// Records written by the clock alone wait this long for a save to take them.
+const COUNTED_FLUSH_MS = 5_000;
+
+export class SyncSession {
+  private readonly records = new FolderRecords();
+  private writer: DeviceWriter | null = null;
+  private ownSizes = new Map<string, number>();
+  private joined = false;
+  private folder = "";
+  // Made before the first reading told this device's place in its log.
+  private early: { change: SyncChange; atMs: number }[] = [];
+  private pending: DeviceRecord[] = [];
+  private readonly runs = new CountingRuns((time) => this.write({ counted: time }));
+  private flushTimer: ReturnType<typeof setTimeout> | undefined;
+  private refreshing: Promise<void> | null = null;
+  private again = false;
+  private view: SyncView = {
+    folder: "",
+    folderShown: "",
+    deviceName: "",
+    problem: null,
+    otherDevices: 0,
+    lastChange: null,
+    damaged: [],
+  };
+  private readonly viewers = new Set<() => void>();
+  private readonly noticeListeners = new Set<(notice: SyncNotice) => void>();
+  private stops: (() => void)[] = [];
+
+  constructor(
+    private readonly host: HostBridge,
+    private readonly store: TaskStore,
+    private readonly now: () => number = Date.now,
+  ) {}
+
+  start(): void {
+    this.stops.push(this.store.observe((change) => this.observe(change)));
+    this.store.beforeSave(() => this.flush());
+    try {
+      this.stops.push(this.host.listen(EVENTS.syncFolderChanged, () => void this.refresh()));
+    } catch (error) {
+      logFailure("Failed to listen for the sync folder")(error);
+    }
+    const whenHydrated = () => {
+      if (!this.store.hydrated) return;
+      unsubscribe();
+      void this.refresh();
+    };
+    const unsubscribe = this.store.subscribe(whenHydrated);
+    this.stops.push(unsubscribe);
+    whenHydrated();
+  }
+
+  stop(): void {
+    for (const stop of this.stops) stop();
+    this.stops = [];
+    clearTimeout(this.flushTimer);
+  }
+
+  get status(): SyncView {
+    return this.view;
+  }
+
+  /** Calls `viewer` whenever the sync line would say something else. */
+  subscribe = (viewer: () => void): (() => void) => {
+    this.viewers.add(viewer);
+    return () => this.viewers.delete(viewer);
+  };
+
+  onNotice(listener: (notice: SyncNotice) => void): () => void {
+    this.noticeListeners.add(listener);
+    return () => this.noticeListeners.delete(listener);
+  }
+
+  /**
+   * `quorvelle sync`: `folder` is the folder to sync through ("" turns sync
+   * off), or null for how it goes; answered with the sync line.
+   */
+  async command(folder: string | null): Promise<{ exitCode: 0 | 1; output: string }> {
+    if (folder !== null) {
+      const settings = await loadSettings(this.host);
+      await saveSettings(this.host, { ...settings, syncFolder: folder });
+      await this.refresh();
+    }
+    if (this.view.folder === "") return { exitCode: 0, output: t("sync.isOff") };
+    const lines = [syncLine(this.view, this.now())];
+    if (this.view.problem !== null) lines.push(t("sync.problem", { problem: this.view.problem }));
+    lines.push(...this.view.damaged);
+    return { exitCode: this.view.problem === null ? 0 : 1, output: lines.join("\n") };
+  }
+
+  /** Reads what changed in the folder and merges it; one reading at a time, the last change never missed. */
+  refresh(): Promise<void> {
+    if (this.refreshing) {
+      this.again = true;
+      return this.refreshing;
+    }
+    this.refreshing = (async () => {
+      do {
+        this.again = false;
+        try {
+          await this.readAndMerge();
+        } catch (error) {
+          logFailure("Failed to sync")(error);
+        }
+      } while (this.again);
+      this.refreshing = null;
+    })();
+    return this.refreshing;
+  }
+
+  /** Writes the records waiting; rejects with the host's word when this device's log can't take them. */
+  async flush(): Promise<void> {
+    clearTimeout(this.flushTimer);
+    this.flushTimer = undefined;
+    if (this.pending.length === 0) return;
+    const batch = this.pending;
+    this.pending = [];
+    const lines = batch.map((record) => recordLine(record).slice(0, -1));
+    try {
+      const written = await this.host.invoke<{ mirrored: boolean; problem: string | null }>("append_sync", {
+        lines,
+      });
+      this.setView({ problem: written.problem });
+    } catch (error) {
+      this.pending = [...batch, ...this.pending];
+      throw error;
+    }
+  }
+
+  private observe({ action, outcome, before }: AppliedChange): void {
+    if (action.type === "tick") {
+      if (outcome.counted === null) this.runs.end();
+      else this.runs.counted(outcome.counted, Date.parse(action.now));
+      if (outcome.struck.length > 0) this.runs.end();
+      return;
+    }
+    const change = changeFor(action, before, outcome);
+    if (!change) return;
+    // What was counted comes first, then what the user did.
+    this.runs.end();
+    this.write({ change });
+  }
+
+  private write(what: { change: SyncChange } | { counted: CountedTime }): void {
+    const atMs = this.now();
+    if (!this.writer) {
+      if ("change" in what) this.early.push({ change: what.change, atMs });
+      return;
+    }
+    if (!this.joined) return;
+    this.pending.push(
+      "change" in what ? this.writer.change(what.change, atMs) : this.writer.counted(what.counted, atMs),
+    );
+    if ("counted" in what && this.flushTimer === undefined) {
+      this.flushTimer = setTimeout(() => {
+        this.flushTimer = undefined;
+        this.flush().catch(logFailure("Failed to write this device's sync records"));
+      }, COUNTED_FLUSH_MS);
+    }
+  }
+
+  private async readAndMerge(): Promise<void> {
+    const reading = await this.host.invoke<SyncReading>("read_sync", { known: this.known() });
+    const { fresh, damage } = this.records.take(
+      reading.own,
+      reading.files,
+      reading.present,
+      reading.device.id,
+    );
+    for (const file of reading.own) this.ownSizes.set(file.path, file.size);
+    for (const text of [...reading.damaged, ...damage]) console.error(`Sync folder: ${text}`);
+    this.folder = reading.folder;
+    const own = this.records
+      .all()
+      .flat()
+      .filter((record) => record.device === reading.device.id);
+    if (!this.writer) this.startWriting(reading.device.id, own);
+    for (const record of fresh) this.writer!.saw(record);
+    if (!this.joined && this.folder !== "") this.join();
+    const others = fresh.filter((record) => record.device !== reading.device.id);
+    const first = this.view.folder !== this.folder;
+    if (this.folder !== "" && this.joined && (others.length > 0 || first)) {
+      await this.flush();
+      this.merge(reading.device.id);
+    }
+    this.setView({
+      folder: this.folder,
+      folderShown: reading.folderShown,
+      deviceName: reading.device.name,
+      problem: reading.problem,
+      ...this.devicesSeen(reading.device.id),
+      damaged: [...this.records.damaged, ...reading.damaged],
+    });
+  }
+
+  private known(): Record<string, number> {
+    return { ...this.records.known, ...Object.fromEntries(this.ownSizes) };
+  }
+
+  private startWriting(device: string, own: readonly DeviceRecord[]): void {
+    const last = own.reduce<DeviceRecord | null>(
+      (newest, record) =>
+        newest === null || compareStamps(record.stamp, newest.stamp) > 0 ? record : newest,
+      null,
+    );
+    const seq = own.reduce((most, record) => Math.max(most, record.seq), 0);
+    this.writer = new DeviceWriter(device, last?.stamp ?? null, seq);
+    this.joined = own.some((record) => record.kind === "change" && record.body.type === "join");
+    const early = this.early;
+    this.early = [];
+    if (this.joined)
+      for (const { change, atMs } of early) this.pending.push(this.writer.change(change, atMs));
+  }
+
+  // This device's queue, score and counters go in as they are now, once:
+  // from then on its changes are its records.
+  private join(): void {
+    const { tasks, score, stats } = this.store.state;
+    this.pending.push(
+      this.writer!.change({ type: "join", joined: { tasks, score, stats: { ...stats } } }, this.now()),
+    );
+    this.joined = true;
+  }
+
+  private merge(device: string): void {
+    const counting = this.runs.current;
+    const open = counting ? [this.writer!.draftCounted(counting, this.now())] : [];
+    const records = mergeRecords([...this.records.all(), this.pending, open]);
+    const merged = replay(emptyState(), records, this.now());
+    for (const text of merged.refused) console.error(`Sync folder: ${text}`);
+    const active = this.store.state.tasks.find((task) => isOpen(task));
+    this.store.adoptMerged(merged.state);
+    // The task the user had in front of them, finished elsewhere.
+    const after = active && merged.state.tasks.find((task) => task.id === active.id);
+    if (!active || (after && isOpen(after))) return;
+    const step = merged.steps.find((s) => s.outcome.completed?.id === active.id && s.device !== device);
+    if (!step || step.device === null) return;
+    const notice: SyncNotice = {
+      kind: "completed",
+      title: active.title,
+      device: this.records.nameOf(step.device),
+    };
+    for (const listener of this.noticeListeners) listener(notice);
+  }
+
+  private devicesSeen(own: string): Pick<SyncView, "otherDevices" | "lastChange"> {
+    let newest: DeviceRecord | null = null;
+    const devices = new Set<string>();
+    for (const record of this.records.all().flat()) {
+      if (record.device === own) continue;
+      devices.add(record.device);
+      if (record.kind === "change" && (newest === null || compareStamps(record.stamp, newest.stamp) > 0))
+        newest = record;
+    }
+    return {
+      otherDevices: devices.size,
+      lastChange: newest ? { device: this.records.nameOf(newest.device), atMs: newest.stamp.wallMs } : null,
+    };
+  }
+
+  private setView(changes: Partial<SyncView>): void {
+    this.view = { ...this.view, ...changes };
+    for (const viewer of this.viewers) viewer();
+  }
+}
+
+function emptyState(): AppState {
+  const state = createInitialState("1.0.0", pageTimestamp(0));
+  return { ...state, stats: { ...state.stats, lastCompletionDate: "" } };
+}
