@@ -41,7 +41,7 @@ test_packages=(xvfb xauth openbox x11-utils webkit2gtk-driver chromium fonts-not
   python3-gi gir1.2-glib-2.0 libglib2.0-bin pulseaudio pulseaudio-utils libcanberra-pulse
   desktop-file-utils appstream clang-format lintian python3-dbusmock libfaketime
   sway grim waybar i3blocks polybar weston mutter gir1.2-gtk-3.0 wtype
-  fonts-noto-core fonts-noto-cjk locales xwayland libfuse3-dev fuse3)
+  fonts-noto-core fonts-noto-cjk locales xwayland libfuse3-dev fuse3 syncthing)
 # `make run` without any display: a virtual one with a window manager, and
 # the screenshot of the window.
 run_packages=(xvfb xauth openbox imagemagick)

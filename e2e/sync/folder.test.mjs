@@ -1,0 +1,114 @@
+// Two copies of the real program (two homes, one private session bus, one
+// display) syncing through one folder, as a sync engine that delivers at
+// once would leave it: what one does shows on the other, a completion
+// counts once, and a copy killed after a command said OK loses nothing.
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { test } from "node:test";
+import {
+  eventually,
+  lockHolder,
+  prepareHome,
+  privateSession,
+  runShipped,
+  startProgram,
+  stateWith,
+  task,
+} from "../desktop/harness.mjs";
+
+const read = (file) => JSON.parse(readFileSync(file, "utf8"));
+
+/** A home for one machine: its state, its sync folder in settings, its device's name. */
+function machine(state, folder, name) {
+  const made = prepareHome(state);
+  const config = path.join(made.home, ".config/quorvelle");
+  mkdirSync(config, { recursive: true });
+  writeFileSync(path.join(config, "settings.json"), JSON.stringify({ syncFolder: folder }));
+  mkdirSync(path.join(made.directory, "sync"), { recursive: true });
+  const id = name.padEnd(16, "0").slice(0, 26);
+  writeFileSync(path.join(made.directory, "sync/device.json"), JSON.stringify({ id, name }));
+  return { ...made, id };
+}
+
+const titles = (state) => state.tasks.map((t) => `${t.title}:${t.status}`);
+
+test("two copies on one folder show one queue, one completion and one score", async (t) => {
+  const session = await privateSession(t);
+  const folder = mkdtempSync(path.join(tmpdir(), "quorvelle-sync-"));
+  const laptop = machine(
+    stateWith([task("t1", "Write the report", { timeAssignedSeconds: 600, remainingSeconds: 600 })], 4),
+    folder,
+    "laptop",
+  );
+  const desk = machine(stateWith([]), folder, "desk");
+  const apps = [];
+  t.after(async () => {
+    for (const app of apps) await app.stop();
+    for (const dir of [laptop.home, desk.home, folder]) rmSync(dir, { recursive: true, force: true });
+  });
+  const run = (home, args) =>
+    runShipped({ ...process.env, HOME: home, XDG_DATA_HOME: "", ...session.env }, args);
+
+  apps.push(await startProgram({ home: laptop.home, env: session.env }));
+  apps.push(await startProgram({ home: desk.home, env: session.env }));
+
+  // The laptop's queue and score reach the desk.
+  await eventually(() => titles(read(desk.stateFile)).join() === "Write the report:in_progress", 15000);
+  assert.equal(read(desk.stateFile).score, 4);
+
+  // Added on the desk, it shows on the laptop within a few seconds.
+  assert.equal(run(desk.home, ["add", "Call the bank [10:00]"]).code, 0);
+  await eventually(() => titles(read(laptop.stateFile)).includes("Call the bank:pending"), 10000);
+
+  // The desk completes the task the laptop counts: one completion, one score, on both.
+  assert.deepEqual(run(desk.home, ["complete"]), {
+    code: 0,
+    out: "Completed: Write the report\n",
+    err: "",
+  });
+  for (const { stateFile } of [laptop, desk]) {
+    const state = await eventually(() => {
+      const s = read(stateFile);
+      return s.tasks[0].status === "completed" && s;
+    }, 10000);
+    assert.equal(state.score, 6);
+    assert.equal(state.stats.totalCompleted, 1);
+    assert.deepEqual(titles(state), ["Write the report:completed", "Call the bank:in_progress"]);
+  }
+
+  const status = run(laptop.home, ["sync", "--status"]);
+  assert.equal(status.code, 0);
+  assert.match(
+    status.out,
+    /^Sync folder .*quorvelle-sync-.*: 1 other device, last change from desk (just now|1 min ago)\n$/,
+  );
+});
+
+test("a copy killed right after a command said OK loses nothing, and the other gets it", async (t) => {
+  const session = await privateSession(t);
+  const folder = mkdtempSync(path.join(tmpdir(), "quorvelle-sync-"));
+  const laptop = machine(stateWith([]), folder, "laptop");
+  const desk = machine(stateWith([]), folder, "desk");
+  const apps = [];
+  t.after(async () => {
+    for (const app of apps) await app.stop();
+    for (const dir of [laptop.home, desk.home, folder]) rmSync(dir, { recursive: true, force: true });
+  });
+  const run = (home, args) =>
+    runShipped({ ...process.env, HOME: home, XDG_DATA_HOME: "", ...session.env }, args);
+  apps.push(await startProgram({ home: desk.home, env: session.env }));
+  let laptopApp = await startProgram({ home: laptop.home, env: session.env });
+
+  for (let i = 1; i <= 3; i++) {
+    assert.equal(run(laptop.home, ["add", `Probe ${i} [05:00]`]).code, 0);
+    process.kill(lockHolder(laptop.directory), "SIGKILL");
+    await laptopApp.stop();
+    laptopApp = await startProgram({ home: laptop.home, env: session.env });
+  }
+  apps.push(laptopApp);
+  const expected = ["Probe 1:in_progress", "Probe 2:pending", "Probe 3:pending"];
+  await eventually(() => titles(read(laptop.stateFile)).join() === expected.join(), 10000);
+  await eventually(() => titles(read(desk.stateFile)).join() === expected.join(), 10000);
+});
