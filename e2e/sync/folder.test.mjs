@@ -3,36 +3,22 @@
 // once would leave it: what one does shows on the other, a completion
 // counts once, and a copy killed after a command said OK loses nothing.
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { test } from "node:test";
 import {
   eventually,
   lockHolder,
-  prepareHome,
   privateSession,
   runShipped,
   startProgram,
   stateWith,
   task,
 } from "../desktop/harness.mjs";
+import { machine, titles } from "./machines.mjs";
 
 const read = (file) => JSON.parse(readFileSync(file, "utf8"));
-
-/** A home for one machine: its state, its sync folder in settings, its device's name. */
-function machine(state, folder, name) {
-  const made = prepareHome(state);
-  const config = path.join(made.home, ".config/quorvelle");
-  mkdirSync(config, { recursive: true });
-  writeFileSync(path.join(config, "settings.json"), JSON.stringify({ syncFolder: folder }));
-  mkdirSync(path.join(made.directory, "sync"), { recursive: true });
-  const id = name.padEnd(16, "0").slice(0, 26);
-  writeFileSync(path.join(made.directory, "sync/device.json"), JSON.stringify({ id, name }));
-  return { ...made, id };
-}
-
-const titles = (state) => state.tasks.map((t) => `${t.title}:${t.status}`);
 
 test("two copies on one folder show one queue, one completion and one score", async (t) => {
   const session = await privateSession(t);
