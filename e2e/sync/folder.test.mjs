@@ -3,7 +3,7 @@
 // once would leave it: what one does shows on the other, a completion
 // counts once, and a copy killed after a command said OK loses nothing.
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { test } from "node:test";
@@ -97,4 +97,50 @@ test("a copy killed right after a command said OK loses nothing, and the other g
   const expected = ["Probe 1:in_progress", "Probe 2:pending", "Probe 3:pending"];
   await eventually(() => titles(read(laptop.stateFile)).join() === expected.join(), 10000);
   await eventually(() => titles(read(desk.stateFile)).join() === expected.join(), 10000);
+});
+
+test("a damaged file in the folder is said once and skipped; a conflict copy's records are merged", async (t) => {
+  const session = await privateSession(t);
+  const folder = mkdtempSync(path.join(tmpdir(), "quorvelle-sync-"));
+  const laptop = machine(stateWith([]), folder, "laptop");
+  t.after(() => [laptop.home, folder].forEach((dir) => rmSync(dir, { recursive: true, force: true })));
+  // Another machine's log, cut short by the engine, and a conflict copy of an older version of it.
+  const other = "desk".padEnd(16, "0");
+  const stamp = (ms) => `${String(ms).padStart(15, "0")}-000000-${other}`;
+  const record = (seq, ms, body) =>
+    JSON.stringify({ device: other, seq, stamp: stamp(ms), kind: "change", body });
+  const now = Date.now();
+  const tasks = (id, title) => ({ type: "addTasks", tasks: [{ id, title, seconds: 300 }] });
+  const devices = path.join(folder, "devices", other);
+  mkdirSync(devices, { recursive: true });
+  writeFileSync(
+    path.join(devices, "log-1.jsonl"),
+    [
+      record(1, now - 5000, tasks("d1", "From the desk")),
+      "{not json",
+      record(3, now - 3000, tasks("d3", "Cut")),
+    ]
+      .join("\n")
+      .slice(0, -10),
+  );
+  writeFileSync(
+    path.join(devices, "log-1.sync-conflict-20261218-101500-ABCDEFG.jsonl"),
+    record(2, now - 4000, tasks("d2", "From the copy")) + "\n",
+  );
+  const app = await startProgram({ home: laptop.home, env: session.env });
+  t.after(() => app.stop());
+  await eventually(
+    () => titles(read(laptop.stateFile)).join() === "From the desk:in_progress,From the copy:pending",
+    10000,
+  );
+  const said = (app.output().match(/Sync folder: devices\/desk0+\/log-1\.jsonl: line 2: not JSON/g) ?? [])
+    .length;
+  assert.equal(said, 1, app.output());
+  // Changes go on as before.
+  const added = runShipped({ ...process.env, HOME: laptop.home, XDG_DATA_HOME: "", ...session.env }, [
+    "add",
+    "Still works",
+  ]);
+  assert.equal(added.code, 0);
+  assert.ok(readFileSync(path.join(devices, "log-1.jsonl"), "utf8").includes("{not json"), "never changed");
 });

@@ -352,6 +352,23 @@ Result<std::string> read_sync(CommandContext& context, const CommandCall& call, 
   return reading.value().dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// {texts: [...]}: damage the page found in the folder's records, for stderr.
+Result<std::string> tell_sync_damage(CommandContext& context, const CommandCall& call,
+                                     shell::Window&) {
+  Result<CallArguments> arguments = call.arguments();
+  if (!arguments) return arguments.failure();
+  Result<const Json*> texts = arguments.value().required("texts");
+  if (!texts) return texts.failure();
+  if (!texts.value()->is_array()) return call.refuse("texts", "expected a list of texts");
+  std::vector<std::string> damage;
+  for (const Json& text : *texts.value()) {
+    if (!text.is_string()) return call.refuse("texts", "expected a list of texts");
+    damage.push_back(text.get<std::string>());
+  }
+  if (context.sync != nullptr) context.sync->tell(damage);
+  return std::string("null");
+}
+
 // {lines: [record, ...]}: this device's new records, into its log and the folder.
 Result<std::string> append_sync(CommandContext& context, const CommandCall& call, shell::Window&) {
   Result<CallArguments> arguments = call.arguments();
@@ -417,6 +434,7 @@ constexpr std::array kCommands{
     command("choose_sync_folder", choose_sync_folder),
     command("read_sync", read_sync),
     command("append_sync", append_sync),
+    command("tell_sync_damage", tell_sync_damage),
 };
 
 // Every command of the contract has a body here, and nothing else does.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "host/command_line/page_command_lines.h"
 #include "log.h"
 #include "sync/sync_folder.h"
 
@@ -102,7 +103,16 @@ Result<Json> SyncService::read(const std::map<std::string, std::uintmax_t>& know
   for (const std::string& path : folder_reading.value().present) reading["present"].push_back(path);
   for (const std::string& damaged : folder_reading.value().damaged)
     reading["damaged"].push_back(damaged);
+  tell(folder_reading.value().damaged);
   return reading;
+}
+
+void SyncService::tell(const std::vector<std::string>& damage) {
+  static constexpr std::size_t kMostTold = 1000;
+  for (const std::string& text : damage) {
+    if (told_.size() >= kMostTold || !told_.insert(text).second) continue;
+    log_error("Sync folder: " + printable_text(text));
+  }
 }
 
 Result<Json> SyncService::append(const std::vector<std::string>& lines) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ class SyncService {
   // itself can't be written.
   Result<Json> append(const std::vector<std::string>& lines);
 
+  // Says each damaged file or record on stderr ("Sync folder: …"), once
+  // each for as long as the program runs.
+  void tell(const std::vector<std::string>& damage);
+
   // The folder the settings name now; "" when sync is off.
   std::string folder() const;
 
@@ -57,6 +62,7 @@ class SyncService {
   std::optional<OwnLog> log_;
   // The folder problem last said on stderr: each is said once.
   std::string lastProblem_;
+  std::set<std::string> told_;
 };
 
 }  // namespace quorvelle

@@ -80,6 +80,13 @@ export class FolderRecords {
     return this.names.get(device) ?? device.slice(0, 8);
   }
 
+  /** Damage found beyond the files' lines (a record's body): the texts not said before. */
+  note(texts: readonly string[]): string[] {
+    const fresh: string[] = [];
+    for (const text of texts) this.tell(text, fresh);
+    return fresh;
+  }
+
   private tell(text: string, damage: string[]): void {
     if (this.told.has(text)) return;
     this.told.add(text);

@@ -225,7 +225,7 @@ export class SyncSession {
       reading.device.id,
     );
     for (const file of reading.own) this.ownSizes.set(file.path, file.size);
-    for (const text of [...reading.damaged, ...damage]) console.error(`Sync folder: ${text}`);
+    this.tellDamage(damage);
     this.folder = reading.folder;
     const own = this.records
       .all()
@@ -284,7 +284,7 @@ export class SyncSession {
     const open = counting ? [this.writer!.draftCounted(counting, this.now())] : [];
     const records = mergeRecords([...this.records.all(), this.pending, open]);
     const merged = replay(emptyState(), records, this.now());
-    for (const text of merged.refused) console.error(`Sync folder: ${text}`);
+    this.tellDamage(this.records.note(merged.refused));
     const active = this.store.state.tasks.find((task) => isOpen(task));
     this.store.adoptMerged(merged.state);
     // The task the user had in front of them, finished elsewhere.
@@ -298,6 +298,14 @@ export class SyncSession {
       device: this.records.nameOf(step.device),
     };
     for (const listener of this.noticeListeners) listener(notice);
+  }
+
+  // Said on stderr by the host (once each), and in the settings' sync line.
+  private tellDamage(texts: readonly string[]): void {
+    if (texts.length === 0) return;
+    this.host
+      .invoke("tell_sync_damage", { texts: [...texts] })
+      .catch(logFailure("Failed to report the sync folder's damage"));
   }
 
   private devicesSeen(own: string): Pick<SyncView, "otherDevices" | "lastChange"> {
