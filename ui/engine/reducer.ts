@@ -37,14 +37,25 @@ function tick(state: AppState, now: string): AppliedAction {
 // Seconds counted on a task found by its id (time counted on another
 // machine): the clock's count, on whichever open task it names.
 function countTime(state: AppState, taskId: string, seconds: number, now: string): AppliedAction {
-  const index = state.tasks.findIndex((task) => task.id === taskId && isOpen(task));
+  // From the end: the open tasks are behind the finished ones, which a
+  // replayed year of records piles up in their thousands.
+  let index = state.tasks.length - 1;
+  while (index >= 0 && !(state.tasks[index]!.id === taskId && isOpen(state.tasks[index]!))) index--;
   if (index === -1 || seconds <= 0) return only(state);
-  // Not always the active task: the statuses of the whole queue settle again.
-  const applied = countDown(state, index, seconds, now);
+  const applied = countDown(state, index, seconds, now, false);
+  // A strike may make another task the active one; counting alone changes no status.
+  if (applied.outcome.struck.length === 0) return applied;
   return { ...applied, state: { ...applied.state, tasks: settleStatuses(applied.state.tasks) } };
 }
 
-function countDown(state: AppState, index: number, seconds: number, now: string): AppliedAction {
+/** `seconds` off the task at `index`; `active`: it is the active task, counting now. */
+function countDown(
+  state: AppState,
+  index: number,
+  seconds: number,
+  now: string,
+  active = true,
+): AppliedAction {
   const task = state.tasks[index]!;
   if (typeof task.remainingSeconds !== "number" || task.remainingSeconds <= 0 || task.isPaused) {
     return { state: { ...state }, outcome: NOTHING_HAPPENED };
@@ -53,7 +64,12 @@ function countDown(state: AppState, index: number, seconds: number, now: string)
   const left = task.remainingSeconds - seconds;
   const counted = { ...NOTHING_HAPPENED, counted: task.id };
   if (left > 0) {
-    tasks[index] = { ...task, remainingSeconds: left, updatedAt: now, status: "in_progress" };
+    tasks[index] = {
+      ...task,
+      remainingSeconds: left,
+      updatedAt: now,
+      status: active ? "in_progress" : task.status,
+    };
     return { state: { ...state, tasks }, outcome: counted };
   }
   const struck: Task = {

@@ -13,6 +13,7 @@ import { changeFor } from "./changeFor";
 import { readChange, type SyncChange } from "./changes";
 import { type DeviceRecord, mergeRecords, readDeviceLog } from "./deviceLog";
 import { DeviceWriter, recordLine } from "./deviceWriter";
+import type { Checkpoint } from "./checkpoint";
 import { replay } from "./replay";
 
 const T0 = Date.UTC(2026, 11, 18, 9, 0, 0);
@@ -31,6 +32,7 @@ class SimulatedDevice {
   state = empty();
   private run: { taskId: string; fromMs: number } | null = null;
   private lastRun: { taskId: string; fromMs: number; untilMs: number } | null = null;
+  private checkpoints: Checkpoint[] = [];
 
   constructor(
     id: string,
@@ -74,7 +76,12 @@ class SimulatedDevice {
       this.own.push(this.writer.counted(time, wall));
       this.lastRun = time;
     }
-    this.state = replay(empty(), mergeRecords([this.own, ...this.received]), wall).state;
+    // Going on from the last replay's checkpoints gives what a replay from the first record gives.
+    const records = mergeRecords([this.own, ...this.received]);
+    const onward = replay(empty(), records, wall, { from: this.checkpoints, checkpointEvery: 3 });
+    expect(onward.state).toEqual(replay(empty(), records, wall).state);
+    this.checkpoints = onward.checkpoints;
+    this.state = onward.state;
     const active = this.state.tasks[findActiveTaskIndex(this.state.tasks)];
     const counts = active && !active.isPaused && (active.remainingSeconds ?? 0) > 0;
     this.run = counts ? { taskId: active.id, fromMs: wall } : null;

@@ -34,10 +34,14 @@ export class DeviceWriter {
     return this.record("counted", { ...time }, nowMs);
   }
 
-  /** Time counted and not yet written, as the next record would say it; nothing is used up. */
+  /**
+   * Time counted and not yet written, as a record to merge now; nothing is
+   * used up. Its seq is none a record ever has, so that no checkpoint rests
+   * on it: the record written in the end says more.
+   */
   draftCounted(time: CountedTime, nowMs: number): DeviceRecord {
     const stamp = nextStamp(this.lastStamp, nowMs, this.device);
-    return { device: this.device, seq: this.lastSeq + 1, stamp, kind: "counted", body: { ...time } };
+    return { device: this.device, seq: Number.MAX_SAFE_INTEGER, stamp, kind: "counted", body: { ...time } };
   }
 
   private record(kind: DeviceRecord["kind"], body: Record<string, unknown>, nowMs: number): DeviceRecord {

@@ -73,6 +73,24 @@ export class UnionCursor {
     this.union = unionOf(intervals);
   }
 
+  /** Where the union next covers time, from where the walk stands; Infinity once it is walked. */
+  get nextMs(): number {
+    const interval = this.union[this.index];
+    return interval === undefined ? Infinity : Math.max(interval.fromMs, this.atMs);
+  }
+
+  /** What the union covers from where the walk stands to `untilMs`, not walked. */
+  ahead(untilMs: number): Interval[] {
+    const ahead: Interval[] = [];
+    for (let i = this.index; i < this.union.length; i++) {
+      const from = Math.max(this.union[i]!.fromMs, this.atMs);
+      const until = Math.min(this.union[i]!.untilMs, untilMs);
+      if (from >= untilMs) break;
+      if (until > from) ahead.push({ fromMs: from, untilMs: until });
+    }
+    return ahead;
+  }
+
   /**
    * Moves to `untilMs`, returning the ms the union covers on the way; with
    * `limitMs`, stops as soon as that many are covered and says when.

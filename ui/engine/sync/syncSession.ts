@@ -16,6 +16,7 @@ import { pageTimestamp } from "../time";
 import type { AppState } from "../types";
 import { changeFor } from "./changeFor";
 import type { CountedTime, SyncChange } from "./changes";
+import type { Checkpoint } from "./checkpoint";
 import { CountingRuns } from "./countingRuns";
 import { type DeviceRecord, mergeRecords } from "./deviceLog";
 import { DeviceWriter, recordLine } from "./deviceWriter";
@@ -56,6 +57,8 @@ export interface SyncNotice {
 
 // Records written by the clock alone wait this long for a save to take them.
 const COUNTED_FLUSH_MS = 5_000;
+// The next merge goes on from where this one passed this many changes.
+const CHECKPOINT_EVERY = 500;
 
 export class SyncSession {
   private readonly records = new FolderRecords();
@@ -66,6 +69,7 @@ export class SyncSession {
   // Made before the first reading told this device's place in its log.
   private early: { change: SyncChange; atMs: number }[] = [];
   private pending: DeviceRecord[] = [];
+  private checkpoints: Checkpoint[] = [];
   private readonly runs = new CountingRuns((time) => this.write({ counted: time }));
   private flushTimer: ReturnType<typeof setTimeout> | undefined;
   private refreshing: Promise<void> | null = null;
@@ -283,7 +287,11 @@ export class SyncSession {
     const counting = this.runs.current;
     const open = counting ? [this.writer!.draftCounted(counting, this.now())] : [];
     const records = mergeRecords([...this.records.all(), this.pending, open]);
-    const merged = replay(emptyState(), records, this.now());
+    const merged = replay(emptyState(), records, this.now(), {
+      from: this.checkpoints,
+      checkpointEvery: CHECKPOINT_EVERY,
+    });
+    this.checkpoints = merged.checkpoints;
     this.tellDamage(this.records.note(merged.refused));
     const active = this.store.state.tasks.find((task) => isOpen(task));
     this.store.adoptMerged(merged.state);
