@@ -40,6 +40,7 @@ TEST(CommandLineParsing, EachCommandAndItsArguments) {
       {{"sync", "--off"}, Verb::kSync, {""}, false},
       {{"sync", "/tmp/"}, Verb::kSync, {"/tmp"}, false},
       {{"sync", "/tmp/../tmp/."}, Verb::kSync, {"/tmp"}, false},
+      {{"sync", "--name", "Desk"}, Verb::kSync, {}, false},
   };
   for (const Case& c : cases) {
     Result<CommandLine> parsed = parse_command_line(c.args);
@@ -124,6 +125,8 @@ TEST(CommandLineParsing, BadUsageSaysWhat) {
       {{"sync"}, "sync takes a folder, --off or --status"},
       {{"sync", "--now"}, "sync takes a folder, --off or --status"},
       {{"sync", "/tmp", "/home"}, "sync takes a folder, --off or --status"},
+      {{"sync", "--name", ""}, "--name takes a name of 1 to 64 bytes"},
+      {{"sync", "--name", std::string(65, 'x')}, "--name takes a name of 1 to 64 bytes"},
       {{"sync", "/no/such/folder\x1b[2J"}, "sync needs a folder that exists: /no/such/folder"},
   };
   for (const auto& [args, reason] : cases) {
@@ -144,7 +147,8 @@ TEST(CommandLineParsing, OnlyTheRunningCopysCommandsGoToThePage) {
             Json({{"command", "status"}, {"json", true}}));
   EXPECT_EQ(page_request(parse_command_line({"sync", "--off"}).value()),
             Json({{"command", "sync"}, {"lines", {""}}}));
-  EXPECT_EQ(page_request(parse_command_line({"sync", "--status"}).value()), Json({{"command", "sync"}}));
+  EXPECT_EQ(page_request(parse_command_line({"sync", "--status"}).value()),
+            Json({{"command", "sync"}}));
   // Another process's request: a folder is absolute and plain text, or none.
   EXPECT_TRUE(read_page_request(R"({"command":"sync","lines":["/home/u/Sync"]})"));
   EXPECT_FALSE(read_page_request(R"({"command":"sync","lines":["Sync"]})"));

@@ -85,6 +85,22 @@ TEST_F(HistoryLogTest, EventsAreAppendedStampedAndReadBack) {
   EXPECT_EQ(recent.value().events[0].kind, HistoryEventKind::kDeleted);
 }
 
+TEST_F(HistoryLogTest, WhatAnotherMachineDidKeepsItsNameAndItsTime) {
+  ASSERT_TRUE(log_->append(events_of({page_event({{"device", "laptop"},
+                                                  {"syncRecord", "laptop0000000000:7"},
+                                                  {"at", "2026-12-16T20:00:00.000Z"}}),
+                                      page_event({{"kind", "edit_lost"}, {"title", "Draft v2"}})})));
+  Result<HistoryRead> all = log_->read();
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all.value().events.size(), 2u);
+  EXPECT_EQ(all.value().events[0].at, "2026-12-16T20:00:00.000Z");
+  EXPECT_EQ(all.value().events[0].device, "laptop");
+  EXPECT_EQ(all.value().events[0].syncRecord, "laptop0000000000:7");
+  EXPECT_EQ(all.value().events[1].at, "2026-12-17T06:50:00.123Z");
+  EXPECT_EQ(all.value().events[1].kind, HistoryEventKind::kEditLost);
+  EXPECT_EQ(history_event_json(all.value().events[1]).count("device"), 0u);
+}
+
 TEST_F(HistoryLogTest, DamagedLinesAreSkippedWithALineEachAndTheRestIsRead) {
   ASSERT_TRUE(log_->append(events_of({page_event()})));
   {
@@ -130,12 +146,17 @@ TEST(HistoryEvents, MalformedEventsAreLeftOutNamingTheFieldAndTheRestTaken) {
   const std::pair<Json, const char*> cases[] = {
       {page_event({{"kind", "won"}}),
        "events[1].kind: expected \"completed\", \"ran_out\", \"time_added\", \"deleted\", "
-       "\"away\" or \"time_given_back\""},
+       "\"away\", \"time_given_back\" or \"edit_lost\""},
       {page_event({{"usedSeconds", -5}}), "events[1].usedSeconds: out of range (0 to 2147483647)"},
       {page_event({{"budgetSeconds", 1e12}}), "events[1].budgetSeconds: expected a whole number"},
       {page_event({{"scoreChange", 3}}), "events[1].scoreChange: out of range (-1 to 2)"},
       {page_event({{"title", nullptr}}), "events[1].title: expected a string"},
-      {page_event({{"at", "2020-01-01T00:00:00.000Z"}}), "events[1].at: not a history key"},
+      {page_event({{"at", "2020-01-01T00:00:00.000Z"}}),
+       "events[1].at: only for what another machine did"},
+      {page_event({{"device", "laptop"}}), "events[1].device: goes with syncRecord"},
+      {page_event({{"device", ""}, {"syncRecord", "a:1"}}), "events[1].device: expected 1 to 200 bytes"},
+      {page_event({{"device", "laptop"}, {"syncRecord", "a:1"}, {"at", "now"}}),
+       "events[1].at: not a time"},
       {page_event({{"taskId", std::string(10001, 'x')}}), "events[1].taskId: too long"},
       {Json("completed"), "events[1].expected an object"},
       {page_event({{"cause", "idle"}}), "events[1].cause: not a history key"},

@@ -75,6 +75,22 @@ function installFakeHost({ state, known }) {
         return Promise.resolve(args.settings);
       }
       if (command === "load_history") return Promise.resolve({ events: window.__history ?? [], skipped: 0 });
+      // A test sets window.__syncReading to what the host read of the sync folder.
+      if (command === "read_sync")
+        return Promise.resolve(
+          window.__syncReading ?? {
+            device: { id: "thisdevice000000", name: "this" },
+            folder: "",
+            folderShown: "",
+            problem: null,
+            own: [],
+            files: [],
+            present: [],
+            damaged: [],
+          },
+        );
+      if (command === "append_sync") return Promise.resolve({ mirrored: true, problem: null });
+      if (command === "choose_sync_folder") return Promise.resolve(window.__chosenFolder ?? null);
       // A test sets window.__languages to the desktop's, most wanted first.
       if (command === "desktop_languages") return Promise.resolve(window.__languages ?? ["en_US.UTF-8"]);
       return Promise.resolve(null);

@@ -70,6 +70,14 @@ test("two copies on one folder show one queue, one completion and one score", as
     status.out,
     /^Sync folder .*quorvelle-sync-.*: 1 other device, last change from desk (just now|1 min ago)\n$/,
   );
+
+  // The desk's new name is what the laptop calls it from then on.
+  assert.deepEqual(run(desk.home, ["sync", "--name", "Desk PC"]), {
+    code: 0,
+    out: "This machine is now “Desk PC” to your other machines.\n",
+    err: "",
+  });
+  await eventually(() => /last change from Desk PC/.test(run(laptop.home, ["sync", "--status"]).out), 10000);
 });
 
 test("a copy killed right after a command said OK loses nothing, and the other gets it", async (t) => {

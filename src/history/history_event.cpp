@@ -9,13 +9,14 @@ namespace {
 
 constexpr std::size_t kMaxText = kMaxHistoryTextBytes;
 
-constexpr std::array<std::pair<HistoryEventKind, std::string_view>, 6> kKinds{{
+constexpr std::array<std::pair<HistoryEventKind, std::string_view>, 7> kKinds{{
     {HistoryEventKind::kCompleted, "completed"},
     {HistoryEventKind::kRanOut, "ran_out"},
     {HistoryEventKind::kTimeAdded, "time_added"},
     {HistoryEventKind::kDeleted, "deleted"},
     {HistoryEventKind::kAway, "away"},
     {HistoryEventKind::kTimeGivenBack, "time_given_back"},
+    {HistoryEventKind::kEditLost, "edit_lost"},
 }};
 
 constexpr std::array<std::pair<AwayCause, std::string_view>, 4> kCauses{{
@@ -31,9 +32,12 @@ constexpr std::array<std::pair<AwayCause, std::string_view>, 4> kCauses{{
 constexpr std::int64_t kMaxSeconds = std::numeric_limits<std::int32_t>::max();
 constexpr std::size_t kMaxEventsPerCall = 10000;
 
-constexpr std::array<std::string_view, 12> kPageKeys{
-    "taskId",      "title", "budgetSeconds", "usedSeconds", "kind",      "addedSeconds",
-    "scoreChange", "from",  "until",         "cause",       "givenBack", "strikeUndone"};
+constexpr std::array<std::string_view, 15> kPageKeys{
+    "taskId",    "title",        "budgetSeconds", "usedSeconds", "kind",
+    "addedSeconds", "scoreChange", "from",        "until",       "cause",
+    "givenBack", "strikeUndone", "device",        "syncRecord",  "at"};
+// A device's name, and "<device id>:<seq>": far shorter than a title.
+constexpr std::size_t kMaxSyncText = 200;
 
 // "2026-12-17T06:50:00.123Z", and nothing else.
 bool is_history_time(std::string_view at) {
@@ -127,6 +131,23 @@ Status kind_fields(const Json& object, HistoryEvent& event) {
   return success();
 }
 
+// What another machine did: its name and the record it came in, together.
+Status sync_fields(const Json& object, HistoryEvent& event) {
+  const bool device = object.contains("device");
+  if (device != object.contains("syncRecord"))
+    return Failure{"device: goes with syncRecord", ""};
+  if (!device) return success();
+  for (auto [key, field] : {std::pair{"device", &HistoryEvent::device},
+                            std::pair{"syncRecord", &HistoryEvent::syncRecord}}) {
+    Result<std::string> value = text(object, key);
+    if (!value) return value.failure();
+    if (value.value().empty() || value.value().size() > kMaxSyncText)
+      return Failure{std::string(key) + ": expected 1 to 200 bytes", ""};
+    event.*field = std::move(value.value());
+  }
+  return success();
+}
+
 // Everything but "at", read from `object`.
 Result<HistoryEvent> event_fields(const Json& object) {
   if (!object.is_object()) return Failure{"expected an object", ""};
@@ -148,8 +169,8 @@ Result<HistoryEvent> event_fields(const Json& object) {
   }
   if (!known)
     return Failure{
-        "kind: expected \"completed\", \"ran_out\", \"time_added\", \"deleted\", \"away\" or "
-        "\"time_given_back\"",
+        "kind: expected \"completed\", \"ran_out\", \"time_added\", \"deleted\", \"away\", "
+        "\"time_given_back\" or \"edit_lost\"",
         ""};
   for (auto [key, field] : {std::pair{"budgetSeconds", &HistoryEvent::budgetSeconds},
                             std::pair{"usedSeconds", &HistoryEvent::usedSeconds},
@@ -163,6 +184,8 @@ Result<HistoryEvent> event_fields(const Json& object) {
   event.scoreChange = static_cast<int>(score.value());
   Status own = kind_fields(object, event);
   if (!own) return own.failure();
+  Status elsewhere = sync_fields(object, event);
+  if (!elsewhere) return elsewhere.failure();
   return event;
 }
 
@@ -177,6 +200,16 @@ bool is_page_key(const std::string& key, const Json& kind) {
   return true;
 }
 
+// "at" from the page only with what another machine did: its own time.
+Status page_time(const Json& item, HistoryEvent& event) {
+  if (!item.is_object() || !item.contains("at")) return success();
+  if (event.device.empty()) return Failure{"at: only for what another machine did", ""};
+  Result<std::string> at = time_of(item, "at");
+  if (!at) return at.failure();
+  event.at = std::move(at.value());
+  return success();
+}
+
 // One event from the page: only its keys, a long title shortened.
 Result<HistoryEvent> page_event(const Json& item) {
   if (item.is_object()) {
@@ -189,10 +222,16 @@ Result<HistoryEvent> page_event(const Json& item) {
         title->get_ref<const std::string&>().size() > kMaxText) {
       Json shortened = item;
       shortened["title"] = shortened_title(title->get<std::string>());
-      return event_fields(shortened);
+      Result<HistoryEvent> event = event_fields(shortened);
+      if (!event) return event;
+      if (Status at = page_time(item, event.value()); !at) return at.failure();
+      return event;
     }
   }
-  return event_fields(item);
+  Result<HistoryEvent> event = event_fields(item);
+  if (!event) return event;
+  if (Status at = page_time(item, event.value()); !at) return at.failure();
+  return event;
 }
 
 }  // namespace
@@ -259,6 +298,10 @@ Json history_event_json(const HistoryEvent& event) {
     json["givenBack"] = away->givenBack;
   }
   if (event.strikeUndone) json["strikeUndone"] = *event.strikeUndone;
+  if (!event.device.empty()) {
+    json["device"] = event.device;
+    json["syncRecord"] = event.syncRecord;
+  }
   return json;
 }
 

@@ -13,7 +13,17 @@
 
 namespace quorvelle {
 
-enum class HistoryEventKind { kCompleted, kRanOut, kTimeAdded, kDeleted, kAway, kTimeGivenBack };
+enum class HistoryEventKind {
+  kCompleted,
+  kRanOut,
+  kTimeAdded,
+  kDeleted,
+  kAway,
+  kTimeGivenBack,
+  // Of two edits of one field on two machines, the one that lost: its title
+  // (or, when the time lost, its budget).
+  kEditLost
+};
 
 // Why the user was away: the machine asleep, the screen locked, no input
 // at the desktop, or the clock set forward.
@@ -51,6 +61,11 @@ struct HistoryEvent {
   // the clock had run the task out while the user was away, and that was
   // undone with its point.
   std::optional<bool> strikeUndone;
+  // Done on another of the user's machines (sync): its name, and the record
+  // it came in ("<device id>:<seq>"), so that it is told once. Its `at` is
+  // that machine's; "" for what was done here.
+  std::string device;
+  std::string syncRecord;
 };
 
 std::string_view history_kind_name(HistoryEventKind kind);
@@ -59,7 +74,8 @@ std::string_view away_cause_name(AwayCause cause);
 // The page's events, sent with a save: each must have every key but "at",
 // of the right type and within range, the keys of its kind ("away": from,
 // until, cause, givenBack; "time_given_back": strikeUndone), and nothing
-// else. Those that do are
+// else but, for what another machine did, "device", "syncRecord" and its
+// "at", all three. Those that do are
 // taken and the others refused, each with its reason ("events[2].kind:
 // ..."), so that one bad event never holds back the rest. A longer title
 // is shortened to the limit, ending in "…", never refused.

@@ -15,7 +15,8 @@ Status HistoryLog::append(std::vector<HistoryEvent> events) {
   const std::string at = utc_millis_text(clock_());
   std::string lines;
   for (HistoryEvent& event : events) {
-    event.at = at;
+    // What another machine did keeps that machine's time.
+    if (event.at.empty()) event.at = at;
     lines += history_line(event);
   }
   if (Status made = create_directories_durably(files_, directory_); !made) {

@@ -36,7 +36,8 @@ class HistoryLog {
 
   std::filesystem::path path() const { return directory_ / "history.jsonl"; }
 
-  // Stamps every event with the time now and appends them, all or none.
+  // Stamps every event with the time now (but those done on another
+  // machine, which keep theirs) and appends them, all or none.
   // Fails with "Failed to write the history" and the OS reason.
   Status append(std::vector<HistoryEvent> events);
 

@@ -25,6 +25,8 @@ export interface CommandLineRequest {
   taskId?: string;
   /** The caller's id for this change: sent again, it is applied once. */
   requestId?: string;
+  /** `sync --name`: what the other machines call this one. */
+  name?: string;
 }
 
 export interface CommandLineAnswer {
@@ -49,8 +51,8 @@ export interface CommandTarget extends TaskAdder {
   addTime(taskId: string, seconds: number): void;
   seeSpotlight(): void;
   enterFocusMode(): void;
-  /** `quorvelle sync`: a folder, "" for off, or null for the status. */
-  sync?(folder: string | null): Promise<CommandLineAnswer>;
+  /** `quorvelle sync`: a folder, "" for off, or null for the status; or this machine's new name. */
+  sync?(folder: string | null, name?: string): Promise<CommandLineAnswer>;
 }
 
 export function answerCommand(request: CommandLineRequest, target: CommandTarget): CommandLineAnswer {
@@ -146,7 +148,7 @@ export async function answerOnceSaved(
 ): Promise<CommandLineAnswer> {
   if (request.command === "sync") {
     if (!target.sync) return { exitCode: 1, output: t("commands.unknown", { command: request.command }) };
-    return target.sync(request.lines?.[0] ?? null).catch((error: unknown) => ({
+    return target.sync(request.lines?.[0] ?? null, request.name).catch((error: unknown) => ({
       exitCode: 1,
       output: t("sync.failed", { reason: String(error) }),
     }));

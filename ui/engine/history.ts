@@ -9,7 +9,14 @@ import type { Task } from "./types";
 import { logFailure } from "./failures";
 
 export type HistoryEventKind =
-  "completed" | "ran_out" | "time_added" | "deleted" | "away" | "time_given_back";
+  | "completed"
+  | "ran_out"
+  | "time_added"
+  | "deleted"
+  | "away"
+  | "time_given_back"
+  /** Of two edits of one field on two machines, the one that lost: its title, or its budget. */
+  | "edit_lost";
 
 /** What the page sends; the host adds the time. */
 export interface HistoryEntry {
@@ -29,6 +36,10 @@ export interface HistoryEntry {
   givenBack?: boolean;
   /** "time_given_back": the clock's strike of the task, and its point, were undone. */
   strikeUndone?: boolean;
+  /** Done on another of the user's machines: its name, the record it came in ("<id>:<seq>"), and its time. */
+  device?: string;
+  syncRecord?: string;
+  at?: string;
 }
 
 export interface HistoryEvent extends HistoryEntry {
@@ -158,6 +169,8 @@ export interface FinishedTask {
   kind: "completed" | "ran_out";
   estimateSeconds: number;
   usedSeconds: number;
+  /** Finished on another of the user's machines: its name. */
+  device?: string;
 }
 
 /** A local date as "YYYY-MM-DD". */
@@ -240,17 +253,25 @@ export function summarizeDays(events: readonly HistoryEvent[], now: Date, days =
 /** Today's finished tasks, latest first. */
 export function finishedToday(events: readonly HistoryEvent[], now: Date): FinishedTask[] {
   const today = localDay(now);
-  return countedEvents(events)
-    .filter(isFinished)
-    .filter((event) => localDay(new Date(event.at)) === today)
-    .map((event) => ({
-      at: event.at,
-      title: event.title,
-      kind: event.kind,
-      estimateSeconds: estimateOf(event),
-      usedSeconds: event.usedSeconds,
-    }))
-    .reverse();
+  return (
+    countedEvents(events)
+      .filter(isFinished)
+      .filter((event) => localDay(new Date(event.at)) === today)
+      .map((event, index) => ({
+        index,
+        task: {
+          at: event.at,
+          title: event.title,
+          kind: event.kind as FinishedTask["kind"],
+          estimateSeconds: estimateOf(event),
+          usedSeconds: event.usedSeconds,
+          ...(event.device !== undefined && { device: event.device }),
+        },
+      }))
+      // Newest first; another machine's events come in later than they happened.
+      .sort((a, b) => (a.task.at < b.task.at ? 1 : a.task.at > b.task.at ? -1 : b.index - a.index))
+      .map(({ task }) => task)
+  );
 }
 
 export interface HistoryLoad {

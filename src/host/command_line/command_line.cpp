@@ -11,6 +11,7 @@
 #include "host/command_line/page_command_lines.h"
 #include "host/command_line/title_text.h"
 #include "i18n/translations.h"
+#include "sync/device_identity.h"
 
 namespace quorvelle {
 namespace {
@@ -120,6 +121,12 @@ Result<CommandLine> parse_status_options(const std::vector<std::string>& args) {
 // --off or --status.
 Result<CommandLine> parse_sync(const std::vector<std::string>& args) {
   CommandLine read{Verb::kSync, {}, false, false};
+  if (args.size() == 2 && args.front() == "--name") {
+    Result<std::string> name = device_name(title_text(args.back()));
+    if (!name) return Failure{tr("--name takes a name of 1 to 64 bytes"), ""};
+    read.deviceName = name.value();
+    return read;
+  }
   if (args.size() != 1) return Failure{tr("sync takes a folder, --off or --status"), ""};
   const std::string& arg = args.front();
   if (arg == "--status") return read;
@@ -132,8 +139,8 @@ Result<CommandLine> parse_sync(const std::vector<std::string>& args) {
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::absolute(arg, error).lexically_normal();
   if (error || !std::filesystem::is_directory(folder, error)) {
-    return Failure{text_format(tr("sync needs a folder that exists: %s"), printable_text(arg).c_str()),
-                   ""};
+    return Failure{
+        text_format(tr("sync needs a folder that exists: %s"), printable_text(arg).c_str()), ""};
   }
   std::string path = folder.string();
   if (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -238,6 +245,7 @@ std::string usage_text() {
       "                   FOLDER, which Syncthing or another sync tool shares\n"
       "  sync --off       stop; the tasks stay on this machine\n"
       "  sync --status    say which folder, and the other machines' last change\n"
+      "  sync --name NAME what the other machines call this one\n"
       "\n"
       "  history --csv    print the history of finished tasks as CSV (needs no\n"
       "                   running Quorvelle)\n"
@@ -258,6 +266,8 @@ Json page_request(const CommandLine& command) {
   Json request{{"command", page_command_name(command.verb)}};
   if (command.verb == Verb::kAdd) request["lines"] = command.lines;
   if (command.verb == Verb::kSync && !command.lines.empty()) request["lines"] = command.lines;
+  if (command.verb == Verb::kSync && !command.deviceName.empty())
+    request["name"] = command.deviceName;
   if (command.verb == Verb::kStatus) request["json"] = command.json;
   if (!command.requestId.empty()) request["requestId"] = command.requestId;
   return request;
@@ -289,6 +299,10 @@ Result<Json> read_page_request(std::string_view text) {
                 value.front().get<std::string>().front() == '/') &&
                title_text(value.front().get<std::string>()) == value.front().get<std::string>()) {
       read.lines = value.get<std::vector<std::string>>();
+    } else if (key == "name" && verb == Verb::kSync && value.is_string() &&
+               device_name(value.get<std::string>()) &&
+               device_name(value.get<std::string>()).value() == value.get<std::string>()) {
+      read.deviceName = value.get<std::string>();
     } else if (key == "json" && verb == Verb::kStatus && value.is_boolean()) {
       read.json = value.get<bool>();
     } else if (key == "requestId" && changes_tasks(verb) && value.is_string() &&

@@ -4,7 +4,8 @@
 //   quorvelle complete|pause|resume [--request-id ID]
 //   quorvelle spotlight|focus
 //   quorvelle status [--json | --format text|json|waybar] [--follow] [--max-width N]
-//   quorvelle sync FOLDER|--off|--status   sync through a folder, stop, or say how it goes
+//   quorvelle sync FOLDER|--off|--status|--name NAME   sync through a folder, stop, say how it goes,
+//                                 or name this machine
 //   quorvelle history --csv       print the history log as CSV
 //   quorvelle --help | --version
 #pragma once
@@ -54,6 +55,8 @@ struct CommandLine {
   StatusFormat format = StatusFormat::kText;
   bool follow = false;
   std::optional<std::size_t> maxWidth = std::nullopt;
+  // sync --name: what this machine is called on the user's other machines.
+  std::string deviceName = {};
   // add, complete, pause, resume: the caller's id for this change, so that
   // sending it again applies it once ("" when none was given).
   std::string requestId = {};

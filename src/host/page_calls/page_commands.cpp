@@ -326,8 +326,7 @@ Result<std::string> pace_ticks(CommandContext& context, const CommandCall& call,
 
 // The desktop's folder chooser over the window: the folder's path, or null
 // when the user cancelled. The settings keep it once the page saves them.
-Result<std::string> choose_sync_folder(CommandContext&, const CommandCall&,
-                                       shell::Window& window) {
+Result<std::string> choose_sync_folder(CommandContext&, const CommandCall&, shell::Window& window) {
   Result<std::optional<std::string>> chosen = window.choose_folder(tr("Choose the sync folder"));
   if (!chosen) return chosen.failure();
   if (!chosen.value()) return std::string("null");
@@ -366,6 +365,20 @@ Result<std::string> tell_sync_damage(CommandContext& context, const CommandCall&
     damage.push_back(text.get<std::string>());
   }
   if (context.sync != nullptr) context.sync->tell(damage);
+  return std::string("null");
+}
+
+// {name}: what the user's other machines call this one.
+Result<std::string> rename_sync_device(CommandContext& context, const CommandCall& call,
+                                       shell::Window&) {
+  Result<CallArguments> arguments = call.arguments();
+  if (!arguments) return arguments.failure();
+  Result<std::optional<std::string>> name = arguments.value().optional_string("name");
+  if (!name) return name.failure();
+  if (!name.value()) return call.refuse("name", "missing");
+  if (context.sync == nullptr) return Failure{"Failed to sync: no data directory", ""};
+  if (Status renamed = context.sync->rename(*name.value()); !renamed)
+    return call.refuse("name", prefixed("", renamed.failure()).text);
   return std::string("null");
 }
 
@@ -435,6 +448,7 @@ constexpr std::array kCommands{
     command("read_sync", read_sync),
     command("append_sync", append_sync),
     command("tell_sync_damage", tell_sync_damage),
+    command("rename_sync_device", rename_sync_device),
 };
 
 // Every command of the contract has a body here, and nothing else does.

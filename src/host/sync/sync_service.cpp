@@ -107,6 +107,15 @@ Result<Json> SyncService::read(const std::map<std::string, std::uintmax_t>& know
   return reading;
 }
 
+Status SyncService::rename(std::string_view name) {
+  if (Status renamed = rename_device(files_, directory_, name); !renamed) return renamed;
+  identity_.reset();
+  Result<DeviceIdentity> identity = device();
+  if (!identity) return identity.failure();
+  (void)mirror(identity.value());
+  return success();
+}
+
 void SyncService::tell(const std::vector<std::string>& damage) {
   static constexpr std::size_t kMostTold = 1000;
   for (const std::string& text : damage) {

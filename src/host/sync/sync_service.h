@@ -46,6 +46,9 @@ class SyncService {
   // each for as long as the program runs.
   void tell(const std::vector<std::string>& damage);
 
+  // Gives this device `name`, here and in the folder. Fails with why not.
+  Status rename(std::string_view name);
+
   // The folder the settings name now; "" when sync is off.
   std::string folder() const;
 

@@ -5,6 +5,7 @@ import type { SyncChange } from "./changes";
 import { type DeviceRecord, mergeRecords } from "./deviceLog";
 import { DeviceWriter } from "./deviceWriter";
 import { replay } from "./replay";
+import { historyOfSteps } from "./syncHistory";
 
 const A = "a".repeat(16);
 const B = "b".repeat(16);
@@ -218,5 +219,25 @@ describe("replaying two devices' records", () => {
       `device ${A}, seq 3: fromMs: not a clock reading`,
     ]);
     expect(replayed.state.tasks).toHaveLength(1);
+  });
+});
+
+describe("what the other machines did, for History", () => {
+  it("tells each of their events once, with the machine and its time, and every edit that lost", () => {
+    const w = world();
+    w.change(A, 0, add("t1", "Draft", 600));
+    const was = { title: "Draft", seconds: 600 };
+    w.change(A, 10, { type: "updateTask", taskId: "t1", title: "Draft v2", seconds: 600, was });
+    w.change(B, 20, { type: "updateTask", taskId: "t1", title: "Draft (B)", seconds: 600, was });
+    w.change(B, 30, { type: "manualComplete", taskId: "t1" });
+    const replayed = replay(empty(), mergeRecords([w.records]), s(40));
+    const told = new Set<string>();
+    const names = (device: string) => (device === A ? "laptop" : "desk");
+    const entries = historyOfSteps(replayed.steps, A, told, names, replayed.state);
+    expect(entries.map(({ kind, title, device, at }) => ({ kind, title, device, at }))).toEqual([
+      { kind: "edit_lost", title: "Draft v2", device: "desk", at: new Date(s(20)).toISOString() },
+      { kind: "completed", title: "Draft (B)", device: "desk", at: new Date(s(30)).toISOString() },
+    ]);
+    expect(historyOfSteps(replayed.steps, A, told, names, replayed.state)).toEqual([]);
   });
 });

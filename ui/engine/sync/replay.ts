@@ -32,6 +32,7 @@ export type { LostEdit } from "./replayPlans";
 /** One record's effect on the state, or a run-out the clock made (no device, no stamp). */
 export interface ReplayStep {
   device: string | null;
+  seq: number | null;
   stamp: Hlc | null;
   change: SyncChange | null;
   outcome: ChangeOutcome;
@@ -101,14 +102,20 @@ export function replay(
   const present = (taskId: string) => memory.known.has(taskId) && !memory.deleted.has(taskId);
   let state = start ? start.state : base;
   let sinceCheckpoint = 0;
-  const step = (device: string | null, stamp: Hlc | null, change: SyncChange | null, action: TaskAction) => {
+  const step = (
+    device: string | null,
+    seq: number | null,
+    stamp: Hlc | null,
+    change: SyncChange | null,
+    action: TaskAction,
+  ) => {
     const applied = applyAction(state, action);
     state = applied.state;
-    return { device, stamp, change, outcome: applied.outcome, lost: [] as LostEdit[] };
+    return { device, seq, stamp, change, outcome: applied.outcome, lost: [] as LostEdit[] };
   };
   const countTo = (atMs: number) => {
     for (const action of counter.countTo(state, atMs, present)) {
-      const done = step(null, null, null, action);
+      const done = step(null, null, null, null, action);
       if (done.outcome.struck.length > 0) steps.push(done);
     }
   };
@@ -119,13 +126,20 @@ export function replay(
     const now = pageTimestamp(record.stamp.wallMs);
     if (change.type === "join") {
       state = joinState(state, change.joined, memory.known, now);
-      steps.push({ device: record.device, stamp: record.stamp, change, outcome: NOTHING_HAPPENED, lost: [] });
+      steps.push({
+        device: record.device,
+        seq: record.seq,
+        stamp: record.stamp,
+        change,
+        outcome: NOTHING_HAPPENED,
+        lost: [],
+      });
     } else {
       const plan = planFor(state, change, now, memory);
       if (plan.action !== null) {
         const before = plan.onto ?? state;
         state = before;
-        const done = step(record.device, record.stamp, change, plan.action);
+        const done = step(record.device, record.seq, record.stamp, change, plan.action);
         done.lost = plan.lost;
         for (const task of done.outcome.deleted) {
           memory.deleted.set(task.id, { task, index: before.tasks.indexOf(task) });

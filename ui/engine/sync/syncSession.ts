@@ -7,6 +7,7 @@
 import { EVENTS } from "../../contract/contract";
 import { logFailure } from "../failures";
 import type { HostBridge } from "../host";
+import { loadHistory, writeHistory } from "../history";
 import { loadSettings, saveSettings } from "../settings";
 import { t } from "../../i18n/translate";
 import { syncLine } from "./syncLine";
@@ -23,6 +24,7 @@ import { DeviceWriter, recordLine } from "./deviceWriter";
 import { FolderRecords, type ReadFile } from "./folderRecords";
 import { compareStamps } from "./hlc";
 import { replay } from "./replay";
+import { historyOfSteps } from "./syncHistory";
 
 /** What the host read: see the contract's `read_sync`. */
 export interface SyncReading {
@@ -57,6 +59,8 @@ export interface SyncNotice {
 
 // Records written by the clock alone wait this long for a save to take them.
 const COUNTED_FLUSH_MS = 5_000;
+// The most History events one call writes (the host's own limit).
+const HISTORY_BATCH = 5_000;
 // The next merge goes on from where this one passed this many changes.
 const CHECKPOINT_EVERY = 500;
 
@@ -70,6 +74,7 @@ export class SyncSession {
   private early: { change: SyncChange; atMs: number }[] = [];
   private pending: DeviceRecord[] = [];
   private checkpoints: Checkpoint[] = [];
+  private told: Set<string> | null = null;
   private readonly runs = new CountingRuns((time) => this.write({ counted: time }));
   private flushTimer: ReturnType<typeof setTimeout> | undefined;
   private refreshing: Promise<void> | null = null;
@@ -134,9 +139,15 @@ export class SyncSession {
 
   /**
    * `quorvelle sync`: `folder` is the folder to sync through ("" turns sync
-   * off), or null for how it goes; answered with the sync line.
+   * off), or null for how it goes, answered with the sync line; or `name`,
+   * this machine's new name.
    */
-  async command(folder: string | null): Promise<{ exitCode: 0 | 1; output: string }> {
+  async command(folder: string | null, name?: string): Promise<{ exitCode: 0 | 1; output: string }> {
+    if (name !== undefined) {
+      await this.host.invoke("rename_sync_device", { name });
+      await this.refresh();
+      return { exitCode: 0, output: t("sync.renamed", { name: this.view.deviceName }) };
+    }
     if (folder !== null) {
       const settings = await loadSettings(this.host);
       await saveSettings(this.host, { ...settings, syncFolder: folder });
@@ -242,7 +253,7 @@ export class SyncSession {
     const first = this.view.folder !== this.folder;
     if (this.folder !== "" && this.joined && (others.length > 0 || first)) {
       await this.flush();
-      this.merge(reading.device.id);
+      await this.merge(reading.device.id);
     }
     this.setView({
       folder: this.folder,
@@ -283,7 +294,7 @@ export class SyncSession {
     this.joined = true;
   }
 
-  private merge(device: string): void {
+  private async merge(device: string): Promise<void> {
     const counting = this.runs.current;
     const open = counting ? [this.writer!.draftCounted(counting, this.now())] : [];
     const records = mergeRecords([...this.records.all(), this.pending, open]);
@@ -294,7 +305,15 @@ export class SyncSession {
     this.checkpoints = merged.checkpoints;
     this.tellDamage(this.records.note(merged.refused));
     const active = this.store.state.tasks.find((task) => isOpen(task));
+    const told = await this.toldInHistory();
     this.store.adoptMerged(merged.state);
+    const entries = historyOfSteps(merged.steps, device, told, (id) => this.records.nameOf(id), merged.state);
+    if (entries.length > 0) {
+      // After the state that holds them, as every History entry is.
+      await this.store.saveNow().catch(logFailure("Failed to save the merged tasks"));
+      for (let i = 0; i < entries.length; i += HISTORY_BATCH)
+        await writeHistory(this.host, entries.slice(i, i + HISTORY_BATCH));
+    }
     // The task the user had in front of them, finished elsewhere.
     const after = active && merged.state.tasks.find((task) => task.id === active.id);
     if (!active || (after && isOpen(after))) return;
@@ -306,6 +325,15 @@ export class SyncSession {
       device: this.records.nameOf(step.device),
     };
     for (const listener of this.noticeListeners) listener(notice);
+  }
+
+  // The records History tells already: read once, then kept up here.
+  private async toldInHistory(): Promise<Set<string>> {
+    if (this.told === null) {
+      const { events } = await loadHistory(this.host, "");
+      this.told = new Set(events.flatMap((event) => (event.syncRecord ? [event.syncRecord] : [])));
+    }
+    return this.told;
   }
 
   // Said on stderr by the host (once each), and in the settings' sync line.

@@ -132,6 +132,9 @@ export function HistoryView({ open, onClose, host = realHost, now = currentTime 
               <li key={`${task.at}-${task.title}`} className="history__task text-12">
                 <span className="history__task-title" dir="auto">
                   {task.title}
+                  {task.device !== undefined && (
+                    <span className="history__device"> {t("history.onDevice", { device: task.device })}</span>
+                  )}
                 </span>
                 <span
                   className={task.usedSeconds > task.estimateSeconds ? "history__over" : "history__within"}

@@ -79,6 +79,6 @@ export function storeCommandTarget(
     addTime: (id, seconds) => store.addTime(id, seconds),
     seeSpotlight: () => spotlight.seeSpotlight(),
     enterFocusMode: () => void spotlight.enterFocusMode(),
-    sync: sync && ((folder) => sync.command(folder)),
+    sync: sync && ((folder, name) => sync.command(folder, name)),
   };
 }
