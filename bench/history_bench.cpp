@@ -33,7 +33,9 @@ class HistoryFile {
                          300,
                          i % 3 == 0 ? 1 : 2,
                          std::nullopt,
-                         std::nullopt};
+                         std::nullopt,
+                         "",
+                         ""};
       out << history_line(event);
     }
   }

@@ -3,7 +3,7 @@
 // once would leave it: what one does shows on the other, a completion
 // counts once, and a copy killed after a command said OK loses nothing.
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { test } from "node:test";
@@ -151,4 +151,32 @@ test("a damaged file in the folder is said once and skipped; a conflict copy's r
   ]);
   assert.equal(added.code, 0);
   assert.ok(readFileSync(path.join(devices, "log-1.jsonl"), "utf8").includes("{not json"), "never changed");
+});
+
+test("without its folder (an unmounted disk) the program works on, and the folder catches up when it is back", async (t) => {
+  const session = await privateSession(t);
+  const mountPoint = mkdtempSync(path.join(tmpdir(), "quorvelle-disk-"));
+  const folder = path.join(mountPoint, "Sync");
+  const laptop = machine(stateWith([]), folder, "laptop");
+  t.after(() => [laptop.home, mountPoint].forEach((dir) => rmSync(dir, { recursive: true, force: true })));
+  const app = await startProgram({ home: laptop.home, env: session.env });
+  t.after(() => app.stop());
+  const run = (args) =>
+    runShipped({ ...process.env, HOME: laptop.home, XDG_DATA_HOME: "", ...session.env }, args);
+
+  assert.equal(run(["add", "Written while away [05:00]"]).code, 0);
+  assert.ok(titles(read(laptop.stateFile)).includes("Written while away:in_progress"));
+  const status = run(["sync", "--status"]);
+  assert.equal(status.code, 1);
+  assert.match(
+    status.err,
+    /^Sync folder .*: no other devices yet\nThe folder can't be used now \(.*No such file or directory\)/,
+  );
+  assert.equal(existsSync(folder), false, "a missing folder is never made");
+
+  // The disk is back: what was done meanwhile goes into the folder.
+  mkdirSync(folder);
+  const log = path.join(folder, "devices", laptop.id, "log-1.jsonl");
+  await eventually(() => existsSync(log) && readFileSync(log, "utf8").includes("Written while away"), 20000);
+  assert.equal(run(["sync", "--status"]).code, 0);
 });
