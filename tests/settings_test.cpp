@@ -12,23 +12,15 @@
 #include "faulty_file_system.h"
 #include "settings/settings_store.h"
 #include "temp_dir.h"
+#include "test_files.h"
 
 namespace quorvelle {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path) << text;
-}
+using testing::read;
+using testing::write;
 
 TEST(SettingsFile, MissingKeysKeepTheDefaultsAndUnknownKeysSurviveARoundTrip) {
   Result<Settings> read = parse_settings(

@@ -12,23 +12,15 @@
 #include "sync/own_log.h"
 #include "sync/sync_folder.h"
 #include "temp_dir.h"
+#include "test_files.h"
 
 namespace quorvelle {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path) << text;
-}
+using testing::read;
+using testing::write;
 
 std::string record(const std::string& device, std::uint64_t seq) {
   return Json{{"device", device},

@@ -3,42 +3,22 @@
 // once would leave it: what one does shows on the other, a completion
 // counts once, and a copy killed after a command said OK loses nothing.
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
-import {
-  eventually,
-  lockHolder,
-  privateSession,
-  runShipped,
-  startProgram,
-  stateWith,
-  task,
-} from "../desktop/harness.mjs";
-import { machine, titles } from "./machines.mjs";
-
-const read = (file) => JSON.parse(readFileSync(file, "utf8"));
+import { eventually, lockHolder, stateWith, task } from "../desktop/harness.mjs";
+import { read, syncRig, titles } from "./machines.mjs";
 
 test("two copies on one folder show one queue, one completion and one score", async (t) => {
-  const session = await privateSession(t);
-  const folder = mkdtempSync(path.join(tmpdir(), "quorvelle-sync-"));
-  const laptop = machine(
+  const rig = await syncRig(t);
+  const { run } = rig;
+  const laptop = rig.machine(
     stateWith([task("t1", "Write the report", { timeAssignedSeconds: 600, remainingSeconds: 600 })], 4),
-    folder,
     "laptop",
   );
-  const desk = machine(stateWith([]), folder, "desk");
-  const apps = [];
-  t.after(async () => {
-    for (const app of apps) await app.stop();
-    for (const dir of [laptop.home, desk.home, folder]) rmSync(dir, { recursive: true, force: true });
-  });
-  const run = (home, args) =>
-    runShipped({ ...process.env, HOME: home, XDG_DATA_HOME: "", ...session.env }, args);
-
-  apps.push(await startProgram({ home: laptop.home, env: session.env }));
-  apps.push(await startProgram({ home: desk.home, env: session.env }));
+  const desk = rig.machine(stateWith([]), "desk");
+  await rig.start(laptop.home);
+  await rig.start(desk.home);
 
   // The laptop's queue and score reach the desk.
   await eventually(() => titles(read(desk.stateFile)).join() === "Write the report:in_progress", 15000);
@@ -81,37 +61,26 @@ test("two copies on one folder show one queue, one completion and one score", as
 });
 
 test("a copy killed right after a command said OK loses nothing, and the other gets it", async (t) => {
-  const session = await privateSession(t);
-  const folder = mkdtempSync(path.join(tmpdir(), "quorvelle-sync-"));
-  const laptop = machine(stateWith([]), folder, "laptop");
-  const desk = machine(stateWith([]), folder, "desk");
-  const apps = [];
-  t.after(async () => {
-    for (const app of apps) await app.stop();
-    for (const dir of [laptop.home, desk.home, folder]) rmSync(dir, { recursive: true, force: true });
-  });
-  const run = (home, args) =>
-    runShipped({ ...process.env, HOME: home, XDG_DATA_HOME: "", ...session.env }, args);
-  apps.push(await startProgram({ home: desk.home, env: session.env }));
-  let laptopApp = await startProgram({ home: laptop.home, env: session.env });
-
+  const rig = await syncRig(t);
+  const { run } = rig;
+  const laptop = rig.machine(stateWith([]), "laptop");
+  const desk = rig.machine(stateWith([]), "desk");
+  await rig.start(desk.home);
+  let laptopApp = await rig.start(laptop.home);
   for (let i = 1; i <= 3; i++) {
     assert.equal(run(laptop.home, ["add", `Probe ${i} [05:00]`]).code, 0);
     process.kill(lockHolder(laptop.directory), "SIGKILL");
     await laptopApp.stop();
-    laptopApp = await startProgram({ home: laptop.home, env: session.env });
+    laptopApp = await rig.start(laptop.home);
   }
-  apps.push(laptopApp);
   const expected = ["Probe 1:in_progress", "Probe 2:pending", "Probe 3:pending"];
   await eventually(() => titles(read(laptop.stateFile)).join() === expected.join(), 10000);
   await eventually(() => titles(read(desk.stateFile)).join() === expected.join(), 10000);
 });
 
 test("a damaged file in the folder is said once and skipped; a conflict copy's records are merged", async (t) => {
-  const session = await privateSession(t);
-  const folder = mkdtempSync(path.join(tmpdir(), "quorvelle-sync-"));
-  const laptop = machine(stateWith([]), folder, "laptop");
-  t.after(() => [laptop.home, folder].forEach((dir) => rmSync(dir, { recursive: true, force: true })));
+  const rig = await syncRig(t);
+  const laptop = rig.machine(stateWith([]), "laptop");
   // Another machine's log, cut short by the engine, and a conflict copy of an older version of it.
   const other = "desk".padEnd(16, "0");
   const stamp = (ms) => `${String(ms).padStart(15, "0")}-000000-${other}`;
@@ -119,7 +88,7 @@ test("a damaged file in the folder is said once and skipped; a conflict copy's r
     JSON.stringify({ device: other, seq, stamp: stamp(ms), kind: "change", body });
   const now = Date.now();
   const tasks = (id, title) => ({ type: "addTasks", tasks: [{ id, title, seconds: 300 }] });
-  const devices = path.join(folder, "devices", other);
+  const devices = path.join(rig.folder, "devices", other);
   mkdirSync(devices, { recursive: true });
   writeFileSync(
     path.join(devices, "log-1.jsonl"),
@@ -135,8 +104,7 @@ test("a damaged file in the folder is said once and skipped; a conflict copy's r
     path.join(devices, "log-1.sync-conflict-20261218-101500-ABCDEFG.jsonl"),
     record(2, now - 4000, tasks("d2", "From the copy")) + "\n",
   );
-  const app = await startProgram({ home: laptop.home, env: session.env });
-  t.after(() => app.stop());
+  const app = await rig.start(laptop.home);
   await eventually(
     () => titles(read(laptop.stateFile)).join() === "From the desk:in_progress,From the copy:pending",
     10000,
@@ -145,24 +113,17 @@ test("a damaged file in the folder is said once and skipped; a conflict copy's r
     .length;
   assert.equal(said, 1, app.output());
   // Changes go on as before.
-  const added = runShipped({ ...process.env, HOME: laptop.home, XDG_DATA_HOME: "", ...session.env }, [
-    "add",
-    "Still works",
-  ]);
-  assert.equal(added.code, 0);
+  assert.equal(rig.run(laptop.home, ["add", "Still works"]).code, 0);
   assert.ok(readFileSync(path.join(devices, "log-1.jsonl"), "utf8").includes("{not json"), "never changed");
 });
 
 test("without its folder (an unmounted disk) the program works on, and the folder catches up when it is back", async (t) => {
-  const session = await privateSession(t);
-  const mountPoint = mkdtempSync(path.join(tmpdir(), "quorvelle-disk-"));
-  const folder = path.join(mountPoint, "Sync");
-  const laptop = machine(stateWith([]), folder, "laptop");
-  t.after(() => [laptop.home, mountPoint].forEach((dir) => rmSync(dir, { recursive: true, force: true })));
-  const app = await startProgram({ home: laptop.home, env: session.env });
-  t.after(() => app.stop());
-  const run = (args) =>
-    runShipped({ ...process.env, HOME: laptop.home, XDG_DATA_HOME: "", ...session.env }, args);
+  const rig = await syncRig(t);
+  // The disk: not mounted yet.
+  const folder = path.join(rig.folder, "Sync");
+  const laptop = rig.machine(stateWith([]), "laptop", folder);
+  await rig.start(laptop.home);
+  const run = (args) => rig.run(laptop.home, args);
 
   assert.equal(run(["add", "Written while away [05:00]"]).code, 0);
   assert.ok(titles(read(laptop.stateFile)).includes("Written while away:in_progress"));

@@ -1,7 +1,7 @@
 // Two copies of the program, each with its own folder, kept in step by two
 // real Syncthing daemons over loopback: the way a user's two machines sync.
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { test } from "node:test";
@@ -14,10 +14,9 @@ import {
   stateWith,
   task,
 } from "../desktop/harness.mjs";
-import { machine, titles } from "./machines.mjs";
+import { machine, read, titles } from "./machines.mjs";
 import { startSyncthing } from "./syncthing.mjs";
 
-const read = (file) => JSON.parse(readFileSync(file, "utf8"));
 const SYNCED_MS = 60_000;
 
 test("two machines through two Syncthing daemons: adds, a completion, edits while apart, a kill", async (t) => {

@@ -78,4 +78,16 @@ Result<std::optional<std::string>> CallArguments::optional_string(std::string_vi
   return std::optional<std::string>(found->get<std::string>());
 }
 
+Result<std::vector<std::string>> CallArguments::strings(std::string_view key) const {
+  Result<const Json*> found = required(key);
+  if (!found) return found.failure();
+  if (!found.value()->is_array()) return refuse(key, "expected a list of strings");
+  std::vector<std::string> strings;
+  for (const Json& item : *found.value()) {
+    if (!item.is_string()) return refuse(key, "expected a list of strings");
+    strings.push_back(item.get<std::string>());
+  }
+  return strings;
+}
+
 }  // namespace quorvelle

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "result.h"
 #include "state/strict_json.h"
@@ -34,6 +35,9 @@ class CallArguments {
   Result<int> integer(std::string_view key) const;
   // A string, or nullopt when the key is missing.
   Result<std::optional<std::string>> optional_string(std::string_view key) const;
+
+  // A list of strings that must be there.
+  Result<std::vector<std::string>> strings(std::string_view key) const;
 
   // A refusal of `key` for a reason found elsewhere (a reader of its own).
   Failure refuse(std::string_view key, std::string reason) const;

@@ -356,15 +356,9 @@ Result<std::string> tell_sync_damage(CommandContext& context, const CommandCall&
                                      shell::Window&) {
   Result<CallArguments> arguments = call.arguments();
   if (!arguments) return arguments.failure();
-  Result<const Json*> texts = arguments.value().required("texts");
+  Result<std::vector<std::string>> texts = arguments.value().strings("texts");
   if (!texts) return texts.failure();
-  if (!texts.value()->is_array()) return call.refuse("texts", "expected a list of texts");
-  std::vector<std::string> damage;
-  for (const Json& text : *texts.value()) {
-    if (!text.is_string()) return call.refuse("texts", "expected a list of texts");
-    damage.push_back(text.get<std::string>());
-  }
-  if (context.sync != nullptr) context.sync->tell(damage);
+  if (context.sync != nullptr) context.sync->tell(texts.value());
   return std::string("null");
 }
 
@@ -386,16 +380,10 @@ Result<std::string> rename_sync_device(CommandContext& context, const CommandCal
 Result<std::string> append_sync(CommandContext& context, const CommandCall& call, shell::Window&) {
   Result<CallArguments> arguments = call.arguments();
   if (!arguments) return arguments.failure();
-  Result<const Json*> lines = arguments.value().required("lines");
+  Result<std::vector<std::string>> lines = arguments.value().strings("lines");
   if (!lines) return lines.failure();
-  if (!lines.value()->is_array()) return call.refuse("lines", "expected a list of records");
-  std::vector<std::string> records;
-  for (const Json& line : *lines.value()) {
-    if (!line.is_string()) return call.refuse("lines", "expected a list of records");
-    records.push_back(line.get<std::string>());
-  }
   if (context.sync == nullptr) return Failure{"Failed to sync: no data directory", ""};
-  Result<Json> appended = context.sync->append(records);
+  Result<Json> appended = context.sync->append(lines.value());
   if (!appended) return prefixed("Failed to sync: ", appended.failure());
   return appended.value().dump(-1, ' ', false, Json::error_handler_t::replace);
 }

@@ -14,22 +14,15 @@ import { readChange, type SyncChange } from "./changes";
 import { type DeviceRecord, mergeRecords, readDeviceLog } from "./deviceLog";
 import { DeviceWriter, recordLine } from "./deviceWriter";
 import type { Checkpoint } from "./checkpoint";
-import { replay } from "./replay";
+import { emptyState, replay } from "./replay";
 
 const T0 = Date.UTC(2026, 11, 18, 9, 0, 0);
-const empty = (): AppState => ({
-  score: 0,
-  tasks: [],
-  stats: { totalCompleted: 0, todayCompleted: 0, lastCompletionDate: "" },
-  meta: { lastSavedAt: pageTimestamp(T0), appVersion: "1.0.0" },
-  preferences: { alwaysOnTop: true },
-});
 
 class SimulatedDevice {
   readonly writer: DeviceWriter;
   readonly own: DeviceRecord[] = [];
   private readonly received: DeviceRecord[][] = [];
-  state = empty();
+  state = emptyState();
   private run: { taskId: string; fromMs: number } | null = null;
   private lastRun: { taskId: string; fromMs: number; untilMs: number } | null = null;
   private checkpoints: Checkpoint[] = [];
@@ -78,8 +71,8 @@ class SimulatedDevice {
     }
     // Going on from the last replay's checkpoints gives what a replay from the first record gives.
     const records = mergeRecords([this.own, ...this.received]);
-    const onward = replay(empty(), records, wall, { from: this.checkpoints, checkpointEvery: 3 });
-    expect(onward.state).toEqual(replay(empty(), records, wall).state);
+    const onward = replay(emptyState(), records, wall, { from: this.checkpoints, checkpointEvery: 3 });
+    expect(onward.state).toEqual(replay(emptyState(), records, wall).state);
     this.checkpoints = onward.checkpoints;
     this.state = onward.state;
     const active = this.state.tasks[findActiveTaskIndex(this.state.tasks)];
@@ -205,7 +198,7 @@ describe("three devices, whatever the sync engine delivers", () => {
       const finals = devices.map(() => {
         const shuffled = [...logs, logs[0]!.slice(0, logs[0]!.length / 2)].sort(() => random() - 0.5);
         const records = mergeRecords(shuffled.map((text) => readDeviceLog(text).records));
-        return { records, state: replay(empty(), records, endMs).state };
+        return { records, state: replay(emptyState(), records, endMs).state };
       });
       const { score, tasks, stats } = finals[0]!.state;
       for (const other of finals.slice(1)) expect(other.state).toMatchObject({ score, tasks, stats });

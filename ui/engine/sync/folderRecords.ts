@@ -13,6 +13,9 @@ export interface ReadFile {
   text: string;
 }
 
+// As the host names this device's own log files: a new one every 10,000 records.
+const RECORDS_PER_LOG_FILE = 10_000;
+
 interface Held {
   size: number;
   records: DeviceRecord[];
@@ -68,6 +71,18 @@ export class FolderRecords {
       }
     }
     return { fresh, damage };
+  }
+
+  /**
+   * This device's `record` appended to its own log as `line` (without its
+   * newline): held with the file it went into, whose size grows by it.
+   */
+  wrote(record: DeviceRecord, line: string): void {
+    const path = `own/log-${Math.floor((record.seq - 1) / RECORDS_PER_LOG_FILE) * RECORDS_PER_LOG_FILE + 1}.jsonl`;
+    const held = this.files.get(path) ?? { size: 0, records: [] };
+    held.records.push(record);
+    held.size += new TextEncoder().encode(line).length + 1;
+    this.files.set(path, held);
   }
 
   /** Every record held, from every file. */

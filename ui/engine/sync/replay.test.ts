@@ -1,21 +1,15 @@
 import { describe, expect, it } from "vitest";
-import { createInitialState } from "../state";
 import type { AppState, Task } from "../types";
 import type { SyncChange } from "./changes";
 import { type DeviceRecord, mergeRecords } from "./deviceLog";
 import { DeviceWriter } from "./deviceWriter";
-import { replay } from "./replay";
+import { emptyState, replay } from "./replay";
 import { historyOfSteps } from "./syncHistory";
 
 const A = "a".repeat(16);
 const B = "b".repeat(16);
 const T0 = Date.UTC(2026, 11, 18, 9, 0, 0);
 const s = (seconds: number) => T0 + seconds * 1000;
-
-const empty = (): AppState => ({
-  ...createInitialState("1.0.0", new Date(T0).toISOString()),
-  stats: { totalCompleted: 0, todayCompleted: 0, lastCompletionDate: "" },
-});
 
 /** Two devices' records, written as each would write them. */
 function world() {
@@ -32,7 +26,9 @@ function world() {
     /** The state every delivery order gives; fails unless they all agree. */
     state(untilSeconds: number): AppState {
       const orders = [records, [...records].reverse(), [...records.slice(1), records[0]!]];
-      const states = orders.map((order) => replay(empty(), mergeRecords([order]), s(untilSeconds)).state);
+      const states = orders.map(
+        (order) => replay(emptyState(), mergeRecords([order]), s(untilSeconds)).state,
+      );
       for (const other of states.slice(1)) expect(other).toEqual(states[0]);
       return states[0]!;
     },
@@ -93,7 +89,7 @@ describe("replaying two devices' records", () => {
     const was = { title: "Draft", seconds: 600 };
     w.change(A, 10, { type: "updateTask", taskId: "t1", title: "Draft v2", seconds: 600, was });
     w.change(B, 20, { type: "updateTask", taskId: "t1", title: "Draft (B)", seconds: 900, was });
-    const replayed = replay(empty(), mergeRecords([w.records]), s(30));
+    const replayed = replay(emptyState(), mergeRecords([w.records]), s(30));
     expect(byId(replayed.state, "t1")).toMatchObject({ title: "Draft (B)", timeAssignedSeconds: 900 });
     expect(replayed.steps.flatMap((step) => step.lost)).toEqual([
       { taskId: "t1", field: "title", value: "Draft v2" },
@@ -213,7 +209,7 @@ describe("replaying two devices' records", () => {
       kind: "counted",
       body: { taskId: "t1", fromMs: 5, untilMs: 1 },
     });
-    const replayed = replay(empty(), mergeRecords([w.records]), s(10));
+    const replayed = replay(emptyState(), mergeRecords([w.records]), s(10));
     expect(replayed.refused).toEqual([
       `device ${A}, seq 2: taskId: missing`,
       `device ${A}, seq 3: fromMs: not a clock reading`,
@@ -230,7 +226,7 @@ describe("what the other machines did, for History", () => {
     w.change(A, 10, { type: "updateTask", taskId: "t1", title: "Draft v2", seconds: 600, was });
     w.change(B, 20, { type: "updateTask", taskId: "t1", title: "Draft (B)", seconds: 600, was });
     w.change(B, 30, { type: "manualComplete", taskId: "t1" });
-    const replayed = replay(empty(), mergeRecords([w.records]), s(40));
+    const replayed = replay(emptyState(), mergeRecords([w.records]), s(40));
     const told = new Set<string>();
     const names = (device: string) => (device === A ? "laptop" : "desk");
     const entries = historyOfSteps(replayed.steps, A, told, names, replayed.state);

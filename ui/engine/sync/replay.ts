@@ -16,6 +16,7 @@
 // - time given back takes back only that device's own counting, so seconds
 //   another machine counted meanwhile stay counted.
 import { applyAction } from "../reducer";
+import { createInitialState } from "../state";
 import { NOTHING_HAPPENED, type ChangeOutcome } from "../outcome";
 import { pageTimestamp } from "../time";
 import type { AppState, TaskAction } from "../types";
@@ -53,6 +54,12 @@ export interface ReplayOptions {
   from?: readonly Checkpoint[];
   /** A checkpoint about every this many changes (none without it). */
   checkpointEvery?: number;
+}
+
+/** What every device's records are replayed onto: no tasks, no score, nothing completed. */
+export function emptyState(): AppState {
+  const state = createInitialState("1.0.0", pageTimestamp(0));
+  return { ...state, stats: { ...state.stats, lastCompletionDate: "" } };
 }
 
 // The checkpoints kept: the newest holds unless a record came late.

@@ -1,21 +1,12 @@
 // Merging the folder: 10,000 records from three devices, and a year of one
 // user's records (what start-up replays when no snapshot bounds it).
 import { bench, describe } from "vitest";
-import { pageTimestamp } from "../time";
-import type { AppState } from "../types";
 import type { SyncChange } from "./changes";
 import { type DeviceRecord, mergeRecords, readDeviceLog } from "./deviceLog";
 import { DeviceWriter, recordLine } from "./deviceWriter";
-import { replay } from "./replay";
+import { emptyState, replay } from "./replay";
 
 const T0 = Date.UTC(2026, 0, 1, 8, 0, 0);
-const empty = (): AppState => ({
-  score: 0,
-  tasks: [],
-  stats: { totalCompleted: 0, todayCompleted: 0, lastCompletionDate: "" },
-  meta: { lastSavedAt: pageTimestamp(T0), appVersion: "1.0.0" },
-  preferences: { alwaysOnTop: true },
-});
 
 /**
  * A working day's records on `devices` devices, for `days` days: tasks
@@ -63,7 +54,7 @@ const threeRecords = read(THREE_DEVICES);
 const yearRecords = read(A_YEAR);
 // The merge after a year: the records so far replayed once (with their
 // checkpoints), then one more from another machine, as it arrives.
-const yearDone = replay(empty(), yearRecords, T0 + 250 * 86_400_000, { checkpointEvery: 500 });
+const yearDone = replay(emptyState(), yearRecords, T0 + 250 * 86_400_000, { checkpointEvery: 500 });
 const lastStamp = yearRecords.at(-1)!.stamp;
 const arriving: DeviceRecord = {
   device: "device1".padEnd(16, "0"),
@@ -79,16 +70,19 @@ console.log(
 
 describe("sync", () => {
   bench("merge 10,000 records from 3 devices (read, order, replay)", () => {
-    replay(empty(), read(THREE_DEVICES), T0 + 13 * 86_400_000);
+    replay(emptyState(), read(THREE_DEVICES), T0 + 13 * 86_400_000);
   });
   bench(
     "start-up with a year of records in the folder (read, order, replay)",
     () => {
-      replay(empty(), read(A_YEAR), T0 + 251 * 86_400_000, { checkpointEvery: 500 });
+      replay(emptyState(), read(A_YEAR), T0 + 251 * 86_400_000, { checkpointEvery: 500 });
     },
     { iterations: 3, time: 0 },
   );
   bench("after a year, a change from another machine merged (from the last checkpoint)", () => {
-    replay(empty(), yearAndOne, T0 + 251 * 86_400_000, { from: yearDone.checkpoints, checkpointEvery: 500 });
+    replay(emptyState(), yearAndOne, T0 + 251 * 86_400_000, {
+      from: yearDone.checkpoints,
+      checkpointEvery: 500,
+    });
   });
 });

@@ -11,10 +11,8 @@ import { loadHistory, writeHistory } from "../history";
 import { loadSettings, saveSettings } from "../settings";
 import { t } from "../../i18n/translate";
 import { syncLine } from "./syncLine";
-import { createInitialState, isOpen } from "../state";
+import { isOpen } from "../state";
 import type { AppliedChange, TaskStore } from "../store";
-import { pageTimestamp } from "../time";
-import type { AppState } from "../types";
 import { changeFor } from "./changeFor";
 import type { CountedTime, SyncChange } from "./changes";
 import type { Checkpoint } from "./checkpoint";
@@ -23,7 +21,7 @@ import { type DeviceRecord, mergeRecords } from "./deviceLog";
 import { DeviceWriter, recordLine } from "./deviceWriter";
 import { FolderRecords, type ReadFile } from "./folderRecords";
 import { compareStamps } from "./hlc";
-import { replay } from "./replay";
+import { emptyState, replay } from "./replay";
 import { historyOfSteps } from "./syncHistory";
 
 /** What the host read: see the contract's `read_sync`. */
@@ -50,6 +48,17 @@ export interface SyncView {
   damaged: readonly string[];
 }
 
+/** Before the first reading, and without a folder. */
+export const NO_SYNC: SyncView = Object.freeze({
+  folder: "",
+  folderShown: "",
+  deviceName: "",
+  problem: null,
+  otherDevices: 0,
+  lastChange: null,
+  damaged: [],
+});
+
 /** A change another device made that the user should hear of. */
 export interface SyncNotice {
   kind: "completed";
@@ -67,7 +76,6 @@ const CHECKPOINT_EVERY = 500;
 export class SyncSession {
   private readonly records = new FolderRecords();
   private writer: DeviceWriter | null = null;
-  private ownSizes = new Map<string, number>();
   private joined = false;
   private folder = "";
   // Made before the first reading told this device's place in its log.
@@ -79,15 +87,7 @@ export class SyncSession {
   private flushTimer: ReturnType<typeof setTimeout> | undefined;
   private refreshing: Promise<void> | null = null;
   private again = false;
-  private view: SyncView = {
-    folder: "",
-    folderShown: "",
-    deviceName: "",
-    problem: null,
-    otherDevices: 0,
-    lastChange: null,
-    damaged: [],
-  };
+  private view: SyncView = NO_SYNC;
   private readonly viewers = new Set<() => void>();
   private readonly noticeListeners = new Set<(notice: SyncNotice) => void>();
   private stops: (() => void)[] = [];
@@ -192,6 +192,8 @@ export class SyncSession {
       const written = await this.host.invoke<{ mirrored: boolean; problem: string | null }>("append_sync", {
         lines,
       });
+      // What this device wrote is held as its log file now holds it, without reading it back.
+      for (const [index, record] of batch.entries()) this.records.wrote(record, lines[index]!);
       this.setView({ problem: written.problem });
     } catch (error) {
       this.pending = [...batch, ...this.pending];
@@ -232,14 +234,13 @@ export class SyncSession {
   }
 
   private async readAndMerge(): Promise<void> {
-    const reading = await this.host.invoke<SyncReading>("read_sync", { known: this.known() });
+    const reading = await this.host.invoke<SyncReading>("read_sync", { known: this.records.known });
     const { fresh, damage } = this.records.take(
       reading.own,
       reading.files,
       reading.present,
       reading.device.id,
     );
-    for (const file of reading.own) this.ownSizes.set(file.path, file.size);
     this.tellDamage(damage);
     this.folder = reading.folder;
     const own = this.records
@@ -263,10 +264,6 @@ export class SyncSession {
       ...this.devicesSeen(reading.device.id),
       damaged: [...this.records.damaged, ...reading.damaged],
     });
-  }
-
-  private known(): Record<string, number> {
-    return { ...this.records.known, ...Object.fromEntries(this.ownSizes) };
   }
 
   private startWriting(device: string, own: readonly DeviceRecord[]): void {
@@ -363,9 +360,4 @@ export class SyncSession {
     this.view = { ...this.view, ...changes };
     for (const viewer of this.viewers) viewer();
   }
-}
-
-function emptyState(): AppState {
-  const state = createInitialState("1.0.0", pageTimestamp(0));
-  return { ...state, stats: { ...state.stats, lastCompletionDate: "" } };
 }

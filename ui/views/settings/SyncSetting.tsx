@@ -3,19 +3,10 @@ import type { HostBridge } from "../../engine/host";
 import { logFailure } from "../../engine/failures";
 import type { Settings } from "../../engine/settings";
 import { syncLine } from "../../engine/sync/syncLine";
-import type { SyncSession, SyncView } from "../../engine/sync/syncSession";
+import { NO_SYNC, type SyncSession } from "../../engine/sync/syncSession";
 import { t } from "../../i18n/translate";
 
 const noSync = () => () => {};
-const OFF: SyncView = {
-  folder: "",
-  folderShown: "",
-  deviceName: "",
-  problem: null,
-  otherDevices: 0,
-  lastChange: null,
-  damaged: [],
-};
 
 /** Where the queue is kept in step with the user's other machines, and how that goes. */
 export function SyncSetting({
@@ -29,7 +20,7 @@ export function SyncSetting({
   host: HostBridge;
   sync?: SyncSession;
 }) {
-  const view = useSyncExternalStore(sync?.subscribe ?? noSync, () => sync?.status ?? OFF);
+  const view = useSyncExternalStore(sync?.subscribe ?? noSync, () => sync?.status ?? NO_SYNC);
   const folder = settings?.syncFolder ?? "";
   const choose = () => {
     host.invoke<string | null>("choose_sync_folder").then((chosen) => {

@@ -1,0 +1,181 @@
+// Two stores with their sync sessions on one folder kept in memory, as the
+// host would read and write it: what one machine does reaches the other,
+// and a change made here is never lost to a merge of the other's.
+import { afterEach, describe, expect, it } from "vitest";
+import type { HostBridge } from "../host";
+import { TaskStore } from "../store";
+import { refuseUnknown, stateWith, task } from "../testing";
+import type { AppState } from "../types";
+import { type SyncReading, SyncSession } from "./syncSession";
+
+/** The files of one folder: each device's name and log, as its lines. */
+type Folder = Map<string, { name: string; lines: string[] }>;
+
+function machine(name: string, folder: Folder, state: AppState, clock: { now: number }) {
+  const id = name.padEnd(16, "0");
+  let saved = state;
+  let settings: Record<string, unknown> = { syncFolder: "/sync" };
+  const history: unknown[] = [];
+  const listeners = new Map<string, (event: { event: string; payload: unknown }) => void>();
+  const host: HostBridge = {
+    invoke: async <T>(command: string, args: Record<string, unknown> = {}): Promise<T> => {
+      refuseUnknown(command);
+      const answer = (): unknown => {
+        switch (command) {
+          case "load_state":
+            return saved;
+          case "save_state":
+            saved = args.state as AppState;
+            return saved;
+          case "load_settings":
+            return settings;
+          case "save_settings":
+            settings = args.settings as Record<string, unknown>;
+            return settings;
+          case "append_sync":
+            folder.set(id, { name, lines: [...(folder.get(id)?.lines ?? []), ...(args.lines as string[])] });
+            return { mirrored: true, problem: null };
+          case "read_sync": {
+            const known = args.known as Record<string, number>;
+            const files: { path: string; size: number; text: string }[] = [];
+            const own: typeof files = [];
+            const present: string[] = [];
+            const offer = (path: string, text: string, to: typeof files) => {
+              present.push(path);
+              const size = new TextEncoder().encode(text).length;
+              if (known[path] !== size) to.push({ path, size, text });
+            };
+            for (const [device, { name: named, lines }] of folder) {
+              const text = lines.map((line) => line + "\n").join("");
+              if (device === id) {
+                offer("own/log-1.jsonl", text, own);
+              } else {
+                offer(`devices/${device}/log-1.jsonl`, text, files);
+                offer(`devices/${device}/device.json`, JSON.stringify({ name: named }), files);
+              }
+            }
+            const reading: SyncReading = {
+              device: { id, name },
+              folder: String(settings.syncFolder ?? ""),
+              folderShown: String(settings.syncFolder ?? ""),
+              problem: null,
+              own,
+              files,
+              present,
+              damaged: [],
+            };
+            return reading;
+          }
+          case "load_history":
+            return { events: history, skipped: 0 };
+          case "append_history":
+            history.push(...(args.events as unknown[]));
+            return { written: (args.events as unknown[]).length, refused: [] };
+          default:
+            return null;
+        }
+      };
+      return answer() as T;
+    },
+    listen: <T>(event: string, handler: (event: { event: string; payload: T }) => void) => {
+      listeners.set(event, handler as (event: { event: string; payload: unknown }) => void);
+      return () => void listeners.delete(event);
+    },
+  };
+  const store = new TaskStore(
+    host,
+    () => clock.now,
+    () => `task-${name}-${++clock.now}`,
+  );
+  const session = new SyncSession(host, store, () => clock.now);
+  return {
+    store,
+    session,
+    history,
+    saved: () => saved,
+    /** The folder changed: as the host's watch tells it. */
+    changed: () => listeners.get("sync-folder-changed")?.({ event: "sync-folder-changed", payload: null }),
+  };
+}
+
+const settle = async () => {
+  for (let i = 0; i < 20; i++) await new Promise((resolve) => setTimeout(resolve, 0));
+};
+
+describe("two machines' sessions on one folder", () => {
+  const machines: ReturnType<typeof machine>[] = [];
+  afterEach(() => {
+    for (const m of machines.splice(0)) {
+      m.session.stop();
+      m.store.teardown();
+    }
+  });
+
+  async function pair() {
+    const folder: Folder = new Map();
+    const clock = { now: Date.UTC(2026, 11, 18, 9, 0, 0) };
+    const laptop = machine(
+      "laptop",
+      folder,
+      stateWith([task("t1", { title: "Write the report", timeAssignedSeconds: 600 })], { score: 4 }),
+      clock,
+    );
+    const desk = machine("desk", folder, stateWith([]), clock);
+    machines.push(laptop, desk);
+    for (const m of [laptop, desk]) {
+      m.session.start();
+      m.store.start();
+    }
+    await settle();
+    await laptop.session.refresh();
+    await desk.session.refresh();
+    return { laptop, desk, clock };
+  }
+
+  it("joins the laptop's queue and score on the desk, and a change on one reaches the other", async () => {
+    const { laptop, desk, clock } = await pair();
+    expect(desk.store.state.tasks.map((t) => t.title)).toEqual(["Write the report"]);
+    expect(desk.store.state.score).toBe(4);
+
+    clock.now += 5_000;
+    desk.store.addTask("Call the bank", 600);
+    await desk.store.saveNow();
+    await laptop.session.refresh();
+    expect(laptop.store.state.tasks.map((t) => t.title)).toEqual(["Write the report", "Call the bank"]);
+    expect(laptop.session.status).toMatchObject({ otherDevices: 1, lastChange: { device: "desk" } });
+  });
+
+  it("keeps a change made here while the other machine's change is merged", async () => {
+    const { laptop, desk, clock } = await pair();
+    clock.now += 5_000;
+    laptop.store.addTask("From the laptop", 300);
+    await laptop.store.saveNow();
+    // The desk adds a task and, before its save, the laptop's record arrives.
+    clock.now += 1_000;
+    desk.store.addTask("From the desk", 300);
+    await desk.session.refresh();
+    expect(desk.store.state.tasks.map((t) => t.title)).toEqual([
+      "Write the report",
+      "From the laptop",
+      "From the desk",
+    ]);
+    await desk.store.saveNow();
+    expect(desk.saved().tasks.map((t) => t.title)).toContain("From the desk");
+  });
+
+  it("tells the desk when the laptop completed the task in front of it, and writes it to History once", async () => {
+    const { laptop, desk, clock } = await pair();
+    const notices: string[] = [];
+    desk.session.onNotice((notice) => notices.push(`${notice.title} on ${notice.device}`));
+    clock.now += 60_000;
+    laptop.store.completeActiveTask();
+    await laptop.store.saveNow();
+    await desk.session.refresh();
+    expect(desk.store.state.tasks[0]).toMatchObject({ title: "Write the report", status: "completed" });
+    expect(notices).toEqual(["Write the report on laptop"]);
+    expect(desk.history).toMatchObject([{ kind: "completed", device: "laptop", title: "Write the report" }]);
+    desk.changed();
+    await desk.session.refresh();
+    expect(desk.history).toHaveLength(1);
+  });
+});
