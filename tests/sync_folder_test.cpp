@@ -203,3 +203,35 @@ TEST_F(SyncFilesTest, AFailedWriteOfTheOwnLogSaysSoAndLeavesNoHalfRecord) {
 
 }  // namespace
 }  // namespace quorvelle
+
+namespace quorvelle {
+namespace {
+
+TEST_F(SyncFilesTest, WritesThisDevicesSnapshotsKeepsTheNewestTwoAndReadsThemBack) {
+  const std::string me = "a" + std::string(15, '0');
+  const auto name = [&me](int n) {
+    return "snapshot-" + std::string(14, '0') + std::to_string(n) + "-000000-" + me + ".json";
+  };
+  EXPECT_FALSE(write_snapshot(files, folder(), me, name(1), "{}", 2));  // no folder yet
+  fs::create_directories(folder());
+  for (int n = 1; n <= 3; ++n) ASSERT_TRUE(write_snapshot(files, folder(), me, name(n), "{}", 2));
+  const fs::path mine = folder() / "devices" / me;
+  EXPECT_FALSE(fs::exists(mine / name(1)));
+  EXPECT_TRUE(fs::exists(mine / name(2)));
+  EXPECT_TRUE(fs::exists(mine / name(3)));
+  for (const std::string& bad :
+       {std::string("snapshot-1.json"), "../" + name(4), name(4) + ".tmp",
+        std::string("snapshot-000000000000004-000000-b000000000000000.json")}) {
+    Status refused = write_snapshot(files, folder(), me, bad, "{}", 2);
+    ASSERT_FALSE(refused) << bad;
+    EXPECT_EQ(refused.failure().text, "not a snapshot's name");
+  }
+  Result<FolderReading> reading = read_sync_folder(files, folder(), me, {});
+  ASSERT_TRUE(reading);
+  std::sort(reading.value().present.begin(), reading.value().present.end());
+  EXPECT_EQ(reading.value().present, (std::vector<std::string>{"devices/" + me + "/" + name(2),
+                                                               "devices/" + me + "/" + name(3)}));
+}
+
+}  // namespace
+}  // namespace quorvelle

@@ -93,8 +93,11 @@ Result<FolderReading> read_sync_folder(FileSystem& files, const std::filesystem:
     std::size_t file_count = 0;
     for (const DirectoryEntry& entry : entries.value()) {
       if (!is_folder_name(entry.name)) continue;
-      // Our own logs are read from our own copy; a conflict copy of one is not ours to know.
-      if (own && entry.name.find(".sync-conflict-") == std::string::npos) continue;
+      // Our own logs are read from our own copy; a conflict copy of one is not ours to
+      // know, and our snapshots are only in the folder.
+      if (own && entry.name.find(".sync-conflict-") == std::string::npos &&
+          !entry.name.starts_with("snapshot-"))
+        continue;
       const std::string path = "devices/" + device.name + "/" + entry.name;
       if (entry.kind != DirectoryEntry::Kind::kFile) {
         reading.damaged.push_back(path + ": not a regular file");
@@ -119,6 +122,46 @@ Result<FolderReading> read_sync_folder(FileSystem& files, const std::filesystem:
     }
   }
   return reading;
+}
+
+bool is_snapshot_name(std::string_view name, std::string_view device) {
+  // snapshot-<15 digits>-<6 digits>-<device>.json: the stamp it rests on, this device's.
+  static constexpr std::string_view kPrefix = "snapshot-";
+  static constexpr std::string_view kSuffix = ".json";
+  if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return false;
+  const std::string_view stamp =
+      name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  if (stamp.size() != 15 + 1 + 6 + 1 + device.size() || stamp.substr(23) != device) return false;
+  for (std::size_t i = 0; i < 22; ++i) {
+    const bool dash = i == 15;
+    if (dash ? stamp[i] != '-' : (stamp[i] < '0' || stamp[i] > '9')) return false;
+  }
+  return stamp[22] == '-';
+}
+
+Status write_snapshot(FileSystem& files, const std::filesystem::path& folder,
+                      std::string_view device, std::string_view name, std::string_view text,
+                      std::size_t keep) {
+  if (!is_snapshot_name(name, device)) return Failure{"not a snapshot's name", ""};
+  if (text.size() > kMaxStateFileBytes) return Failure{"larger than a snapshot may be", ""};
+  if (Status reachable = folder_reachable(files, folder); !reachable) return reachable;
+  const std::filesystem::path directory = own_directory(folder, device);
+  if (Status made = create_directories_durably(files, directory); !made) return made;
+  if (Status written = replace_file_atomically(files, directory / std::string(name), text);
+      !written)
+    return written;
+  // The newest few stay: older ones are this device's to remove, and no other device needs them.
+  Result<std::vector<DirectoryEntry>> there = files.list_directory(directory);
+  if (!there) return there.failure();
+  std::vector<std::string> snapshots;
+  for (const DirectoryEntry& entry : there.value()) {
+    if (entry.kind == DirectoryEntry::Kind::kFile && is_snapshot_name(entry.name, device))
+      snapshots.push_back(entry.name);
+  }
+  std::sort(snapshots.begin(), snapshots.end());
+  for (std::size_t i = 0; i + keep < snapshots.size(); ++i)
+    (void)files.remove(directory / snapshots[i]);
+  return success();
 }
 
 Status mirror_own_log(FileSystem& files, OwnLog& log, const std::filesystem::path& folder,

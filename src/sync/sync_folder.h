@@ -1,6 +1,7 @@
 // The folder a file-sync engine keeps in step between the user's machines:
 //   <folder>/devices/<device id>/log-<first seq>.jsonl   a device's records
 //   <folder>/devices/<device id>/device.json            its name
+//   <folder>/devices/<device id>/snapshot-<stamp>.json  where its merge stood
 // Each device writes only in its own directory, so the engine never sees
 // one file changed on two machines. Everything else in the folder is
 // untrusted input: names are checked before they are joined to a path,
@@ -49,6 +50,16 @@ Status folder_reachable(FileSystem& files, const std::filesystem::path& folder);
 Result<FolderReading> read_sync_folder(FileSystem& files, const std::filesystem::path& folder,
                                        std::string_view own_device,
                                        const std::map<std::string, std::uintmax_t>& known);
+
+// Whether `name` is a snapshot of `device`'s: "snapshot-<its stamp>.json".
+bool is_snapshot_name(std::string_view name, std::string_view device);
+
+// Writes a snapshot of this device's (the page's merge at a checkpoint) into
+// its own directory in the folder, whole or not at all, and removes its
+// older snapshots but the newest `keep`. Fails with why not.
+Status write_snapshot(FileSystem& files, const std::filesystem::path& folder,
+                      std::string_view device, std::string_view name, std::string_view text,
+                      std::size_t keep);
 
 // Brings the folder's copy of this device's log and name up to its own:
 // what was appended since is appended there, and a copy that differs in

@@ -376,6 +376,22 @@ Result<std::string> rename_sync_device(CommandContext& context, const CommandCal
   return std::string("null");
 }
 
+// {name, text}: a snapshot of this device's merge, into the folder.
+Result<std::string> write_sync_snapshot(CommandContext& context, const CommandCall& call,
+                                        shell::Window&) {
+  Result<CallArguments> arguments = call.arguments();
+  if (!arguments) return arguments.failure();
+  Result<std::optional<std::string>> name = arguments.value().optional_string("name");
+  if (!name) return name.failure();
+  Result<std::optional<std::string>> text = arguments.value().optional_string("text");
+  if (!text) return text.failure();
+  if (!name.value() || !text.value()) return call.refuse("name", "a name and a text are needed");
+  if (context.sync == nullptr) return Failure{"Failed to sync: no data directory", ""};
+  if (Status written = context.sync->snapshot(*name.value(), *text.value()); !written)
+    return prefixed("Failed to write a snapshot: ", written.failure());
+  return std::string("null");
+}
+
 // {lines: [record, ...]}: this device's new records, into its log and the folder.
 Result<std::string> append_sync(CommandContext& context, const CommandCall& call, shell::Window&) {
   Result<CallArguments> arguments = call.arguments();
@@ -437,6 +453,7 @@ constexpr std::array kCommands{
     command("append_sync", append_sync),
     command("tell_sync_damage", tell_sync_damage),
     command("rename_sync_device", rename_sync_device),
+    command("write_sync_snapshot", write_sync_snapshot),
 };
 
 // Every command of the contract has a body here, and nothing else does.

@@ -107,6 +107,16 @@ Result<Json> SyncService::read(const std::map<std::string, std::uintmax_t>& know
   return reading;
 }
 
+Status SyncService::snapshot(std::string_view name, std::string_view text) {
+  // The newest two: the one before may still be the newest that holds somewhere.
+  static constexpr std::size_t kSnapshotsKept = 2;
+  Result<DeviceIdentity> identity = device();
+  if (!identity) return identity.failure();
+  const std::string at = folder();
+  if (at.empty()) return Failure{"no sync folder", ""};
+  return write_snapshot(files_, at, identity.value().id, name, text, kSnapshotsKept);
+}
+
 Status SyncService::rename(std::string_view name) {
   if (Status renamed = rename_device(files_, directory_, name); !renamed) return renamed;
   identity_.reset();

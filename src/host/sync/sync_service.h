@@ -46,6 +46,9 @@ class SyncService {
   // each for as long as the program runs.
   void tell(const std::vector<std::string>& damage);
 
+  // A snapshot of this device's into the folder (see write_snapshot).
+  Status snapshot(std::string_view name, std::string_view text);
+
   // Gives this device `name`, here and in the folder. Fails with why not.
   Status rename(std::string_view name);
 

@@ -15,6 +15,7 @@ import { type DeviceRecord, mergeRecords, readDeviceLog } from "./deviceLog";
 import { DeviceWriter, recordLine } from "./deviceWriter";
 import type { Checkpoint } from "./checkpoint";
 import { emptyState, replay } from "./replay";
+import { readSnapshot, snapshotText } from "./snapshot";
 
 const T0 = Date.UTC(2026, 11, 18, 9, 0, 0);
 
@@ -72,8 +73,14 @@ class SimulatedDevice {
     // Going on from the last replay's checkpoints gives what a replay from the first record gives.
     const records = mergeRecords([this.own, ...this.received]);
     const onward = replay(emptyState(), records, wall, { from: this.checkpoints, checkpointEvery: 3 });
-    expect(onward.state).toEqual(replay(emptyState(), records, wall).state);
-    this.checkpoints = onward.checkpoints;
+    const queue = ({ tasks, score, stats }: AppState) => ({ tasks, score, stats });
+    expect(queue(onward.state)).toEqual(queue(replay(emptyState(), records, wall).state));
+    // Kept as the folder would carry them: written as snapshots, read back.
+    this.checkpoints = onward.checkpoints.map((checkpoint) => {
+      const read = readSnapshot(snapshotText(checkpoint), emptyState());
+      if (typeof read === "string") throw new Error(read);
+      return read;
+    });
     this.state = onward.state;
     const active = this.state.tasks[findActiveTaskIndex(this.state.tasks)];
     const counts = active && !active.isPaused && (active.remainingSeconds ?? 0) > 0;

@@ -5,6 +5,9 @@
 import { type DeviceRecord, readDeviceLog } from "./deviceLog";
 import { folderFile } from "./folderNames";
 import { titleText } from "../titleText";
+import type { Checkpoint } from "./checkpoint";
+import { emptyState } from "./replay";
+import { readSnapshot } from "./snapshot";
 
 /** One file as the host read it. */
 export interface ReadFile {
@@ -23,6 +26,7 @@ interface Held {
 
 export class FolderRecords {
   private readonly files = new Map<string, Held>();
+  private readonly snapshotsHeld = new Map<string, { device: string; checkpoint: Checkpoint }>();
   private readonly names = new Map<string, string>();
   /** "devices/…/log-1.jsonl: line 3: not JSON", said once a file. */
   readonly damaged: string[] = [];
@@ -48,6 +52,7 @@ export class FolderRecords {
   } {
     const there = new Set(present);
     for (const path of [...this.files.keys()]) if (!there.has(path)) this.files.delete(path);
+    for (const path of [...this.snapshotsHeld.keys()]) if (!there.has(path)) this.snapshotsHeld.delete(path);
     const fresh: DeviceRecord[] = [];
     const damage: string[] = [];
     const hold = (file: ReadFile, device: string | null) => {
@@ -68,6 +73,11 @@ export class FolderRecords {
         this.files.set(file.path, { size: file.size, records: [] });
       } else if (named.kind === "log") {
         hold(file, named.device);
+      } else {
+        this.files.set(file.path, { size: file.size, records: [] });
+        const checkpoint = readSnapshot(file.text, emptyState());
+        if (typeof checkpoint === "string") this.tell(`${file.path}: ${checkpoint}`, damage);
+        else this.snapshotsHeld.set(file.path, { device: named.device, checkpoint });
       }
     }
     return { fresh, damage };
@@ -83,6 +93,13 @@ export class FolderRecords {
     held.records.push(record);
     held.size += new TextEncoder().encode(line).length + 1;
     this.files.set(path, held);
+  }
+
+  /** The snapshots in the folder, each device's; `of` for one device's alone. */
+  snapshots(of?: string): Checkpoint[] {
+    return [...this.snapshotsHeld.values()]
+      .filter(({ device }) => of === undefined || device === of)
+      .map(({ checkpoint }) => checkpoint);
   }
 
   /** Every record held, from every file. */

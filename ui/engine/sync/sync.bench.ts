@@ -5,6 +5,7 @@ import type { SyncChange } from "./changes";
 import { type DeviceRecord, mergeRecords, readDeviceLog } from "./deviceLog";
 import { DeviceWriter, recordLine } from "./deviceWriter";
 import { emptyState, replay } from "./replay";
+import { readSnapshot, snapshotText } from "./snapshot";
 
 const T0 = Date.UTC(2026, 0, 1, 8, 0, 0);
 
@@ -64,6 +65,8 @@ const arriving: DeviceRecord = {
   body: { type: "addTasks", tasks: [{ id: "late-arrival", title: "From the other machine", seconds: 600 }] },
 };
 const yearAndOne = mergeRecords([yearRecords, [arriving]]);
+// The newest checkpoint as another machine would find it in the folder.
+const snapshotFile = snapshotText(yearDone.checkpoints.at(-1)!);
 console.log(
   `records: ${threeRecords.length} from 3 devices; a year: ${yearRecords.length} (${(A_YEAR.join("").length / 1e6).toFixed(1)} MB)`,
 );
@@ -78,6 +81,15 @@ describe("sync", () => {
       replay(emptyState(), read(A_YEAR), T0 + 251 * 86_400_000, { checkpointEvery: 500 });
     },
     { iterations: 3, time: 0 },
+  );
+  bench(
+    "start-up with a year of records and a snapshot in the folder (read the snapshot and the logs, order, replay the rest)",
+    () => {
+      const snapshot = readSnapshot(snapshotFile, emptyState());
+      if (typeof snapshot === "string") throw new Error(snapshot);
+      replay(emptyState(), read(A_YEAR), T0 + 251 * 86_400_000, { from: [snapshot], checkpointEvery: 500 });
+    },
+    { iterations: 5, time: 0 },
   );
   bench("after a year, a change from another machine merged (from the last checkpoint)", () => {
     replay(emptyState(), yearAndOne, T0 + 251 * 86_400_000, {

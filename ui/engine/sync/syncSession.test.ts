@@ -8,10 +8,16 @@ import { refuseUnknown, stateWith, task } from "../testing";
 import type { AppState } from "../types";
 import { type SyncReading, SyncSession } from "./syncSession";
 
-/** The files of one folder: each device's name and log, as its lines. */
-type Folder = Map<string, { name: string; lines: string[] }>;
+/** The files of one folder: each device's name, log (as its lines) and snapshots. */
+type Folder = Map<string, { name: string; lines: string[]; snapshots?: Map<string, string> }>;
 
-function machine(name: string, folder: Folder, state: AppState, clock: { now: number }) {
+function machine(
+  name: string,
+  folder: Folder,
+  state: AppState,
+  clock: { now: number },
+  snapshotEvery?: number,
+) {
   const id = name.padEnd(16, "0");
   let saved = state;
   let settings: Record<string, unknown> = { syncFolder: "/sync" };
@@ -33,7 +39,11 @@ function machine(name: string, folder: Folder, state: AppState, clock: { now: nu
             settings = args.settings as Record<string, unknown>;
             return settings;
           case "append_sync":
-            folder.set(id, { name, lines: [...(folder.get(id)?.lines ?? []), ...(args.lines as string[])] });
+            folder.set(id, {
+              ...folder.get(id),
+              name,
+              lines: [...(folder.get(id)?.lines ?? []), ...(args.lines as string[])],
+            });
             return { mirrored: true, problem: null };
           case "read_sync": {
             const known = args.known as Record<string, number>;
@@ -45,7 +55,9 @@ function machine(name: string, folder: Folder, state: AppState, clock: { now: nu
               const size = new TextEncoder().encode(text).length;
               if (known[path] !== size) to.push({ path, size, text });
             };
-            for (const [device, { name: named, lines }] of folder) {
+            for (const [device, { name: named, lines, snapshots }] of folder) {
+              for (const [file, snapshot] of snapshots ?? [])
+                offer(`devices/${device}/${file}`, snapshot, device === id ? files : files);
               const text = lines.map((line) => line + "\n").join("");
               if (device === id) {
                 offer("own/log-1.jsonl", text, own);
@@ -65,6 +77,12 @@ function machine(name: string, folder: Folder, state: AppState, clock: { now: nu
               damaged: [],
             };
             return reading;
+          }
+          case "write_sync_snapshot": {
+            const mine = folder.get(id) ?? { name, lines: [] };
+            mine.snapshots = new Map([...(mine.snapshots ?? []), [args.name as string, args.text as string]]);
+            folder.set(id, mine);
+            return null;
           }
           case "load_history":
             return { events: history, skipped: 0 };
@@ -87,7 +105,7 @@ function machine(name: string, folder: Folder, state: AppState, clock: { now: nu
     () => clock.now,
     () => `task-${name}-${++clock.now}`,
   );
-  const session = new SyncSession(host, store, () => clock.now);
+  const session = new SyncSession(host, store, () => clock.now, snapshotEvery, 5);
   return {
     store,
     session,
@@ -177,5 +195,41 @@ describe("two machines' sessions on one folder", () => {
     desk.changed();
     await desk.session.refresh();
     expect(desk.history).toHaveLength(1);
+  });
+
+  it("writes a snapshot once the merge rests on enough records, and a new machine goes on from it", async () => {
+    const folder: Folder = new Map();
+    const clock = { now: Date.UTC(2026, 11, 18, 9, 0, 0) };
+    const laptop = machine("laptop", folder, stateWith([]), clock, 20);
+    machines.push(laptop);
+    laptop.session.start();
+    laptop.store.start();
+    await settle();
+    await laptop.session.refresh();
+    for (let i = 0; i < 30; i++) {
+      clock.now += 10_000;
+      laptop.store.addTask(`Task ${i}`, 600);
+      if (i % 3 === 0) laptop.store.completeActiveTask();
+      await laptop.store.saveNow();
+    }
+    // Another machine's change makes the laptop merge: its checkpoints now rest on 40-odd records.
+    const desk = machine("desk", folder, stateWith([]), clock);
+    machines.push(desk);
+    desk.session.start();
+    desk.store.start();
+    await settle();
+    await desk.session.refresh();
+    await laptop.session.refresh();
+    expect([...(folder.get("laptop".padEnd(16, "0"))?.snapshots?.keys() ?? [])]).toHaveLength(1);
+
+    const tablet = machine("tablet", folder, stateWith([]), clock);
+    machines.push(tablet);
+    tablet.session.start();
+    tablet.store.start();
+    await settle();
+    await tablet.session.refresh();
+    const queue = (m: ReturnType<typeof machine>) => m.store.state.tasks.map((t) => `${t.title}:${t.status}`);
+    expect(queue(tablet)).toEqual(queue(laptop));
+    expect(tablet.store.state.score).toBe(laptop.store.state.score);
   });
 });

@@ -22,6 +22,7 @@ import { DeviceWriter, recordLine } from "./deviceWriter";
 import { FolderRecords, type ReadFile } from "./folderRecords";
 import { compareStamps } from "./hlc";
 import { emptyState, replay } from "./replay";
+import { snapshotName, snapshotText } from "./snapshot";
 import { historyOfSteps } from "./syncHistory";
 
 /** What the host read: see the contract's `read_sync`. */
@@ -70,6 +71,8 @@ export interface SyncNotice {
 const COUNTED_FLUSH_MS = 5_000;
 // The most History events one call writes (the host's own limit).
 const HISTORY_BATCH = 5_000;
+// A snapshot into the folder once the merge rests on this many more records.
+const SNAPSHOT_EVERY = 5_000;
 // The next merge goes on from where this one passed this many changes.
 const CHECKPOINT_EVERY = 500;
 
@@ -96,6 +99,9 @@ export class SyncSession {
     private readonly host: HostBridge,
     private readonly store: TaskStore,
     private readonly now: () => number = Date.now,
+    /** A snapshot into the folder once the merge rests on this many more records. */
+    private readonly snapshotEvery = SNAPSHOT_EVERY,
+    private readonly checkpointEvery = CHECKPOINT_EVERY,
   ) {}
 
   start(): void {
@@ -296,10 +302,11 @@ export class SyncSession {
     const open = counting ? [this.writer!.draftCounted(counting, this.now())] : [];
     const records = mergeRecords([...this.records.all(), this.pending, open]);
     const merged = replay(emptyState(), records, this.now(), {
-      from: this.checkpoints,
-      checkpointEvery: CHECKPOINT_EVERY,
+      from: [...this.checkpoints, ...this.records.snapshots()],
+      checkpointEvery: this.checkpointEvery,
     });
     this.checkpoints = merged.checkpoints;
+    await this.snapshotIfDue(device);
     this.tellDamage(this.records.note(merged.refused));
     const active = this.store.state.tasks.find((task) => isOpen(task));
     const told = await this.toldInHistory();
@@ -322,6 +329,21 @@ export class SyncSession {
       device: this.records.nameOf(step.device),
     };
     for (const listener of this.noticeListeners) listener(notice);
+  }
+
+  // Where the merge stands goes into the folder once it rests on many more
+  // records than this device's last snapshot did: every machine's next
+  // start goes on from there.
+  private async snapshotIfDue(device: string): Promise<void> {
+    const newest = this.checkpoints.at(-1);
+    if (!newest) return;
+    const covered = (checkpoint: Checkpoint) =>
+      [...checkpoint.frontier.values()].reduce((sum, seq) => sum + seq, 0);
+    const last = Math.max(0, ...this.records.snapshots(device).map(covered));
+    if (covered(newest) - last < this.snapshotEvery) return;
+    await this.host
+      .invoke("write_sync_snapshot", { name: snapshotName(newest), text: snapshotText(newest) })
+      .catch(logFailure("Failed to write a snapshot of the merge"));
   }
 
   // The records History tells already: read once, then kept up here.
