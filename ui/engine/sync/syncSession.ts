@@ -12,63 +12,19 @@ import { loadSettings, saveSettings } from "../settings";
 import { t } from "../../i18n/translate";
 import { syncLine } from "./syncLine";
 import { isOpen } from "../state";
-import type { AppliedChange, TaskStore } from "../store";
-import { changeFor } from "./changeFor";
-import type { CountedTime, SyncChange } from "./changes";
+import type { TaskStore } from "../store";
 import type { Checkpoint } from "./checkpoint";
-import { CountingRuns } from "./countingRuns";
 import { type DeviceRecord, mergeRecords } from "./deviceLog";
-import { DeviceWriter, recordLine } from "./deviceWriter";
-import { FolderRecords, type ReadFile } from "./folderRecords";
+import { FolderRecords } from "./folderRecords";
+import { OwnRecords } from "./ownRecords";
 import { compareStamps } from "./hlc";
 import { emptyState, replay } from "./replay";
 import { snapshotName, snapshotText } from "./snapshot";
 import { historyOfSteps } from "./syncHistory";
+import { NO_SYNC, type SyncNotice, type SyncReading, type SyncView } from "./syncView";
 
-/** What the host read: see the contract's `read_sync`. */
-export interface SyncReading {
-  device: { id: string; name: string };
-  folder: string;
-  /** The folder as the user would write it ("~/Sync/Quorvelle"). */
-  folderShown: string;
-  problem: string | null;
-  own: ReadFile[];
-  files: ReadFile[];
-  present: string[];
-  damaged: string[];
-}
+export { NO_SYNC, type SyncNotice, type SyncReading, type SyncView } from "./syncView";
 
-/** What the settings' sync line and `quorvelle sync --status` say. */
-export interface SyncView {
-  folder: string;
-  folderShown: string;
-  deviceName: string;
-  problem: string | null;
-  otherDevices: number;
-  lastChange: { device: string; atMs: number } | null;
-  damaged: readonly string[];
-}
-
-/** Before the first reading, and without a folder. */
-export const NO_SYNC: SyncView = Object.freeze({
-  folder: "",
-  folderShown: "",
-  deviceName: "",
-  problem: null,
-  otherDevices: 0,
-  lastChange: null,
-  damaged: [],
-});
-
-/** A change another device made that the user should hear of. */
-export interface SyncNotice {
-  kind: "completed";
-  title: string;
-  device: string;
-}
-
-// Records written by the clock alone wait this long for a save to take them.
-const COUNTED_FLUSH_MS = 5_000;
 // The most History events one call writes (the host's own limit).
 const HISTORY_BATCH = 5_000;
 // A snapshot into the folder once the merge rests on this many more records.
@@ -78,16 +34,10 @@ const CHECKPOINT_EVERY = 500;
 
 export class SyncSession {
   private readonly records = new FolderRecords();
-  private writer: DeviceWriter | null = null;
-  private joined = false;
+  private readonly own: OwnRecords;
   private folder = "";
-  // Made before the first reading told this device's place in its log.
-  private early: { change: SyncChange; atMs: number }[] = [];
-  private pending: DeviceRecord[] = [];
   private checkpoints: Checkpoint[] = [];
   private told: Set<string> | null = null;
-  private readonly runs = new CountingRuns((time) => this.write({ counted: time }));
-  private flushTimer: ReturnType<typeof setTimeout> | undefined;
   private refreshing: Promise<void> | null = null;
   private again = false;
   private view: SyncView = NO_SYNC;
@@ -102,11 +52,19 @@ export class SyncSession {
     /** A snapshot into the folder once the merge rests on this many more records. */
     private readonly snapshotEvery = SNAPSHOT_EVERY,
     private readonly checkpointEvery = CHECKPOINT_EVERY,
-  ) {}
+  ) {
+    this.own = new OwnRecords(
+      host,
+      now,
+      // What this device wrote is held as its log file now holds it, without reading it back.
+      (record, line) => this.records.wrote(record, line),
+      (problem) => this.setView({ problem }),
+    );
+  }
 
   start(): void {
-    this.stops.push(this.store.observe((change) => this.observe(change)));
-    this.store.beforeSave(() => this.flush());
+    this.stops.push(this.store.observe((change) => this.own.observe(change)));
+    this.store.beforeSave(() => this.own.flush());
     try {
       this.stops.push(this.host.listen(EVENTS.syncFolderChanged, () => void this.refresh()));
     } catch (error) {
@@ -125,7 +83,7 @@ export class SyncSession {
   stop(): void {
     for (const stop of this.stops) stop();
     this.stops = [];
-    clearTimeout(this.flushTimer);
+    this.own.stop();
   }
 
   get status(): SyncView {
@@ -186,59 +144,6 @@ export class SyncSession {
     return this.refreshing;
   }
 
-  /** Writes the records waiting; rejects with the host's word when this device's log can't take them. */
-  async flush(): Promise<void> {
-    clearTimeout(this.flushTimer);
-    this.flushTimer = undefined;
-    if (this.pending.length === 0) return;
-    const batch = this.pending;
-    this.pending = [];
-    const lines = batch.map((record) => recordLine(record).slice(0, -1));
-    try {
-      const written = await this.host.invoke<{ mirrored: boolean; problem: string | null }>("append_sync", {
-        lines,
-      });
-      // What this device wrote is held as its log file now holds it, without reading it back.
-      for (const [index, record] of batch.entries()) this.records.wrote(record, lines[index]!);
-      this.setView({ problem: written.problem });
-    } catch (error) {
-      this.pending = [...batch, ...this.pending];
-      throw error;
-    }
-  }
-
-  private observe({ action, outcome, before }: AppliedChange): void {
-    if (action.type === "tick") {
-      if (outcome.counted === null) this.runs.end();
-      else this.runs.counted(outcome.counted, Date.parse(action.now));
-      if (outcome.struck.length > 0) this.runs.end();
-      return;
-    }
-    const change = changeFor(action, before, outcome);
-    if (!change) return;
-    // What was counted comes first, then what the user did.
-    this.runs.end();
-    this.write({ change });
-  }
-
-  private write(what: { change: SyncChange } | { counted: CountedTime }): void {
-    const atMs = this.now();
-    if (!this.writer) {
-      if ("change" in what) this.early.push({ change: what.change, atMs });
-      return;
-    }
-    if (!this.joined) return;
-    this.pending.push(
-      "change" in what ? this.writer.change(what.change, atMs) : this.writer.counted(what.counted, atMs),
-    );
-    if ("counted" in what && this.flushTimer === undefined) {
-      this.flushTimer = setTimeout(() => {
-        this.flushTimer = undefined;
-        this.flush().catch(logFailure("Failed to write this device's sync records"));
-      }, COUNTED_FLUSH_MS);
-    }
-  }
-
   private async readAndMerge(): Promise<void> {
     const reading = await this.host.invoke<SyncReading>("read_sync", { known: this.records.known });
     const { fresh, damage } = this.records.take(
@@ -249,17 +154,19 @@ export class SyncSession {
     );
     this.tellDamage(damage);
     this.folder = reading.folder;
-    const own = this.records
-      .all()
-      .flat()
-      .filter((record) => record.device === reading.device.id);
-    if (!this.writer) this.startWriting(reading.device.id, own);
-    for (const record of fresh) this.writer!.saw(record);
-    if (!this.joined && this.folder !== "") this.join();
+    if (!this.own.started) {
+      const mine = this.records
+        .all()
+        .flat()
+        .filter((record) => record.device === reading.device.id);
+      this.own.begin(reading.device.id, mine);
+    }
+    for (const record of fresh) this.own.saw(record);
+    if (this.folder !== "") this.own.join(this.store.state);
     const others = fresh.filter((record) => record.device !== reading.device.id);
     const first = this.view.folder !== this.folder;
-    if (this.folder !== "" && this.joined && (others.length > 0 || first)) {
-      await this.flush();
+    if (this.folder !== "" && this.own.joined && (others.length > 0 || first)) {
+      await this.own.flush();
       await this.merge(reading.device.id);
     }
     this.setView({
@@ -272,35 +179,8 @@ export class SyncSession {
     });
   }
 
-  private startWriting(device: string, own: readonly DeviceRecord[]): void {
-    const last = own.reduce<DeviceRecord | null>(
-      (newest, record) =>
-        newest === null || compareStamps(record.stamp, newest.stamp) > 0 ? record : newest,
-      null,
-    );
-    const seq = own.reduce((most, record) => Math.max(most, record.seq), 0);
-    this.writer = new DeviceWriter(device, last?.stamp ?? null, seq);
-    this.joined = own.some((record) => record.kind === "change" && record.body.type === "join");
-    const early = this.early;
-    this.early = [];
-    if (this.joined)
-      for (const { change, atMs } of early) this.pending.push(this.writer.change(change, atMs));
-  }
-
-  // This device's queue, score and counters go in as they are now, once:
-  // from then on its changes are its records.
-  private join(): void {
-    const { tasks, score, stats } = this.store.state;
-    this.pending.push(
-      this.writer!.change({ type: "join", joined: { tasks, score, stats: { ...stats } } }, this.now()),
-    );
-    this.joined = true;
-  }
-
   private async merge(device: string): Promise<void> {
-    const counting = this.runs.current;
-    const open = counting ? [this.writer!.draftCounted(counting, this.now())] : [];
-    const records = mergeRecords([...this.records.all(), this.pending, open]);
+    const records = mergeRecords([...this.records.all(), this.own.unwritten()]);
     const merged = replay(emptyState(), records, this.now(), {
       from: [...this.checkpoints, ...this.records.snapshots()],
       checkpointEvery: this.checkpointEvery,
