@@ -86,10 +86,11 @@ TEST_F(HistoryLogTest, EventsAreAppendedStampedAndReadBack) {
 }
 
 TEST_F(HistoryLogTest, WhatAnotherMachineDidKeepsItsNameAndItsTime) {
-  ASSERT_TRUE(log_->append(events_of({page_event({{"device", "laptop"},
-                                                  {"syncRecord", "laptop0000000000:7"},
-                                                  {"at", "2026-12-16T20:00:00.000Z"}}),
-                                      page_event({{"kind", "edit_lost"}, {"title", "Draft v2"}})})));
+  ASSERT_TRUE(
+      log_->append(events_of({page_event({{"device", "laptop"},
+                                          {"syncRecord", "laptop0000000000:7"},
+                                          {"at", "2026-12-16T20:00:00.000Z"}}),
+                              page_event({{"kind", "edit_lost"}, {"title", "Draft v2"}})})));
   Result<HistoryRead> all = log_->read();
   ASSERT_TRUE(all);
   ASSERT_EQ(all.value().events.size(), 2u);
@@ -154,7 +155,8 @@ TEST(HistoryEvents, MalformedEventsAreLeftOutNamingTheFieldAndTheRestTaken) {
       {page_event({{"at", "2020-01-01T00:00:00.000Z"}}),
        "events[1].at: only for what another machine did"},
       {page_event({{"device", "laptop"}}), "events[1].device: goes with syncRecord"},
-      {page_event({{"device", ""}, {"syncRecord", "a:1"}}), "events[1].device: expected 1 to 200 bytes"},
+      {page_event({{"device", ""}, {"syncRecord", "a:1"}}),
+       "events[1].device: expected 1 to 200 bytes"},
       {page_event({{"device", "laptop"}, {"syncRecord", "a:1"}, {"at", "now"}}),
        "events[1].at: not a time"},
       {page_event({{"taskId", std::string(10001, 'x')}}), "events[1].taskId: too long"},

@@ -33,9 +33,9 @@ constexpr std::int64_t kMaxSeconds = std::numeric_limits<std::int32_t>::max();
 constexpr std::size_t kMaxEventsPerCall = 10000;
 
 constexpr std::array<std::string_view, 15> kPageKeys{
-    "taskId",    "title",        "budgetSeconds", "usedSeconds", "kind",
-    "addedSeconds", "scoreChange", "from",        "until",       "cause",
-    "givenBack", "strikeUndone", "device",        "syncRecord",  "at"};
+    "taskId",       "title",        "budgetSeconds", "usedSeconds", "kind",
+    "addedSeconds", "scoreChange",  "from",          "until",       "cause",
+    "givenBack",    "strikeUndone", "device",        "syncRecord",  "at"};
 // A device's name, and "<device id>:<seq>": far shorter than a title.
 constexpr std::size_t kMaxSyncText = 200;
 
@@ -134,8 +134,7 @@ Status kind_fields(const Json& object, HistoryEvent& event) {
 // What another machine did: its name and the record it came in, together.
 Status sync_fields(const Json& object, HistoryEvent& event) {
   const bool device = object.contains("device");
-  if (device != object.contains("syncRecord"))
-    return Failure{"device: goes with syncRecord", ""};
+  if (device != object.contains("syncRecord")) return Failure{"device: goes with syncRecord", ""};
   if (!device) return success();
   for (auto [key, field] : {std::pair{"device", &HistoryEvent::device},
                             std::pair{"syncRecord", &HistoryEvent::syncRecord}}) {

@@ -4,8 +4,9 @@
 //   quorvelle complete|pause|resume [--request-id ID]
 //   quorvelle spotlight|focus
 //   quorvelle status [--json | --format text|json|waybar] [--follow] [--max-width N]
-//   quorvelle sync FOLDER|--off|--status|--name NAME   sync through a folder, stop, say how it goes,
-//                                 or name this machine
+//   quorvelle sync FOLDER|--off|--status|--name NAME
+//                                 sync through a folder, stop, say how it goes, or name
+//                                 this machine
 //   quorvelle history --csv       print the history log as CSV
 //   quorvelle --help | --version
 #pragma once
