@@ -64,11 +64,23 @@ std::string SyncService::mirror(const DeviceIdentity& identity) {
 }
 
 Result<Json> SyncService::read(const std::map<std::string, std::uintmax_t>& known) {
+  const std::string at = folder();
+  // A machine that never had a folder is no device yet: nothing is made for it.
+  Result<FileInfo> made = files_.stat(directory_ / "sync");
+  if (at.empty() && !identity_ && made && !made.value().exists) {
+    return Json{{"device", {{"id", ""}, {"name", ""}}},
+                {"folder", ""},
+                {"folderShown", ""},
+                {"problem", nullptr},
+                {"own", Json::array()},
+                {"files", Json::array()},
+                {"present", Json::array()},
+                {"damaged", Json::array()}};
+  }
   Result<DeviceIdentity> identity = device();
   if (!identity) return identity.failure();
   Result<OwnLog*> log = own_log();
   if (!log) return log.failure();
-  const std::string at = folder();
   Json reading{{"device", {{"id", identity.value().id}, {"name", identity.value().name}}},
                {"folder", at},
                {"folderShown", shown_folder(at)},

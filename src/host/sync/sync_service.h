@@ -31,8 +31,9 @@ class SyncService {
 
   // What the page needs to merge: {device: {id, name}, folder, problem,
   // own: [{path, size, text}], files: [...], present: [paths], damaged:
-  // [reasons]}. Only files whose size differs from `known` (path to size)
-  // come with their text. This device's log is brought into the folder
+  // [reasons]}; on a machine that never had a folder, the id "" and
+  // nothing else, and nothing is made in the data directory. Only files whose size differs from
+  // `known` (path to size) come with their text. This device's log is brought into the folder
   // first, so a folder that was away catches up. A folder that can't be
   // read is a `problem`, not a failure: the page works on without it.
   Result<Json> read(const std::map<std::string, std::uintmax_t>& known);

@@ -154,7 +154,8 @@ export class SyncSession {
     );
     this.tellDamage(damage);
     this.folder = reading.folder;
-    if (!this.own.started) {
+    // A machine that never had a folder has no device yet, and records nothing.
+    if (!this.own.started && reading.device.id !== "") {
       const mine = this.records
         .all()
         .flat()

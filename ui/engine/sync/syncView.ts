@@ -4,6 +4,7 @@ import type { ReadFile } from "./folderRecords";
 
 /** What the host read: see the contract's `read_sync`. */
 export interface SyncReading {
+  /** The id "" on a machine that never had a folder. */
   device: { id: string; name: string };
   folder: string;
   /** The folder as the user would write it ("~/Sync/Quorvelle"). */
