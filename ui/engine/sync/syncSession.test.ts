@@ -129,24 +129,28 @@ describe("two machines' sessions on one folder", () => {
     }
   });
 
+  /** `m` running: its session listening, its state loaded, the folder read once. */
+  async function started(m: ReturnType<typeof machine>) {
+    machines.push(m);
+    m.session.start();
+    m.store.start();
+    await settle();
+    await m.session.refresh();
+    return m;
+  }
+
   async function pair() {
     const folder: Folder = new Map();
     const clock = { now: Date.UTC(2026, 11, 18, 9, 0, 0) };
-    const laptop = machine(
-      "laptop",
-      folder,
-      stateWith([task("t1", { title: "Write the report", timeAssignedSeconds: 600 })], { score: 4 }),
-      clock,
+    const laptop = await started(
+      machine(
+        "laptop",
+        folder,
+        stateWith([task("t1", { title: "Write the report", timeAssignedSeconds: 600 })], { score: 4 }),
+        clock,
+      ),
     );
-    const desk = machine("desk", folder, stateWith([]), clock);
-    machines.push(laptop, desk);
-    for (const m of [laptop, desk]) {
-      m.session.start();
-      m.store.start();
-    }
-    await settle();
-    await laptop.session.refresh();
-    await desk.session.refresh();
+    const desk = await started(machine("desk", folder, stateWith([]), clock));
     return { laptop, desk, clock };
   }
 
@@ -200,12 +204,7 @@ describe("two machines' sessions on one folder", () => {
   it("writes a snapshot once the merge rests on enough records, and a new machine goes on from it", async () => {
     const folder: Folder = new Map();
     const clock = { now: Date.UTC(2026, 11, 18, 9, 0, 0) };
-    const laptop = machine("laptop", folder, stateWith([]), clock, 20);
-    machines.push(laptop);
-    laptop.session.start();
-    laptop.store.start();
-    await settle();
-    await laptop.session.refresh();
+    const laptop = await started(machine("laptop", folder, stateWith([]), clock, 20));
     for (let i = 0; i < 30; i++) {
       clock.now += 10_000;
       laptop.store.addTask(`Task ${i}`, 600);
@@ -213,21 +212,11 @@ describe("two machines' sessions on one folder", () => {
       await laptop.store.saveNow();
     }
     // Another machine's change makes the laptop merge: its checkpoints now rest on 40-odd records.
-    const desk = machine("desk", folder, stateWith([]), clock);
-    machines.push(desk);
-    desk.session.start();
-    desk.store.start();
-    await settle();
-    await desk.session.refresh();
+    await started(machine("desk", folder, stateWith([]), clock));
     await laptop.session.refresh();
     expect([...(folder.get("laptop".padEnd(16, "0"))?.snapshots?.keys() ?? [])]).toHaveLength(1);
 
-    const tablet = machine("tablet", folder, stateWith([]), clock);
-    machines.push(tablet);
-    tablet.session.start();
-    tablet.store.start();
-    await settle();
-    await tablet.session.refresh();
+    const tablet = await started(machine("tablet", folder, stateWith([]), clock));
     const queue = (m: ReturnType<typeof machine>) => m.store.state.tasks.map((t) => `${t.title}:${t.status}`);
     expect(queue(tablet)).toEqual(queue(laptop));
     expect(tablet.store.state.score).toBe(laptop.store.state.score);
