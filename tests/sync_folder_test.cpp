@@ -235,3 +235,30 @@ TEST_F(SyncFilesTest, WritesThisDevicesSnapshotsKeepsTheNewestTwoAndReadsThemBac
 
 }  // namespace
 }  // namespace quorvelle
+
+namespace quorvelle {
+namespace {
+
+TEST_F(SyncFilesTest, ALinkedDevicesDirectoryLeadsNoReadOrWriteOutOfTheFolder) {
+  const DeviceIdentity me{"a" + std::string(15, '0'), "laptop"};
+  const std::string other = "b" + std::string(15, '0');
+  const fs::path elsewhere = root_ / "elsewhere";
+  write(elsewhere / other / "log-1.jsonl", record(other, 1) + "\n");
+  fs::create_directories(folder());
+  fs::create_directory_symlink(elsewhere, folder() / "devices");
+
+  Result<FolderReading> reading = read_sync_folder(files, folder(), me.id, {});
+  ASSERT_TRUE(reading);
+  EXPECT_TRUE(reading.value().changed.empty());
+  EXPECT_EQ(reading.value().damaged, std::vector<std::string>{"devices: not a directory"});
+
+  OwnLog log(files, state_dir(), me.id);
+  ASSERT_TRUE(log.append({record(me.id, 1)}));
+  Status mirrored = mirror_own_log(files, log, folder(), me);
+  ASSERT_FALSE(mirrored);
+  EXPECT_EQ(mirrored.failure().text, "devices: not a directory");
+  EXPECT_FALSE(fs::exists(elsewhere / me.id));
+}
+
+}  // namespace
+}  // namespace quorvelle

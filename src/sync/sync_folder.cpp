@@ -28,6 +28,36 @@ std::filesystem::path own_directory(const std::filesystem::path& folder, std::st
   return folder / "devices" / std::string(device);
 }
 
+// `name` in `parent` as a real directory: true when it is one, false when
+// nothing is there; anything else (a symbolic link, a file) fails, so that
+// nothing in the folder leads a read or a write elsewhere.
+Result<bool> real_directory(FileSystem& files, const std::filesystem::path& parent,
+                            std::string_view name) {
+  Result<std::vector<DirectoryEntry>> entries = files.list_directory(parent);
+  if (!entries) return entries.failure();
+  for (const DirectoryEntry& entry : entries.value()) {
+    if (entry.name != name) continue;
+    if (entry.kind == DirectoryEntry::Kind::kDirectory) return true;
+    return Failure{"not a directory", ""};
+  }
+  return false;
+}
+
+// This device's directory in the folder, made when missing, never through a link.
+Result<std::filesystem::path> own_directory_made(FileSystem& files,
+                                                 const std::filesystem::path& folder,
+                                                 std::string_view device) {
+  Result<bool> devices = real_directory(files, folder, "devices");
+  if (!devices) return Failure{"devices: " + devices.failure().text, ""};
+  if (devices.value()) {
+    Result<bool> mine = real_directory(files, folder / "devices", device);
+    if (!mine) return Failure{"devices/" + std::string(device) + ": " + mine.failure().text, ""};
+  }
+  const std::filesystem::path directory = own_directory(folder, device);
+  if (Status made = create_directories_durably(files, directory); !made) return made.failure();
+  return directory;
+}
+
 Status mirror_file(FileSystem& files, const std::filesystem::path& local,
                    const std::filesystem::path& copy, std::uintmax_t local_size,
                    std::uintmax_t copy_size) {
@@ -72,8 +102,12 @@ Result<FolderReading> read_sync_folder(FileSystem& files, const std::filesystem:
   if (Status reachable = folder_reachable(files, folder); !reachable) return reachable.failure();
   FolderReading reading;
   const std::filesystem::path devices = folder / "devices";
-  Result<FileInfo> info = files.stat(devices);
-  if (!info || !info.value().exists) return reading;
+  Result<bool> there = real_directory(files, folder, "devices");
+  if (!there) {
+    reading.damaged.push_back("devices: " + there.failure().text);
+    return reading;
+  }
+  if (!there.value()) return reading;
   Result<std::vector<DirectoryEntry>> listed = files.list_directory(devices);
   if (!listed) return Failure{"devices", listed.failure().text};
   std::size_t device_count = 0;
@@ -145,8 +179,9 @@ Status write_snapshot(FileSystem& files, const std::filesystem::path& folder,
   if (!is_snapshot_name(name, device)) return Failure{"not a snapshot's name", ""};
   if (text.size() > kMaxStateFileBytes) return Failure{"larger than a snapshot may be", ""};
   if (Status reachable = folder_reachable(files, folder); !reachable) return reachable;
-  const std::filesystem::path directory = own_directory(folder, device);
-  if (Status made = create_directories_durably(files, directory); !made) return made;
+  Result<std::filesystem::path> made = own_directory_made(files, folder, device);
+  if (!made) return made.failure();
+  const std::filesystem::path& directory = made.value();
   if (Status written = replace_file_atomically(files, directory / std::string(name), text);
       !written)
     return written;
@@ -167,8 +202,9 @@ Status write_snapshot(FileSystem& files, const std::filesystem::path& folder,
 Status mirror_own_log(FileSystem& files, OwnLog& log, const std::filesystem::path& folder,
                       const DeviceIdentity& identity) {
   if (Status reachable = folder_reachable(files, folder); !reachable) return reachable;
-  const std::filesystem::path directory = own_directory(folder, identity.id);
-  if (Status made = create_directories_durably(files, directory); !made) return made;
+  Result<std::filesystem::path> made = own_directory_made(files, folder, identity.id);
+  if (!made) return made.failure();
+  const std::filesystem::path& directory = made.value();
   Result<std::vector<DirectoryEntry>> there = files.list_directory(directory);
   if (!there) return there.failure();
   Result<std::vector<LogFile>> own = log.files();
