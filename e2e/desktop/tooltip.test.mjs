@@ -36,6 +36,18 @@ function tooltipShown() {
   });
 }
 
+/**
+ * The pointer onto `x`, `y`, as a hand brings it to rest there: a move, then
+ * one more pixel. The view sets a row's tooltip only once its page has said
+ * what is under the pointer, after GTK asked for a tooltip on the first
+ * motion, so a single jump onto the row may show none.
+ */
+async function pointTo(x, y) {
+  execFileSync("xdotool", ["mousemove", String(Math.round(x)), String(Math.round(y))]);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  execFileSync("xdotool", ["mousemove", String(Math.round(x) + 1), String(Math.round(y))]);
+}
+
 test("the spotlight opening closes the tooltip of the row under the pointer", async () => {
   await eventually(async () => (await app.driver.findElements(By.css(".task-row"))).length === 2);
   await app.operate("set_size", { width: 400, height: 600 });
@@ -45,7 +57,7 @@ test("the spotlight opening closes the tooltip of the row under the pointer", as
     return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
   });
   const g = geometry();
-  execFileSync("xdotool", ["mousemove", String(Math.round(g.x + row.x)), String(Math.round(g.y + row.y))]);
+  await pointTo(g.x + row.x, g.y + row.y);
   await eventually(tooltipShown, 8000);
   // Opened without moving the pointer, as the idle spotlight opens.
   await app.inPage(() => document.querySelector(".spotlight-row__see").click());
@@ -56,7 +68,7 @@ test("the spotlight opening closes the tooltip of the row under the pointer", as
   await eventually(async () => (await app.driver.findElements(By.css(".spotlight__card"))).length === 0);
   execFileSync("xdotool", ["mousemove", String(g.x + 5), String(g.y + 590)]);
   await new Promise((resolve) => setTimeout(resolve, 300));
-  execFileSync("xdotool", ["mousemove", String(Math.round(g.x + row.x)), String(Math.round(g.y + row.y))]);
+  await pointTo(g.x + row.x, g.y + row.y);
   await eventually(tooltipShown, 8000);
   execFileSync("xdotool", ["mousemove", "0", "0"]);
 });
