@@ -10,7 +10,7 @@ import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { stateWith, task } from "../desktop/harness.mjs";
-import { UserSession, count as countIn, eventually as eventuallyIn, sleep } from "../wayland/rig.mjs";
+import { UserSession, count as countIn, eventually as eventuallyIn } from "../wayland/rig.mjs";
 
 const WIDTH = 1024;
 const BAR = 32;
@@ -108,10 +108,15 @@ test("the countdown and the icon appear in waybar, and the tray's Complete compl
   );
   // The tray's icon, the app's own.
   await eventually(() => inTray(barPixels(), teal) > 100, 15000, "the icon in the tray");
-  // Counting down: the module's pixels change from second to second.
-  const first = barPixels().raw;
-  await sleep(1500);
-  assert.notDeepEqual(barPixels().raw, first, "the countdown moves");
+  // Counting down: the module's pixels change from second to second. The
+  // first line may come from the state file while the program is still
+  // starting, so the first change may take longer than a second.
+  const changes = async (ms, what) => {
+    const before = barPixels().raw;
+    await eventually(() => !barPixels().raw.equals(before), ms, what);
+  };
+  await changes(10000, "the countdown starting");
+  await changes(2500, "the countdown moving on");
   session.save("waybar-running.ppm", barPixels());
 
   asUser(quorvelle, ["pause"]);
