@@ -27,8 +27,13 @@ Result<std::uint64_t> record_seq(std::string_view line, std::string_view device)
   return seq->get<std::uint64_t>();
 }
 
-// The first seq of a log file's name; 0 for a name that isn't one.
-std::uint64_t first_seq(std::string_view name) {
+bool is_base_name(std::string_view name) {
+  return name.starts_with("snapshot-") && name.ends_with(".json");
+}
+
+}  // namespace
+
+std::uint64_t log_first_seq(std::string_view name) {
   if (!name.starts_with("log-") || !name.ends_with(".jsonl")) return 0;
   const std::string_view digits = name.substr(4, name.size() - 4 - 6);
   std::uint64_t seq = 0;
@@ -37,8 +42,6 @@ std::uint64_t first_seq(std::string_view name) {
     return 0;
   return log_file_name(seq) == name ? seq : 0;
 }
-
-}  // namespace
 
 std::string log_file_name(std::uint64_t seq) {
   const std::uint64_t first = (seq - 1) / kRecordsPerLogFile * kRecordsPerLogFile + 1;
@@ -79,7 +82,7 @@ Result<std::vector<LogFile>> OwnLog::files() {
   if (!entries) return Failure{"Failed to read this device's log", entries.failure().text};
   std::vector<std::pair<std::uint64_t, LogFile>> found;
   for (const DirectoryEntry& entry : entries.value()) {
-    const std::uint64_t seq = first_seq(entry.name);
+    const std::uint64_t seq = log_first_seq(entry.name);
     if (seq != 0 && entry.kind == DirectoryEntry::Kind::kFile)
       found.push_back({seq, LogFile{entry.name, entry.size}});
   }
@@ -88,6 +91,55 @@ Result<std::vector<LogFile>> OwnLog::files() {
   std::vector<LogFile> logs;
   for (auto& [seq, file] : found) logs.push_back(std::move(file));
   return logs;
+}
+
+Status OwnLog::keep_base(std::string_view name, std::string_view text) {
+  if (!is_base_name(name) || name.find('/') != std::string_view::npos)
+    return Failure{"not a snapshot's name", ""};
+  if (Status made = create_directories_durably(files_, directory_); !made) return made;
+  if (Status written = replace_file_atomically(files_, directory_ / std::string(name), text);
+      !written)
+    return written;
+  Result<std::vector<DirectoryEntry>> entries = files_.list_directory(directory_);
+  if (!entries) return entries.failure();
+  for (const DirectoryEntry& entry : entries.value()) {
+    if (entry.name != name && is_base_name(entry.name) && entry.kind == DirectoryEntry::Kind::kFile)
+      (void)files_.remove(directory_ / entry.name);
+  }
+  return success();
+}
+
+Result<std::optional<LogFile>> OwnLog::base() {
+  Result<FileInfo> info = files_.stat(directory_);
+  if (info && !info.value().exists) return std::optional<LogFile>();
+  Result<std::vector<DirectoryEntry>> entries = files_.list_directory(directory_);
+  if (!entries) return Failure{"Failed to read this device's log", entries.failure().text};
+  std::optional<LogFile> found;
+  for (const DirectoryEntry& entry : entries.value()) {
+    // Names sort as their stamps: of two (a crash between writing one and removing the other), the
+    // newer.
+    if (is_base_name(entry.name) && entry.kind == DirectoryEntry::Kind::kFile &&
+        (!found || entry.name > found->name))
+      found = LogFile{entry.name, entry.size};
+  }
+  return found;
+}
+
+Result<std::vector<std::string>> OwnLog::remove_through(std::uint64_t up_to) {
+  Result<std::vector<LogFile>> logs = files();
+  if (!logs) return logs.failure();
+  std::vector<std::string> removed;
+  for (std::size_t i = 0; i + 1 < logs.value().size(); ++i) {
+    const std::string& name = logs.value()[i].name;
+    const std::uint64_t last = log_first_seq(name) + kRecordsPerLogFile - 1;
+    if (last > up_to) break;
+    if (Status gone = files_.remove(directory_ / name); !gone) return gone.failure();
+    removed.push_back(name);
+  }
+  if (!removed.empty()) {
+    if (Status flushed = files_.flush_directory(directory_); !flushed) return flushed.failure();
+  }
+  return removed;
 }
 
 }  // namespace quorvelle

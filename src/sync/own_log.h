@@ -8,7 +8,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "result.h"
@@ -22,6 +24,9 @@ inline constexpr std::size_t kMaxRecordBytes = 64u << 10;
 
 // "log-1.jsonl" for seq 1 to 10,000, "log-10001.jsonl" after.
 std::string log_file_name(std::uint64_t seq);
+
+// The first seq of a log file's name; 0 for a name that isn't one.
+std::uint64_t log_first_seq(std::string_view name);
 
 struct LogFile {
   std::string name;
@@ -42,6 +47,18 @@ class OwnLog {
 
   // The log files there are, in the order of their records.
   Result<std::vector<LogFile>> files();
+
+  // Once every device has a snapshot that rests on this device's first
+  // records, their files go: the snapshot of this device's that stands for
+  // them is kept here first (`snapshot-<stamp>.json`, written whole and
+  // flushed, the one before it removed), so that a new folder, or one that
+  // lost its snapshots, still has what they said.
+  Status keep_base(std::string_view name, std::string_view text);
+  // The snapshot keep_base kept, if any: its name and size.
+  Result<std::optional<LogFile>> base();
+  // Removes the log files whose records all lie at or below `up_to`, never
+  // the newest one (where the log goes on): the names removed.
+  Result<std::vector<std::string>> remove_through(std::uint64_t up_to);
 
  private:
   FileSystem& files_;

@@ -43,6 +43,19 @@ Result<bool> real_directory(FileSystem& files, const std::filesystem::path& pare
   return false;
 }
 
+// This device's directory in the folder, never through a link; nullopt when it isn't there.
+Result<std::optional<std::filesystem::path>> own_directory_there(
+    FileSystem& files, const std::filesystem::path& folder, std::string_view device) {
+  if (Status reachable = folder_reachable(files, folder); !reachable) return reachable.failure();
+  Result<bool> devices = real_directory(files, folder, "devices");
+  if (!devices) return Failure{"devices: " + devices.failure().text, ""};
+  if (!devices.value()) return std::optional<std::filesystem::path>();
+  Result<bool> mine = real_directory(files, folder / "devices", device);
+  if (!mine) return Failure{"devices/" + std::string(device) + ": " + mine.failure().text, ""};
+  if (!mine.value()) return std::optional<std::filesystem::path>();
+  return std::optional(own_directory(folder, device));
+}
+
 // This device's directory in the folder, made when missing, never through a link.
 Result<std::filesystem::path> own_directory_made(FileSystem& files,
                                                  const std::filesystem::path& folder,
@@ -223,6 +236,44 @@ Status mirror_own_log(FileSystem& files, OwnLog& log, const std::filesystem::pat
       return mirrored;
   }
   return mirror_name(files, directory, identity.name);
+}
+
+Result<std::string> read_own_snapshot(FileSystem& files, const std::filesystem::path& folder,
+                                      std::string_view device, std::string_view name) {
+  if (!is_snapshot_name(name, device)) return Failure{"not a snapshot's name", ""};
+  Result<std::optional<std::filesystem::path>> mine = own_directory_there(files, folder, device);
+  if (!mine) return mine.failure();
+  const auto is_it = [&name](const DirectoryEntry& e) {
+    return e.name == name && e.kind == DirectoryEntry::Kind::kFile;
+  };
+  Result<std::vector<DirectoryEntry>> there =
+      mine.value() ? files.list_directory(*mine.value()) : std::vector<DirectoryEntry>{};
+  if (!there) return there.failure();
+  if (std::none_of(there.value().begin(), there.value().end(), is_it))
+    return Failure{std::string(name) + ": not in the folder", ""};
+  return files.read_file(*mine.value() / std::string(name), kMaxStateFileBytes);
+}
+
+Result<std::vector<std::string>> remove_own_log_copies(FileSystem& files,
+                                                       const std::filesystem::path& folder,
+                                                       std::string_view device, std::uint64_t up_to,
+                                                       std::uint64_t kept_first) {
+  Result<std::optional<std::filesystem::path>> mine = own_directory_there(files, folder, device);
+  if (!mine) return mine.failure();
+  std::vector<std::string> removed;
+  if (!mine.value()) return removed;
+  Result<std::vector<DirectoryEntry>> there = files.list_directory(*mine.value());
+  if (!there) return there.failure();
+  for (const DirectoryEntry& entry : there.value()) {
+    const std::uint64_t first = log_first_seq(entry.name);
+    if (first == 0 || entry.kind != DirectoryEntry::Kind::kFile || first >= kept_first ||
+        first + kRecordsPerLogFile - 1 > up_to)
+      continue;
+    if (Status gone = files.remove(*mine.value() / entry.name); !gone) return gone.failure();
+    removed.push_back(entry.name);
+  }
+  std::sort(removed.begin(), removed.end());
+  return removed;
 }
 
 }  // namespace quorvelle

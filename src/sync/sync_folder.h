@@ -61,6 +61,20 @@ Status write_snapshot(FileSystem& files, const std::filesystem::path& folder,
                       std::string_view device, std::string_view name, std::string_view text,
                       std::size_t keep);
 
+// This device's snapshot `name` as its directory in the folder holds it.
+Result<std::string> read_own_snapshot(FileSystem& files, const std::filesystem::path& folder,
+                                      std::string_view device, std::string_view name);
+
+// Removes the folder's copies of this device's log files whose records all
+// lie at or below `up_to` and that come before `kept_first` (the first seq
+// of the oldest log file this device still has: its copy and all after it
+// stay). A sync engine's conflict copies stay: they aren't ours to remove.
+// The names removed.
+Result<std::vector<std::string>> remove_own_log_copies(FileSystem& files,
+                                                       const std::filesystem::path& folder,
+                                                       std::string_view device, std::uint64_t up_to,
+                                                       std::uint64_t kept_first);
+
 // Brings the folder's copy of this device's log and name up to its own:
 // what was appended since is appended there, and a copy that differs in
 // any other way is replaced whole.

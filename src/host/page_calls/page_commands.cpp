@@ -392,6 +392,26 @@ Result<std::string> write_sync_snapshot(CommandContext& context, const CommandCa
   return std::string("null");
 }
 
+// {upTo, snapshot}: this device's log files that every device's snapshots rest on, removed.
+Result<std::string> compact_sync_log(CommandContext& context, const CommandCall& call,
+                                     shell::Window&) {
+  static constexpr double kMostSeq = 9007199254740991.0;  // the page's largest whole number
+  Result<CallArguments> arguments = call.arguments();
+  if (!arguments) return arguments.failure();
+  Result<double> up_to = arguments.value().number_within("upTo", 0, kMostSeq);
+  if (!up_to) return up_to.failure();
+  if (up_to.value() != static_cast<double>(static_cast<std::uint64_t>(up_to.value())))
+    return call.refuse("upTo", "expected a whole number");
+  Result<std::optional<std::string>> snapshot = arguments.value().optional_string("snapshot");
+  if (!snapshot) return snapshot.failure();
+  if (!snapshot.value()) return call.refuse("snapshot", "missing");
+  if (context.sync == nullptr) return Failure{"Failed to sync: no data directory", ""};
+  Result<Json> compacted =
+      context.sync->compact(static_cast<std::uint64_t>(up_to.value()), *snapshot.value());
+  if (!compacted) return prefixed("Failed to remove old sync records: ", compacted.failure());
+  return compacted.value().dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 // {lines: [record, ...]}: this device's new records, into its log and the folder.
 Result<std::string> append_sync(CommandContext& context, const CommandCall& call, shell::Window&) {
   Result<CallArguments> arguments = call.arguments();
@@ -454,6 +474,7 @@ constexpr std::array kCommands{
     command("tell_sync_damage", tell_sync_damage),
     command("rename_sync_device", rename_sync_device),
     command("write_sync_snapshot", write_sync_snapshot),
+    command("compact_sync_log", compact_sync_log),
 };
 
 // Every command of the contract has a body here, and nothing else does.

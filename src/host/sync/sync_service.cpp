@@ -91,6 +91,9 @@ Result<Json> SyncService::read(const std::map<std::string, std::uintmax_t>& know
                {"damaged", Json::array()}};
   Result<std::vector<LogFile>> own = log.value()->files();
   if (!own) return own.failure();
+  Result<std::optional<LogFile>> base = log.value()->base();
+  if (!base) return base.failure();
+  if (base.value()) own.value().insert(own.value().begin(), *base.value());
   for (const LogFile& file : own.value()) {
     const std::string path = "own/" + file.name;
     reading["present"].push_back(path);
@@ -127,6 +130,48 @@ Status SyncService::snapshot(std::string_view name, std::string_view text) {
   const std::string at = folder();
   if (at.empty()) return Failure{"no sync folder", ""};
   return write_snapshot(files_, at, identity.value().id, name, text, kSnapshotsKept);
+}
+
+Result<Json> SyncService::compact(std::uint64_t up_to, std::string_view snapshot) {
+  Result<DeviceIdentity> identity = device();
+  if (!identity) return identity.failure();
+  const std::string at = folder();
+  if (at.empty()) return Failure{"no sync folder", ""};
+  const std::string& id = identity.value().id;
+  Result<std::string> text = read_own_snapshot(files_, at, id, snapshot);
+  if (!text) return text.failure();
+  // Never a record the kept snapshot doesn't rest on, whatever the page asked.
+  Result<Json> parsed = parse_strict_json(text.value());
+  const Json* frontier = parsed && parsed.value().is_object() && parsed.value().contains("frontier")
+                             ? &parsed.value()["frontier"]
+                             : nullptr;
+  if (frontier == nullptr || !frontier->is_object() || !frontier->contains(id) ||
+      !(*frontier)[id].is_number_unsigned() || (*frontier)[id].get<std::uint64_t>() < up_to)
+    return Failure{std::string(snapshot) + ": doesn't rest on those records", ""};
+  Result<OwnLog*> log = own_log();
+  if (!log) return log.failure();
+  Result<std::vector<LogFile>> logs = log.value()->files();
+  if (!logs) return logs.failure();
+  Json removed = Json::array();
+  if (logs.value().empty()) return Json{{"removed", removed}, {"problem", nullptr}};
+  const bool any_here = logs.value().size() >= 2 &&
+                        log_first_seq(logs.value().front().name) + kRecordsPerLogFile - 1 <= up_to;
+  Result<std::optional<LogFile>> base = log.value()->base();
+  if (!base) return base.failure();
+  if (any_here || !base.value()) {
+    if (Status kept = log.value()->keep_base(snapshot, text.value()); !kept) return kept.failure();
+  }
+  Result<std::vector<std::string>> here = log.value()->remove_through(up_to);
+  if (!here) return here.failure();
+  for (const std::string& name : here.value()) removed.push_back(name);
+  // What stays here is what the folder keeps; copies of files removed before, with the folder
+  // away, go now.
+  Result<std::vector<LogFile>> left = log.value()->files();
+  if (!left) return left.failure();
+  Result<std::vector<std::string>> copies =
+      remove_own_log_copies(files_, at, id, up_to, log_first_seq(left.value().front().name));
+  if (!copies) return Json{{"removed", removed}, {"problem", prefixed("", copies.failure()).text}};
+  return Json{{"removed", removed}, {"problem", nullptr}};
 }
 
 Status SyncService::rename(std::string_view name) {

@@ -50,6 +50,14 @@ class SyncService {
   // A snapshot of this device's into the folder (see write_snapshot).
   Status snapshot(std::string_view name, std::string_view text);
 
+  // Removes this device's log files whose records all lie at or below
+  // `up_to` (never the newest), here and in the folder, once the page has
+  // found that every device has a snapshot resting on them: `snapshot`,
+  // this device's own in the folder that rests on them, is kept in the data
+  // directory first. {removed: [names]}. Fails with why not, removing
+  // nothing, when the snapshot isn't there or doesn't rest on them.
+  Result<Json> compact(std::uint64_t up_to, std::string_view snapshot);
+
   // Gives this device `name`, here and in the folder. Fails with why not.
   Status rename(std::string_view name);
 

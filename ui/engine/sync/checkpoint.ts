@@ -33,6 +33,27 @@ export function timeFrom(record: DeviceRecord): number | null {
   return null;
 }
 
+/**
+ * Per device whose first records aren't among `records`, the last seq
+ * missing before those that are: records its device removed once every
+ * device had a snapshot resting on them, or records still on their way.
+ * Only a checkpoint that rests on them stands for them.
+ */
+export function missingFirstRecords(records: readonly DeviceRecord[]): Map<string, number> {
+  const first = new Map<string, number>();
+  for (const record of records)
+    first.set(record.device, Math.min(first.get(record.device) ?? Infinity, record.seq));
+  const missing = new Map<string, number>();
+  for (const [device, seq] of first) if (seq > 1) missing.set(device, seq - 1);
+  return missing;
+}
+
+/** Whether `checkpoint` rests on every record `missing` (see missingFirstRecords) names. */
+export function standsFor(checkpoint: Checkpoint, missing: ReadonlyMap<string, number>): boolean {
+  for (const [device, seq] of missing) if ((checkpoint.frontier.get(device) ?? 0) < seq) return false;
+  return true;
+}
+
 /** Whether `checkpoint` holds for `records` (merged, in order). */
 export function holdsFor(checkpoint: Checkpoint, records: readonly DeviceRecord[]): boolean {
   const covered = new Map<string, number>();

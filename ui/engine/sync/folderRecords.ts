@@ -1,7 +1,9 @@
 // Every record this device has read, by the file it came in: this device's
 // own log and the folder's files, each read again only when its size
 // changed. A file gone from the folder takes its records with it (its
-// device compacted them into a snapshot, or the user took it away).
+// device removed them once every device had a snapshot resting on them,
+// or the user took it away). The snapshots come with them: the folder's,
+// and the one this device keeps for the records it removed.
 import { type DeviceRecord, readDeviceLog } from "./deviceLog";
 import { folderFile } from "./folderNames";
 import { titleText } from "../titleText";
@@ -16,17 +18,31 @@ export interface ReadFile {
   text: string;
 }
 
+// The snapshot this device keeps for the records it removed from its log.
+const OWN_SNAPSHOT = /^own\/snapshot-[^/]+\.json$/;
+
 // As the host names this device's own log files: a new one every 10,000 records.
-const RECORDS_PER_LOG_FILE = 10_000;
+export const RECORDS_PER_LOG_FILE = 10_000;
 
 interface Held {
   size: number;
   records: DeviceRecord[];
 }
 
+/** A snapshot read: whose, its file's name, and whether it is in the folder (or kept here). */
+export interface HeldSnapshot {
+  device: string;
+  name: string;
+  inFolder: boolean;
+  checkpoint: Checkpoint;
+}
+
 export class FolderRecords {
+  /** `recordsPerLogFile`: as the host splits this device's log. */
+  constructor(private readonly recordsPerLogFile = RECORDS_PER_LOG_FILE) {}
+
   private readonly files = new Map<string, Held>();
-  private readonly snapshotsHeld = new Map<string, { device: string; checkpoint: Checkpoint }>();
+  private readonly snapshotsHeld = new Map<string, HeldSnapshot>();
   private readonly names = new Map<string, string>();
   /** "devices/…/log-1.jsonl: line 3: not JSON", said once a file. */
   readonly damaged: string[] = [];
@@ -62,7 +78,22 @@ export class FolderRecords {
       for (const record of reading.records) if (!before.has(recordId(record))) fresh.push(record);
       for (const reason of reading.refused) this.tell(`${file.path}: ${reason}`, damage);
     };
-    for (const file of own) hold(file, ownDevice);
+    const holdSnapshot = (file: ReadFile, device: string, inFolder: boolean) => {
+      this.files.set(file.path, { size: file.size, records: [] });
+      const checkpoint = readSnapshot(file.text, emptyState());
+      if (typeof checkpoint === "string") this.tell(`${file.path}: ${checkpoint}`, damage);
+      else
+        this.snapshotsHeld.set(file.path, {
+          device,
+          name: file.path.split("/").at(-1)!,
+          inFolder,
+          checkpoint,
+        });
+    };
+    for (const file of own) {
+      if (OWN_SNAPSHOT.test(file.path)) holdSnapshot(file, ownDevice, false);
+      else hold(file, ownDevice);
+    }
     for (const file of files) {
       const named = folderFile(file.path);
       if (!named) continue;
@@ -74,10 +105,7 @@ export class FolderRecords {
       } else if (named.kind === "log") {
         hold(file, named.device);
       } else {
-        this.files.set(file.path, { size: file.size, records: [] });
-        const checkpoint = readSnapshot(file.text, emptyState());
-        if (typeof checkpoint === "string") this.tell(`${file.path}: ${checkpoint}`, damage);
-        else this.snapshotsHeld.set(file.path, { device: named.device, checkpoint });
+        holdSnapshot(file, named.device, true);
       }
     }
     return { fresh, damage };
@@ -88,18 +116,34 @@ export class FolderRecords {
    * newline): held with the file it went into, whose size grows by it.
    */
   wrote(record: DeviceRecord, line: string): void {
-    const path = `own/log-${Math.floor((record.seq - 1) / RECORDS_PER_LOG_FILE) * RECORDS_PER_LOG_FILE + 1}.jsonl`;
+    const per = this.recordsPerLogFile;
+    const path = `own/log-${Math.floor((record.seq - 1) / per) * per + 1}.jsonl`;
     const held = this.files.get(path) ?? { size: 0, records: [] };
     held.records.push(record);
     held.size += new TextEncoder().encode(line).length + 1;
     this.files.set(path, held);
   }
 
+  /** Every snapshot there is to go on from, the folder's and the one kept here. */
+  snapshots(): Checkpoint[] {
+    return [...this.snapshotsHeld.values()].map(({ checkpoint }) => checkpoint);
+  }
+
   /** The snapshots in the folder, each device's; `of` for one device's alone. */
-  snapshots(of?: string): Checkpoint[] {
-    return [...this.snapshotsHeld.values()]
-      .filter(({ device }) => of === undefined || device === of)
-      .map(({ checkpoint }) => checkpoint);
+  folderSnapshots(of?: string): HeldSnapshot[] {
+    return [...this.snapshotsHeld.values()].filter(
+      (held) => held.inFolder && (of === undefined || held.device === of),
+    );
+  }
+
+  /** The devices the folder has files of. */
+  devices(): Set<string> {
+    const devices = new Set<string>();
+    for (const path of this.files.keys()) {
+      const named = folderFile(path);
+      if (named) devices.add(named.device);
+    }
+    return devices;
   }
 
   /** Every record held, from every file. */

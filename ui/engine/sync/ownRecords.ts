@@ -60,7 +60,8 @@ export class OwnRecords {
     );
     const seq = own.reduce((most, record) => Math.max(most, record.seq), 0);
     this.writer = new DeviceWriter(device, last?.stamp ?? null, seq);
-    this.joinedFolder = own.some((record) => record.kind === "change" && record.body.type === "join");
+    // Its join is the first record it wrote; the file that held it may be gone since.
+    this.joinedFolder = seq > 0;
     const early = this.early;
     this.early = [];
     if (this.joinedFolder)

@@ -218,6 +218,55 @@ describe("replaying two devices' records", () => {
   });
 });
 
+describe("going on from a snapshot once a device's first records are gone", () => {
+  // A's first records, then what both did after; the newest checkpoint rests on A's.
+  function compacted() {
+    const w = world();
+    w.change(A, 0, add("t1", "Write the report"));
+    w.change(A, 5, add("t2", "Call the bank", 60));
+    w.counted(A, "t2", 5, 35);
+    w.change(B, 40, { type: "manualComplete", taskId: "t1" });
+    const early = replay(emptyState(), mergeRecords([w.records]), s(45), { checkpointEvery: 1 });
+    const snapshot = early.checkpoints.at(-1)!;
+    expect(snapshot.frontier.get(A)).toBe(3);
+    const first = w.records.length;
+    w.change(A, 50, add("t3", "Read"));
+    w.counted(B, "t2", 50, 90); // the union reaches its minute at 80 s
+    const gone = (record: DeviceRecord) => record.device === A && record.seq <= 3;
+    return { w, snapshot, early, first, rest: w.records.filter((record) => !gone(record)) };
+  }
+
+  it("gives what the whole records give, from a snapshot that rests on the ones gone", () => {
+    const { w, snapshot, rest } = compacted();
+    const whole = replay(emptyState(), mergeRecords([w.records]), s(80));
+    const onward = replay(emptyState(), mergeRecords([rest]), s(80), { from: [snapshot] });
+    expect(onward.missing).toEqual([]);
+    expect(onward.state).toEqual(whole.state);
+    expect(byId(onward.state, "t2")).toMatchObject({ status: "struck" });
+  });
+
+  it("never goes on from a checkpoint that doesn't rest on them, and merges nothing without one", () => {
+    const { snapshot, early, rest } = compacted();
+    const older = early.checkpoints.find((checkpoint) => (checkpoint.frontier.get(A) ?? 0) < 3)!;
+    // The older checkpoint holds for these records, but would lose A's first ones.
+    const onward = replay(emptyState(), mergeRecords([rest]), s(80), { from: [older, snapshot] });
+    expect(onward.state.tasks.map((task) => task.id)).toEqual(["t1", "t2", "t3"]);
+    const none = replay(emptyState(), mergeRecords([rest]), s(80), { from: [older] });
+    expect(none).toMatchObject({ missing: [A], steps: [] });
+    expect(none.state).toEqual(emptyState());
+  });
+
+  it("puts a record that came after they were gone, and belongs before, after the snapshot", () => {
+    const { w, snapshot, first, rest } = compacted();
+    // B, offline with its clock behind, added a task it stamped before the snapshot.
+    const late = { ...w.records[first - 1]!, device: B, seq: 9, body: add("t9", "Late") as never };
+    late.stamp = { ...late.stamp, wallMs: s(20), device: B };
+    const onward = replay(emptyState(), mergeRecords([[...rest, late]]), s(80), { from: [snapshot] });
+    expect(onward.missing).toEqual([]);
+    expect(onward.state.tasks.map((task) => task.id)).toEqual(["t1", "t2", "t9", "t3"]);
+  });
+});
+
 describe("what the other machines did, for History", () => {
   it("tells each of their events once, with the machine and its time, and every edit that lost", () => {
     const w = world();

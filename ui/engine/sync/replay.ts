@@ -24,7 +24,7 @@ import { type CountedTime, type SyncChange, readChange, readCounted } from "./ch
 import type { DeviceRecord } from "./deviceLog";
 import { type Hlc, compareStamps } from "./hlc";
 import { joinState } from "./join";
-import { type Checkpoint, CoverageTracker, holdsFor } from "./checkpoint";
+import { type Checkpoint, CoverageTracker, holdsFor, missingFirstRecords, standsFor } from "./checkpoint";
 import { type LostEdit, type Memory, copyOfMemory, planFor } from "./replayPlans";
 import { TimeCounter } from "./timeCounter";
 
@@ -47,6 +47,11 @@ export interface Replayed {
   refused: string[];
   /** Where the next replay of these records and later ones may go on from. */
   checkpoints: Checkpoint[];
+  /**
+   * The devices whose first records are neither here nor in a checkpoint:
+   * nothing was replayed, and `state` is `base`.
+   */
+  missing: string[];
 }
 
 export interface ReplayOptions {
@@ -75,10 +80,22 @@ export function replay(
   untilMs: number,
   options: ReplayOptions = {},
 ): Replayed {
+  // A device's first records that aren't here (compacted away, or on their
+  // way) can only be stood for by a checkpoint that rests on them. When none
+  // of those holds, because a record came late that belongs before them, the
+  // newest goes on with the late records after it: their order among the
+  // records gone can't be known any more. Without any, nothing is merged.
+  const missing = missingFirstRecords(records);
+  const standing = [...(options.from ?? [])]
+    .filter((checkpoint) => standsFor(checkpoint, missing))
+    .sort((a, b) => compareStamps(b.stamp, a.stamp));
   const start =
-    [...(options.from ?? [])]
-      .sort((a, b) => compareStamps(b.stamp, a.stamp))
-      .find((checkpoint) => holdsFor(checkpoint, records)) ?? null;
+    standing.find((checkpoint) => holdsFor(checkpoint, records)) ??
+    (missing.size > 0 ? standing[0] : undefined) ??
+    null;
+  if (missing.size > 0 && start === null) {
+    return { state: base, steps: [], refused: [], checkpoints: [], missing: [...missing.keys()].sort() };
+  }
   const rest = start
     ? records.filter((record) => record.seq > (start.frontier.get(record.device) ?? 0))
     : records;
@@ -169,5 +186,5 @@ export function replay(
     }
   }
   countTo(untilMs);
-  return { state, steps, refused, checkpoints: checkpoints.slice(-MOST_CHECKPOINTS) };
+  return { state, steps, refused, checkpoints: checkpoints.slice(-MOST_CHECKPOINTS), missing: [] };
 }

@@ -15,8 +15,13 @@ import { readStats, readTask } from "./taskRecord";
 const FORMAT = 1;
 const MOST_ENTRIES = 200_000;
 
-export function snapshotName(checkpoint: Checkpoint): string {
-  return `snapshot-${stampText(checkpoint.stamp)}.json`;
+/**
+ * The file `writer` keeps `checkpoint` in: named by the moment it rests on
+ * (so that a device's snapshots sort as they were taken) and by the device
+ * whose directory it is in, which need not be the device of that moment.
+ */
+export function snapshotName(checkpoint: Checkpoint, writer: string): string {
+  return `snapshot-${stampText({ ...checkpoint.stamp, device: writer })}.json`;
 }
 
 export function snapshotText(checkpoint: Checkpoint): string {

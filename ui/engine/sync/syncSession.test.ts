@@ -8,8 +8,27 @@ import { refuseUnknown, stateWith, task } from "../testing";
 import type { AppState } from "../types";
 import { type SyncReading, SyncSession } from "./syncSession";
 
-/** The files of one folder: each device's name, log (as its lines) and snapshots. */
-type Folder = Map<string, { name: string; lines: string[]; snapshots?: Map<string, string> }>;
+/**
+ * The files of one folder, as the host keeps them: each device's name, log
+ * (its lines, in files of PER_FILE records), snapshots, and the snapshot it
+ * keeps for the records it removed.
+ */
+type Folder = Map<
+  string,
+  { name: string; lines: string[]; snapshots?: Map<string, string>; kept?: [string, string] }
+>;
+
+const PER_FILE = 10;
+const fileOf = (line: string) => {
+  const seq = (JSON.parse(line) as { seq: number }).seq;
+  return Math.floor((seq - 1) / PER_FILE) * PER_FILE + 1;
+};
+/** A device's log as its files: first seq to text. */
+function logFiles(lines: readonly string[]): Map<number, string> {
+  const files = new Map<number, string>();
+  for (const line of lines) files.set(fileOf(line), (files.get(fileOf(line)) ?? "") + line + "\n");
+  return files;
+}
 
 function machine(
   name: string,
@@ -23,6 +42,10 @@ function machine(
   let settings: Record<string, unknown> = { syncFolder: "/sync" };
   const history: unknown[] = [];
   const listeners = new Map<string, (event: { event: string; payload: unknown }) => void>();
+  const mine = () => {
+    if (!folder.has(id)) folder.set(id, { name, lines: [] });
+    return folder.get(id)!;
+  };
   const host: HostBridge = {
     invoke: async <T>(command: string, args: Record<string, unknown> = {}): Promise<T> => {
       refuseUnknown(command);
@@ -39,11 +62,7 @@ function machine(
             settings = args.settings as Record<string, unknown>;
             return settings;
           case "append_sync":
-            folder.set(id, {
-              ...folder.get(id),
-              name,
-              lines: [...(folder.get(id)?.lines ?? []), ...(args.lines as string[])],
-            });
+            mine().lines.push(...(args.lines as string[]));
             return { mirrored: true, problem: null };
           case "read_sync": {
             const known = args.known as Record<string, number>;
@@ -55,16 +74,16 @@ function machine(
               const size = new TextEncoder().encode(text).length;
               if (known[path] !== size) to.push({ path, size, text });
             };
-            for (const [device, { name: named, lines, snapshots }] of folder) {
+            for (const [device, { name: named, lines, snapshots, kept }] of folder) {
               for (const [file, snapshot] of snapshots ?? [])
-                offer(`devices/${device}/${file}`, snapshot, device === id ? files : files);
-              const text = lines.map((line) => line + "\n").join("");
-              if (device === id) {
-                offer("own/log-1.jsonl", text, own);
-              } else {
-                offer(`devices/${device}/log-1.jsonl`, text, files);
-                offer(`devices/${device}/device.json`, JSON.stringify({ name: named }), files);
+                offer(`devices/${device}/${file}`, snapshot, files);
+              for (const [first, text] of logFiles(lines)) {
+                if (device === id) offer(`own/log-${first}.jsonl`, text, own);
+                else offer(`devices/${device}/log-${first}.jsonl`, text, files);
               }
+              if (device === id && kept) offer(`own/${kept[0]}`, kept[1], own);
+              if (device !== id)
+                offer(`devices/${device}/device.json`, JSON.stringify({ name: named }), files);
             }
             const reading: SyncReading = {
               device: { id, name },
@@ -79,10 +98,33 @@ function machine(
             return reading;
           }
           case "write_sync_snapshot": {
-            const mine = folder.get(id) ?? { name, lines: [] };
-            mine.snapshots = new Map([...(mine.snapshots ?? []), [args.name as string, args.text as string]]);
-            folder.set(id, mine);
+            // Named as the host wants it: its writer's.
+            const file = args.name as string;
+            if (!/^snapshot-\d{15}-\d{6}-[a-z0-9]+\.json$/.test(file) || !file.endsWith(`-${id}.json`))
+              throw new Error("not a snapshot's name");
+            const newest = [...(mine().snapshots ?? []), [file, args.text as string] as const].sort();
+            mine().snapshots = new Map(newest.slice(-2));
             return null;
+          }
+          case "compact_sync_log": {
+            const upTo = args.upTo as number;
+            const file = args.snapshot as string;
+            const text = mine().snapshots?.get(file);
+            if (text === undefined) throw new Error(`${file}: not in the folder`);
+            if ((JSON.parse(text) as { frontier: Record<string, number> }).frontier[id]! < upTo)
+              throw new Error(`${file}: doesn't rest on those records`);
+            const newest = Math.max(...mine().lines.map(fileOf));
+            const goes = (line: string) => fileOf(line) !== newest && fileOf(line) + PER_FILE - 1 <= upTo;
+            const removed = [
+              ...new Set(
+                mine()
+                  .lines.filter(goes)
+                  .map((line) => `log-${fileOf(line)}.jsonl`),
+              ),
+            ];
+            mine().lines = mine().lines.filter((line) => !goes(line));
+            mine().kept = [file, text];
+            return { removed, problem: null };
           }
           case "load_history":
             return { events: history, skipped: 0 };
@@ -105,7 +147,7 @@ function machine(
     () => clock.now,
     () => `task-${name}-${++clock.now}`,
   );
-  const session = new SyncSession(host, store, () => clock.now, snapshotEvery, 5);
+  const session = new SyncSession(host, store, () => clock.now, snapshotEvery, 5, PER_FILE);
   return {
     store,
     session,
@@ -220,5 +262,54 @@ describe("two machines' sessions on one folder", () => {
     const queue = (m: ReturnType<typeof machine>) => m.store.state.tasks.map((t) => `${t.title}:${t.status}`);
     expect(queue(tablet)).toEqual(queue(laptop));
     expect(tablet.store.state.score).toBe(laptop.store.state.score);
+  });
+
+  it("removes each machine's old log files once every machine's snapshot rests on them, and loses nothing", async () => {
+    const folder: Folder = new Map();
+    const clock = { now: Date.UTC(2026, 11, 18, 9, 0, 0) };
+    const laptop = await started(machine("laptop", folder, stateWith([]), clock, 8));
+    const desk = await started(machine("desk", folder, stateWith([]), clock, 8));
+    for (let i = 0; i < 40; i++) {
+      const m = i % 2 === 0 ? laptop : desk;
+      clock.now += 10_000;
+      m.store.addTask(`Task ${i}`, 600);
+      if (i % 3 === 0) m.store.completeActiveTask();
+      await m.store.saveNow();
+      await laptop.session.refresh();
+      await desk.session.refresh();
+    }
+    const queue = (m: ReturnType<typeof machine>) => m.store.state.tasks.map((t) => `${t.title}:${t.status}`);
+    const firstSeq = (who: string) => Math.min(...folder.get(who.padEnd(16, "0"))!.lines.map(fileOf));
+    expect(firstSeq("laptop")).toBeGreaterThan(1);
+    expect(firstSeq("desk")).toBeGreaterThan(1);
+    expect(queue(laptop)).toHaveLength(40);
+    expect(queue(desk)).toEqual(queue(laptop));
+    expect(desk.store.state.score).toBe(laptop.store.state.score);
+
+    // The laptop starts again: it goes on from what it kept, and doesn't join a second time.
+    const before = queue(laptop);
+    laptop.session.stop();
+    laptop.store.teardown();
+    const again = await started(machine("laptop", folder, laptop.saved(), clock, 8));
+    expect(queue(again)).toEqual(before);
+    clock.now += 10_000;
+    again.store.addTask("After the start", 600);
+    await again.store.saveNow();
+    await desk.session.refresh();
+    expect(queue(desk)).toEqual([...before, "After the start:pending"]);
+    const joins = folder.get("laptop".padEnd(16, "0"))!.lines.filter((line) => line.includes('"join"'));
+    expect(joins).toEqual([]);
+
+    // A new machine goes on from the snapshots; without them it waits, keeping its own queue.
+    const tablet = await started(machine("tablet", folder, stateWith([]), clock));
+    expect(queue(tablet)).toEqual(queue(desk));
+    const bare: Folder = new Map(
+      [...folder].map(([device, files]) => [device, { ...files, snapshots: new Map() }]),
+    );
+    const phone = await started(
+      machine("phone", bare, stateWith([task("p1", { title: "On the phone" })]), clock),
+    );
+    expect(queue(phone)).toEqual(["On the phone:pending"]);
+    expect(phone.session.status.waitingFor).toEqual(["desk", "laptop"]);
   });
 });

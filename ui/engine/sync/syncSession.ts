@@ -15,7 +15,8 @@ import { isOpen } from "../state";
 import type { TaskStore } from "../store";
 import type { Checkpoint } from "./checkpoint";
 import { type DeviceRecord, mergeRecords } from "./deviceLog";
-import { FolderRecords } from "./folderRecords";
+import { compactionFor } from "./compaction";
+import { FolderRecords, RECORDS_PER_LOG_FILE } from "./folderRecords";
 import { OwnRecords } from "./ownRecords";
 import { compareStamps } from "./hlc";
 import { emptyState, replay } from "./replay";
@@ -33,11 +34,12 @@ const SNAPSHOT_EVERY = 5_000;
 const CHECKPOINT_EVERY = 500;
 
 export class SyncSession {
-  private readonly records = new FolderRecords();
+  private readonly records: FolderRecords;
   private readonly own: OwnRecords;
   private folder = "";
   private checkpoints: Checkpoint[] = [];
   private told: Set<string> | null = null;
+  private compactedUpTo = 0;
   private refreshing: Promise<void> | null = null;
   private again = false;
   private view: SyncView = NO_SYNC;
@@ -52,7 +54,10 @@ export class SyncSession {
     /** A snapshot into the folder once the merge rests on this many more records. */
     private readonly snapshotEvery = SNAPSHOT_EVERY,
     private readonly checkpointEvery = CHECKPOINT_EVERY,
+    /** As the host splits this device's log into files. */
+    private readonly recordsPerLogFile = RECORDS_PER_LOG_FILE,
   ) {
+    this.records = new FolderRecords(recordsPerLogFile);
     this.own = new OwnRecords(
       host,
       now,
@@ -120,6 +125,8 @@ export class SyncSession {
     if (this.view.folder === "") return { exitCode: 0, output: t("sync.isOff") };
     const lines = [syncLine(this.view, this.now())];
     if (this.view.problem !== null) lines.push(t("sync.problem", { problem: this.view.problem }));
+    if (this.view.waitingFor.length > 0)
+      lines.push(t("sync.waiting", { devices: this.view.waitingFor.join(", ") }));
     lines.push(...this.view.damaged);
     return { exitCode: this.view.problem === null ? 0 : 1, output: lines.join("\n") };
   }
@@ -187,7 +194,12 @@ export class SyncSession {
       checkpointEvery: this.checkpointEvery,
     });
     this.checkpoints = merged.checkpoints;
+    // Records of a device's are missing that no snapshot stands for: the
+    // queue here stays as it is until they come.
+    this.setView({ waitingFor: merged.missing.map((id) => this.records.nameOf(id)) });
+    if (merged.missing.length > 0) return;
     await this.snapshotIfDue(device);
+    await this.compactIfDue(device);
     this.tellDamage(this.records.note(merged.refused));
     const active = this.store.state.tasks.find((task) => isOpen(task));
     const told = await this.toldInHistory();
@@ -220,11 +232,29 @@ export class SyncSession {
     if (!newest) return;
     const covered = (checkpoint: Checkpoint) =>
       [...checkpoint.frontier.values()].reduce((sum, seq) => sum + seq, 0);
-    const last = Math.max(0, ...this.records.snapshots(device).map(covered));
+    const last = Math.max(0, ...this.records.folderSnapshots(device).map((held) => covered(held.checkpoint)));
     if (covered(newest) - last < this.snapshotEvery) return;
     await this.host
-      .invoke("write_sync_snapshot", { name: snapshotName(newest), text: snapshotText(newest) })
+      .invoke("write_sync_snapshot", { name: snapshotName(newest, device), text: snapshotText(newest) })
       .catch(logFailure("Failed to write a snapshot of the merge"));
+  }
+
+  // This device's old log files go once every device has a snapshot resting
+  // on them; asked again only when that moves on (the first time after a
+  // start too, for copies a folder that was away still holds).
+  private async compactIfDue(device: string): Promise<void> {
+    const due = compactionFor(device, this.records.devices(), this.records.folderSnapshots());
+    if (due === null || due.upTo < this.recordsPerLogFile || due.upTo <= this.compactedUpTo) return;
+    try {
+      const answer = await this.host.invoke<{ removed: string[]; problem: string | null }>(
+        "compact_sync_log",
+        { ...due },
+      );
+      // The folder's copies that couldn't go are asked for again with the next merge.
+      if (answer.problem === null) this.compactedUpTo = due.upTo;
+    } catch (error) {
+      logFailure("Failed to remove old sync records")(error);
+    }
   }
 
   // The records History tells already: read once, then kept up here.

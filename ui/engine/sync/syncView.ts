@@ -25,6 +25,8 @@ export interface SyncView {
   otherDevices: number;
   lastChange: { device: string; atMs: number } | null;
   damaged: readonly string[];
+  /** The devices whose earlier records aren't here yet, nor in any snapshot: nothing is merged meanwhile. */
+  waitingFor: readonly string[];
 }
 
 /** Before the first reading, and without a folder. */
@@ -36,6 +38,7 @@ export const NO_SYNC: SyncView = Object.freeze({
   otherDevices: 0,
   lastChange: null,
   damaged: [],
+  waitingFor: [],
 });
 
 /** A change another device made that the user should hear of. */

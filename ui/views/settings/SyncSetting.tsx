@@ -39,6 +39,11 @@ export function SyncSetting({
           {t("sync.problem", { problem: view.problem })}
         </p>
       )}
+      {shown && view.waitingFor.length > 0 && (
+        <p className="settings__problem text-12">
+          {t("sync.waiting", { devices: view.waitingFor.join(", ") })}
+        </p>
+      )}
       {shown && view.damaged.length > 0 && (
         <p className="settings__problem text-12" title={view.damaged.join("\n")}>
           {t("sync.damaged", { count: view.damaged.length })}
