@@ -182,6 +182,18 @@ TEST_F(SyncFilesTest, MirrorsTheOwnLogIntoTheFolderAndNeverMakesAMissingFolder) 
   ASSERT_TRUE(mirror_own_log(files, log, folder(), me));
   EXPECT_EQ(read(copy), record(me.id, 1) + "\n" + record(me.id, 2) + "\n");
 
+  // The data directory restored from an older backup: what the folder has of
+  // this device's comes back into its log, so nothing is numbered again.
+  ASSERT_TRUE(log.append({record(me.id, 10'001)}));
+  ASSERT_TRUE(mirror_own_log(files, log, folder(), me));
+  const std::string whole = read(log.directory() / "log-1.jsonl");
+  write(log.directory() / "log-1.jsonl", record(me.id, 1) + "\n");
+  fs::remove(log.directory() / "log-10001.jsonl");
+  ASSERT_TRUE(mirror_own_log(files, log, folder(), me));
+  EXPECT_EQ(read(log.directory() / "log-1.jsonl"), whole);
+  EXPECT_EQ(read(log.directory() / "log-10001.jsonl"), record(me.id, 10'001) + "\n");
+  EXPECT_EQ(read(copy), whole);
+
   // A copy that isn't ours any more (a restored backup of the folder) is
   // replaced by what this device wrote.
   write(copy, "something else entirely, longer than the log itself is now, by far\n\n\n\n\n");

@@ -87,6 +87,46 @@ Status mirror_file(FileSystem& files, const std::filesystem::path& local,
   return replace_file_atomically(files, copy, text.value());
 }
 
+// This device's records that the folder's copy of its log has and its own
+// log lost (a data directory restored from an older backup): taken back
+// into its log, checked as any record it writes, before the copy is
+// brought up to the log, so that nothing is numbered again and nothing the
+// other devices merged goes. Files older than its oldest are the ones it
+// removed once every device's snapshot rested on them, and stay removed.
+Status recover_own_records(FileSystem& files, OwnLog& log, const std::filesystem::path& directory,
+                           const std::vector<DirectoryEntry>& there) {
+  Result<std::vector<LogFile>> own = log.files();
+  if (!own) return own.failure();
+  const std::uint64_t oldest = own.value().empty() ? 0 : log_first_seq(own.value().front().name);
+  for (const DirectoryEntry& entry : there) {
+    const std::uint64_t first = log_first_seq(entry.name);
+    if (first == 0 || first < oldest || entry.kind != DirectoryEntry::Kind::kFile) continue;
+    const auto local = std::find_if(own.value().begin(), own.value().end(),
+                                    [&entry](const LogFile& f) { return f.name == entry.name; });
+    const std::uintmax_t local_size = local == own.value().end() ? 0 : local->size;
+    if (entry.size <= local_size) continue;
+    Result<std::string> theirs = files.read_file(directory / entry.name, kMaxStateFileBytes);
+    if (!theirs) return theirs.failure();
+    std::string ours;
+    if (local != own.value().end()) {
+      Result<std::string> read = files.read_file(log.directory() / entry.name, kMaxStateFileBytes);
+      if (!read) return read.failure();
+      ours = std::move(read.value());
+    }
+    if (!theirs.value().starts_with(ours) || theirs.value().back() != '\n') continue;
+    std::vector<std::string> lines;
+    std::string_view rest = std::string_view(theirs.value()).substr(ours.size());
+    while (!rest.empty()) {
+      const std::size_t end = rest.find('\n');
+      lines.emplace_back(rest.substr(0, end));
+      rest.remove_prefix(end + 1);
+    }
+    // A copy that isn't all this device's records is not taken back: the log stays as it is.
+    (void)log.append(lines);
+  }
+  return success();
+}
+
 Status mirror_name(FileSystem& files, const std::filesystem::path& directory,
                    const std::string& name) {
   const std::filesystem::path path = directory / "device.json";
@@ -220,6 +260,8 @@ Status mirror_own_log(FileSystem& files, OwnLog& log, const std::filesystem::pat
   const std::filesystem::path& directory = made.value();
   Result<std::vector<DirectoryEntry>> there = files.list_directory(directory);
   if (!there) return there.failure();
+  if (Status recovered = recover_own_records(files, log, directory, there.value()); !recovered)
+    return recovered;
   Result<std::vector<LogFile>> own = log.files();
   if (!own) return own.failure();
   for (const LogFile& file : own.value()) {

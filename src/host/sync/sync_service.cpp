@@ -89,6 +89,9 @@ Result<Json> SyncService::read(const std::map<std::string, std::uintmax_t>& know
                {"files", Json::array()},
                {"present", Json::array()},
                {"damaged", Json::array()}};
+  // The folder first: what it holds of this device's and the log lost comes back before the log
+  // is read.
+  const std::string problem = at.empty() ? "" : mirror(identity.value());
   Result<std::vector<LogFile>> own = log.value()->files();
   if (!own) return own.failure();
   Result<std::optional<LogFile>> base = log.value()->base();
@@ -104,7 +107,7 @@ Result<Json> SyncService::read(const std::map<std::string, std::uintmax_t>& know
     reading["own"].push_back(file_json(path, text.value().size(), text.value()));
   }
   if (at.empty()) return reading;
-  if (std::string problem = mirror(identity.value()); !problem.empty()) {
+  if (!problem.empty()) {
     reading["problem"] = problem;
     return reading;
   }
