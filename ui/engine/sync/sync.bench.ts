@@ -4,6 +4,7 @@ import { bench, describe } from "vitest";
 import type { SyncChange } from "./changes";
 import { type DeviceRecord, mergeRecords, readDeviceLog } from "./deviceLog";
 import { DeviceWriter, recordLine } from "./deviceWriter";
+import { RECORDS_PER_LOG_FILE } from "./folderRecords";
 import { emptyState, replay } from "./replay";
 import { readSnapshot, snapshotText } from "./snapshot";
 
@@ -67,8 +68,25 @@ const arriving: DeviceRecord = {
 const yearAndOne = mergeRecords([yearRecords, [arriving]]);
 // The newest checkpoint as another machine would find it in the folder.
 const snapshotFile = snapshotText(yearDone.checkpoints.at(-1)!);
+// The year's logs once each device removed the files that snapshot rests on
+// (whole files of 10,000 records, never the newest).
+const restsOn = yearDone.checkpoints.at(-1)!.frontier;
+const A_YEAR_COMPACTED = A_YEAR.map((text) => {
+  const records = readDeviceLog(text).records;
+  const device = records[0]!.device;
+  const newest = Math.floor((records.at(-1)!.seq - 1) / RECORDS_PER_LOG_FILE);
+  const gone = (seq: number) => {
+    const file = Math.floor((seq - 1) / RECORDS_PER_LOG_FILE);
+    return file < newest && (file + 1) * RECORDS_PER_LOG_FILE <= (restsOn.get(device) ?? 0);
+  };
+  return records
+    .filter((record) => !gone(record.seq))
+    .map(recordLine)
+    .join("");
+});
 console.log(
-  `records: ${threeRecords.length} from 3 devices; a year: ${yearRecords.length} (${(A_YEAR.join("").length / 1e6).toFixed(1)} MB)`,
+  `records: ${threeRecords.length} from 3 devices; a year: ${yearRecords.length} (${(A_YEAR.join("").length / 1e6).toFixed(1)} MB), ` +
+    `${read(A_YEAR_COMPACTED).length} (${(A_YEAR_COMPACTED.join("").length / 1e6).toFixed(1)} MB) once the old files are removed`,
 );
 
 describe("sync", () => {
@@ -88,6 +106,18 @@ describe("sync", () => {
       const snapshot = readSnapshot(snapshotFile, emptyState());
       if (typeof snapshot === "string") throw new Error(snapshot);
       replay(emptyState(), read(A_YEAR), T0 + 251 * 86_400_000, { from: [snapshot], checkpointEvery: 500 });
+    },
+    { iterations: 5, time: 0 },
+  );
+  bench(
+    "start-up with a year of records, its old log files removed (read the snapshot and what is left, order, replay the rest)",
+    () => {
+      const snapshot = readSnapshot(snapshotFile, emptyState());
+      if (typeof snapshot === "string") throw new Error(snapshot);
+      replay(emptyState(), read(A_YEAR_COMPACTED), T0 + 251 * 86_400_000, {
+        from: [snapshot],
+        checkpointEvery: 500,
+      });
     },
     { iterations: 5, time: 0 },
   );
