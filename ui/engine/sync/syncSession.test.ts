@@ -42,6 +42,8 @@ function machine(
   let settings: Record<string, unknown> = { syncFolder: "/sync" };
   const history: unknown[] = [];
   const listeners = new Map<string, (event: { event: string; payload: unknown }) => void>();
+  // Commands the host is slow to answer, until their promise settles.
+  const held = new Map<string, Promise<void>>();
   const mine = () => {
     if (!folder.has(id)) folder.set(id, { name, lines: [] });
     return folder.get(id)!;
@@ -49,6 +51,7 @@ function machine(
   const host: HostBridge = {
     invoke: async <T>(command: string, args: Record<string, unknown> = {}): Promise<T> => {
       refuseUnknown(command);
+      await held.get(command);
       const answer = (): unknown => {
         switch (command) {
           case "load_state":
@@ -154,6 +157,15 @@ function machine(
     history,
     saved: () => saved,
     /** The folder changed: as the host's watch tells it. */
+    /** `command` answered only once the returned function is called. */
+    hold(command: string): () => void {
+      let release = () => {};
+      held.set(command, new Promise<void>((resolve) => (release = resolve)));
+      return () => {
+        held.delete(command);
+        release();
+      };
+    },
     changed: () => listeners.get("sync-folder-changed")?.({ event: "sync-folder-changed", payload: null }),
   };
 }
@@ -225,6 +237,26 @@ describe("two machines' sessions on one folder", () => {
     ]);
     await desk.store.saveNow();
     expect(desk.saved().tasks.map((t) => t.title)).toContain("From the desk");
+  });
+
+  it("keeps a change made while the merge waits on the host for its snapshot", async () => {
+    const folder: Folder = new Map();
+    const clock = { now: Date.UTC(2026, 11, 18, 9, 0, 0) };
+    const laptop = await started(machine("laptop", folder, stateWith([]), clock, 3));
+    const desk = await started(machine("desk", folder, stateWith([]), clock, 3));
+    for (let i = 0; i < 6; i++) {
+      clock.now += 1_000;
+      desk.store.addTask(`From the desk ${i}`, 600);
+    }
+    await desk.store.saveNow();
+    const release = laptop.hold("write_sync_snapshot");
+    const merging = laptop.session.refresh();
+    await settle();
+    laptop.store.addTask("Meanwhile", 600);
+    release();
+    await merging;
+    expect(laptop.store.state.tasks.map((t) => t.title)).toContain("Meanwhile");
+    expect(laptop.store.state.tasks).toHaveLength(7);
   });
 
   it("tells the desk when the laptop completed the task in front of it, and writes it to History once", async () => {

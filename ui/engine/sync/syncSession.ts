@@ -177,6 +177,8 @@ export class SyncSession {
       await this.own.flush();
       await this.merge(reading.device.id);
     }
+    // Another device's snapshot may be what lets this device's old files go: asked after any reading.
+    if (this.folder !== "" && this.own.joined) await this.compactIfDue(reading.device.id);
     this.setView({
       folder: this.folder,
       folderShown: reading.folderShown,
@@ -188,6 +190,9 @@ export class SyncSession {
   }
 
   private async merge(device: string): Promise<void> {
+    const told = await this.toldInHistory();
+    // From reading the records to adopting what they make, nothing waits:
+    // a change the user makes meanwhile would be lost to the merged state.
     const records = mergeRecords([...this.records.all(), this.own.unwritten()]);
     const merged = replay(emptyState(), records, this.now(), {
       from: [...this.checkpoints, ...this.records.snapshots()],
@@ -198,12 +203,10 @@ export class SyncSession {
     // queue here stays as it is until they come.
     this.setView({ waitingFor: merged.missing.map((id) => this.records.nameOf(id)) });
     if (merged.missing.length > 0) return;
-    await this.snapshotIfDue(device);
-    await this.compactIfDue(device);
-    this.tellDamage(this.records.note(merged.refused));
     const active = this.store.state.tasks.find((task) => isOpen(task));
-    const told = await this.toldInHistory();
     this.store.adoptMerged(merged.state);
+    this.tellDamage(this.records.note(merged.refused));
+    await this.snapshotIfDue(device);
     const entries = historyOfSteps(merged.steps, device, told, (id) => this.records.nameOf(id), merged.state);
     if (entries.length > 0) {
       // After the state that holds them, as every History entry is.
