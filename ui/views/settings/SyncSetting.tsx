@@ -5,6 +5,7 @@ import type { Settings } from "../../engine/settings";
 import { syncLine } from "../../engine/sync/syncLine";
 import { NO_SYNC, type SyncSession } from "../../engine/sync/syncSession";
 import { t } from "../../i18n/translate";
+import { useMinutes } from "./useMinutes";
 
 const noSync = () => () => {};
 
@@ -28,11 +29,12 @@ export function SyncSetting({
     }, logFailure("Failed to choose the sync folder"));
   };
   const shown = view.folder === folder && folder !== "";
+  const now = useMinutes(shown && view.lastChange !== null);
   return (
     <fieldset className="settings__sync" disabled={settings === null}>
       <legend className="text-14">{t("sync.heading")}</legend>
       <p className="settings__hint text-11" aria-live="polite">
-        {folder === "" ? t("sync.off") : shown ? syncLine(view, Date.now()) : folder}
+        {folder === "" ? t("sync.off") : shown ? syncLine(view, now) : folder}
       </p>
       {shown && view.problem !== null && (
         <p className="settings__problem text-12" role="alert">
