@@ -126,3 +126,52 @@ test("in a 340x240 window the sync section scrolls into view inside the settings
   if (shots) await page.screenshot({ path: path.join(shots, "settings-sync-340x240-de.png") });
   await page.close();
 });
+
+for (const [language, waiting] of [
+  [
+    "en_US.UTF-8",
+    "Waiting for the earlier changes of laptop: the tasks here stay as they are until those arrive.",
+  ],
+  ["de_DE.UTF-8", /^Warte auf die früheren Änderungen von laptop: /],
+  ["ar_EG.UTF-8", /^في انتظار التغييرات السابقة من laptop: /],
+]) {
+  test(`${language}: another machine's first records not there yet: the queue waits and says so`, async () => {
+    const page = await chromium.openIn(
+      language,
+      stateWith([task("a", "Write the report", { timeAssignedSeconds: 600 })]),
+    );
+    await openSettings(page);
+    const now = await page.evaluate(() => Date.now());
+    // Its records from the fifth on, and no snapshot standing for the first four.
+    const log = record(5, now - 60_000, {
+      type: "addTasks",
+      tasks: [{ id: "from-laptop", title: "From the laptop", seconds: 600 }],
+    });
+    const reading = readingWith(now);
+    reading.files[0] = { path: `devices/${OTHER}/log-1.jsonl`, size: log.length, text: log };
+    await page.evaluate(
+      ([r]) => {
+        window.__chosenFolder = r.folder;
+        window.__syncReading = r;
+      },
+      [reading],
+    );
+    await page.click(".settings__sync-buttons button");
+    await page.evaluate(() => window.__emit("sync-folder-changed", null));
+    const said = await page.waitForFunction(() =>
+      [...document.querySelectorAll(".settings__sync p")]
+        .map((p) => p.textContent.replace(/[\u2068\u2069]/g, ""))
+        .find((text) => text.includes("laptop") && !text.includes("~/Sync")),
+    );
+    const text = await said.jsonValue();
+    if (typeof waiting === "string") assert.equal(text, waiting);
+    else assert.match(text, waiting);
+    assert.deepEqual(await page.evaluate(SECTION_FITS), { inside: true, dialogScrolls: true, cut: [] });
+    if (shots)
+      await page.screenshot({ path: path.join(shots, `settings-sync-waiting-${language.slice(0, 2)}.png`) });
+    await page.click(".settings .dialog-primary");
+    assert.equal(await page.evaluate(() => document.body.textContent.includes("From the laptop")), false);
+    assert.ok(await page.evaluate(() => document.body.textContent.includes("Write the report")));
+    await page.close();
+  });
+}
