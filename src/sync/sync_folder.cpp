@@ -113,7 +113,9 @@ Status recover_own_records(FileSystem& files, OwnLog& log, const std::filesystem
       if (!read) return read.failure();
       ours = std::move(read.value());
     }
-    if (!theirs.value().starts_with(ours) || theirs.value().back() != '\n') continue;
+    if (theirs.value().empty() || !theirs.value().starts_with(ours) ||
+        theirs.value().back() != '\n')
+      continue;
     std::vector<std::string> lines;
     std::string_view rest = std::string_view(theirs.value()).substr(ours.size());
     while (!rest.empty()) {

@@ -256,6 +256,8 @@ export class SyncSession {
       // The folder's copies that couldn't go are asked for again with the next merge.
       if (answer.problem === null) this.compactedUpTo = due.upTo;
     } catch (error) {
+      // Said once, and tried again when the snapshots move on.
+      this.compactedUpTo = due.upTo;
       logFailure("Failed to remove old sync records")(error);
     }
   }
