@@ -343,5 +343,11 @@ describe("two machines' sessions on one folder", () => {
     );
     expect(queue(phone)).toEqual(["On the phone:pending"]);
     expect(phone.session.status.waitingFor).toEqual(["desk", "laptop"]);
+    // The snapshots arrive, with no record new to the phone: it merges from them.
+    for (const [device, files] of folder) bare.get(device)!.snapshots = files.snapshots;
+    phone.changed();
+    await phone.session.refresh();
+    expect(phone.session.status.waitingFor).toEqual([]);
+    expect(queue(phone)).toEqual([...queue(desk), "On the phone:pending"]);
   });
 });

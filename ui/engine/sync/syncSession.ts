@@ -173,7 +173,9 @@ export class SyncSession {
     if (this.folder !== "") this.own.join(this.store.state);
     const others = fresh.filter((record) => record.device !== reading.device.id);
     const first = this.view.folder !== this.folder;
-    if (this.folder !== "" && this.own.joined && (others.length > 0 || first)) {
+    // While waiting for another device's earlier records, a snapshot resting on them will do too.
+    const waiting = this.view.waitingFor.length > 0;
+    if (this.folder !== "" && this.own.joined && (others.length > 0 || first || waiting)) {
       await this.own.flush();
       await this.merge(reading.device.id);
     }
