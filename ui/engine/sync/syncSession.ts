@@ -180,7 +180,8 @@ export class SyncSession {
       await this.merge(reading.device.id);
     }
     // Another device's snapshot may be what lets this device's old files go: asked after any reading.
-    if (this.folder !== "" && this.own.joined) await this.compactIfDue(reading.device.id);
+    if (this.folder !== "" && reading.problem === null && this.own.joined)
+      await this.compactIfDue(reading.device.id);
     this.setView({
       folder: this.folder,
       folderShown: reading.folderShown,
