@@ -32,6 +32,23 @@ void allow_automation(WebKitWebContext* context, ViewForAutomation view) {
   g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
 }
 
+// WebKit gives back what its caches and heaps keep only under memory
+// pressure, which a machine with memory to spare never reaches: at rest the
+// page's process rose by some 6 MiB an hour between the allocator's own
+// returns. Told of a small limit, it looks every 30 s and releases what it
+// can while it is above half of it (more above three quarters); it is never
+// ended for going over it.
+WebKitMemoryPressureSettings* memory_pressure_settings() {
+  constexpr guint kLimitMiB = 80;
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(settings, kLimitMiB);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.5);
+  webkit_memory_pressure_settings_set_strict_threshold(settings, 0.75);
+  webkit_memory_pressure_settings_set_kill_threshold(settings, 0);
+  webkit_memory_pressure_settings_set_poll_interval(settings, 30);
+  return settings;
+}
+
 }  // namespace
 
 WebKitWebContext* new_page_context(std::function<WebKitWebView*()> view) {
@@ -48,7 +65,11 @@ WebKitWebContext* new_page_context(std::function<WebKitWebView*()> view) {
   // The built-in page needs no website data: nothing of WebKit's (HSTS
   // lists, storage, caches) is written to disk.
   g_autoptr(WebKitWebsiteDataManager) data_manager = webkit_website_data_manager_new_ephemeral();
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
+  WebKitMemoryPressureSettings* pressure = memory_pressure_settings();
+  auto* context =
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager,
+                                      "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
   register_page_scheme(context);
   if (automation_allowed()) allow_automation(context, std::move(view));
   return context;
