@@ -208,7 +208,12 @@ test("polybar shows the README's module, the countdown moving", async (t) => {
     return found;
   };
   await eventually(() => magenta(strip()) > 500, 15000);
-  const first = strip();
-  await new Promise((resolve) => setTimeout(resolve, 1500));
-  assert.notDeepEqual(strip(), first, "the countdown moves");
+  // The first line may come from the state file while the program is still
+  // starting: the countdown is waited for, then seen moving on.
+  const changes = async (ms) => {
+    const before = strip();
+    await eventually(() => !strip().equals(before), ms);
+  };
+  await changes(10000);
+  await changes(2500);
 });
