@@ -89,6 +89,13 @@ console.log(
     `${read(A_YEAR_COMPACTED).length} (${(A_YEAR_COMPACTED.join("").length / 1e6).toFixed(1)} MB) once the old files are removed`,
 );
 
+/** A start with the folder's snapshot: it read, `logs` read and ordered, what comes after replayed. */
+function startFromSnapshot(logs: string[]): void {
+  const snapshot = readSnapshot(snapshotFile, emptyState());
+  if (typeof snapshot === "string") throw new Error(snapshot);
+  replay(emptyState(), read(logs), T0 + 251 * 86_400_000, { from: [snapshot], checkpointEvery: 500 });
+}
+
 describe("sync", () => {
   bench("merge 10,000 records from 3 devices (read, order, replay)", () => {
     replay(emptyState(), read(THREE_DEVICES), T0 + 13 * 86_400_000);
@@ -102,23 +109,12 @@ describe("sync", () => {
   );
   bench(
     "start-up with a year of records and a snapshot in the folder (read the snapshot and the logs, order, replay the rest)",
-    () => {
-      const snapshot = readSnapshot(snapshotFile, emptyState());
-      if (typeof snapshot === "string") throw new Error(snapshot);
-      replay(emptyState(), read(A_YEAR), T0 + 251 * 86_400_000, { from: [snapshot], checkpointEvery: 500 });
-    },
+    () => startFromSnapshot(A_YEAR),
     { iterations: 5, time: 0 },
   );
   bench(
     "start-up with a year of records, its old log files removed (read the snapshot and what is left, order, replay the rest)",
-    () => {
-      const snapshot = readSnapshot(snapshotFile, emptyState());
-      if (typeof snapshot === "string") throw new Error(snapshot);
-      replay(emptyState(), read(A_YEAR_COMPACTED), T0 + 251 * 86_400_000, {
-        from: [snapshot],
-        checkpointEvery: 500,
-      });
-    },
+    () => startFromSnapshot(A_YEAR_COMPACTED),
     { iterations: 5, time: 0 },
   );
   bench("after a year, a change from another machine merged (from the last checkpoint)", () => {
