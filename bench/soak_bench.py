@@ -83,7 +83,9 @@ class Copy:
                     "DBUS_SESSION_BUS_ADDRESS": bus[0]}
         self.helpers = []
         if followed:
-            self.helpers.append(subprocess.Popen([sys.executable, str(TRAY_HOST), str(Path(self.home, "tray"))],
+            # Started by its own first line, as the tray test starts it: the
+            # interpreter running this script may lack the GObject bindings.
+            self.helpers.append(subprocess.Popen([str(TRAY_HOST), str(Path(self.home, "tray"))],
                                                  env=self.env, stdout=subprocess.DEVNULL,
                                                  stderr=subprocess.DEVNULL))
         self.program = subprocess.Popen([str(BUILD / "quorvelle")], env=self.env,
@@ -95,6 +97,11 @@ class Copy:
                 sys.exit(f"{name}: the program didn't answer status")
             time.sleep(0.5)
         if followed:
+            tray = Path(self.home, "tray")
+            while not (tray.exists() and tray.read_text().strip()):
+                if time.monotonic() > deadline:
+                    sys.exit(f"{name}: the stand-in tray hosted no item")
+                time.sleep(0.5)
             # Its lines are read and dropped, as a bar that shows only the last does.
             self.helpers.append(subprocess.Popen(
                 [str(BUILD / "quorvelle"), "status", "--follow", "--format", "waybar"],
