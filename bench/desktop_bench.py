@@ -10,10 +10,12 @@ over a window of seconds, in the program's two resting states:
 - the main view, painted directly, measured before the idle spotlight comes
   (against the reference painted directly, and showing a one-second clock for
   the CPU: the least a page that repaints a running time can cost);
-- the spotlight, which opens after 40 s without input and is composited so
-  that the desktop shows through (against the composited reference);
+- the spotlight, which opens after 40 s without input and shows the desktop
+  through the page, painted directly as well (against the reference showing
+  a clock, and against the main view: the goal is within 1.1x of it);
 - a minute after the spotlight closed, the memory again (against the
-  reference painted directly);
+  reference painted directly, and against the main view before the
+  spotlight: the goal is within 1.05x of it);
 - minimised, and hidden (unmapped, as on another workspace or in the
   tray): the CPU and memory while nobody can see the window (the page draws
   nothing then).
@@ -264,14 +266,13 @@ def main():
     state_dir = Path(home) / ".local/share/quorvelle"
     state_dir.mkdir(parents=True)
     env = dict(os.environ, HOME=home, XDG_DATA_HOME="")
-    program, direct, clock, composited, native = [], [], [], [], []
+    program, direct, clock, native = [], [], [], []
     peers = {name: [] for name in PEERS}
     for run in range(RUNS):
         (state_dir / "state.json").write_text(json.dumps(state_with_20_tasks()))
         program.append(measure_program(env))
         direct.append(measure_reference([], MAIN_SECONDS, env))
         clock.append(measure_reference(["--clock"], MAIN_SECONDS, env))
-        composited.append(measure_reference(["--clock", "--composited"], SPOTLIGHT_SECONDS, env))
         native.append(measure_reference(["--native"], MAIN_SECONDS, env))
         for name, (command, window_class) in PEERS.items():
             figures = measure_peer(command, window_class, env)
@@ -281,28 +282,41 @@ def main():
                 peers[name].append(figures)
         print(f"run {run + 1}/{RUNS} done", file=sys.stderr)
 
-    p, d, c, k, n = (median_of(runs) for runs in (program, direct, clock, composited, native))
+    p, d, c, n = (median_of(runs) for runs in (program, direct, clock, native))
     page = sum(len(gzip.compress(f.read_bytes(), 9)) for f in (ROOT / "dist").rglob("*") if f.is_file())
     rows = [
         ("start-up to hydrated / loaded (ms)", p[0], d[0], None),
         ("main view: memory, PSS (MiB)", p[1], d[1], 1.15),
         ("main view: memory, private (MiB)", p[2], d[2], 1.15),
         (f"main view: CPU over {MAIN_SECONDS} s (% of a core)", p[3], c[3], 1.5),
-        ("spotlight: memory, PSS (MiB)", p[4], k[1], 1.15),
-        ("spotlight: memory, private (MiB)", p[5], k[2], 1.15),
-        (f"spotlight: CPU over {SPOTLIGHT_SECONDS} s (% of a core)", p[6], k[3], 1.5),
+        ("spotlight: memory, PSS (MiB)", p[4], d[1], 1.15),
+        ("spotlight: memory, private (MiB)", p[5], d[2], 1.15),
+        (f"spotlight: CPU over {SPOTLIGHT_SECONDS} s (% of a core)", p[6], c[3], 1.5),
         (f"{AFTER_SPOTLIGHT_S} s after it closed: PSS (MiB)", p[7], d[1], 1.15),
         (f"{AFTER_SPOTLIGHT_S} s after it closed: private (MiB)", p[8], d[2], 1.15),
     ]
     print(f"\nmedian of {RUNS} runs, side by side with the reference painted the same way")
     print("(main view: painted directly, CPU against the reference showing a clock;")
-    print(" spotlight: composited, against the composited reference showing a clock)")
+    print(" spotlight: painted directly too, against the same)")
     print(f"{'figure':48} {'program':>9} {'reference':>10} {'ratio':>6} {'budget':>7}")
     for name, mine, limit, budget in rows:
         ratio = mine / limit if limit else float("nan")
         verdict = "" if budget is None else ("  met" if ratio <= budget else "  MISSED")
         shown = "" if budget is None else f"{budget:.2f}x"
         print(f"{name:48} {mine:9.2f} {limit:10.2f} {ratio:6.2f} {shown:>7}{verdict}")
+    print(f"\nthe program's states against its main view (median of {RUNS} runs)")
+    print(f"{'figure':48} {'state':>9} {'main view':>10} {'ratio':>6} {'goal':>7}")
+    against_main = [
+        ("spotlight: memory, PSS (MiB)", p[4], p[1], 1.1),
+        ("spotlight: memory, private (MiB)", p[5], p[2], 1.1),
+        ("spotlight: CPU (% of a core)", p[6], p[3], 1.1),
+        (f"{AFTER_SPOTLIGHT_S} s after it closed: PSS (MiB)", p[7], p[1], 1.05),
+        (f"{AFTER_SPOTLIGHT_S} s after it closed: private (MiB)", p[8], p[2], 1.05),
+    ]
+    for name, mine, main_view, goal in against_main:
+        ratio = mine / main_view if main_view else float("nan")
+        verdict = "met" if ratio <= goal else "MISSED"
+        print(f"{name:48} {mine:9.2f} {main_view:10.2f} {ratio:6.2f} {goal:6.2f}x  {verdict}")
     minimised = p[11]
     verdict = "met" if minimised <= NATIVE_PEERS_CPU else "MISSED"
     print(f"{f'minimised: CPU over {MINIMISED_SECONDS} s (% of a core)':48} {minimised:9.2f}"

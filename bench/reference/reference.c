@@ -5,8 +5,6 @@
  *
  * With --clock the page instead shows one line of text that it rewrites once
  * a second: the least that any page showing a running clock costs at rest.
- * With --composited it is composited (and paints its tiles on the CPU) as the
- * program is while its spotlight shows the desktop.
  *
  * With --native there is no web view at all: a GTK label showing the same
  * clock, the native limit for scale. */
@@ -50,10 +48,9 @@ static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
-  gboolean clock = FALSE, composited = FALSE, native = FALSE;
+  gboolean clock = FALSE, native = FALSE;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--clock") == 0) clock = TRUE;
-    if (strcmp(argv[i], "--composited") == 0) composited = TRUE;
     if (strcmp(argv[i], "--native") == 0) native = TRUE;
   }
   if (native) {
@@ -70,7 +67,6 @@ int main(int argc, char** argv) {
     gtk_main();
     return 0;
   }
-  if (composited) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   WebKitWebContext* context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(context, "ref", serve,
                                          (gpointer)(clock ? kClockPage : kEmptyPage), NULL);
@@ -79,8 +75,7 @@ int main(int argc, char** argv) {
   GtkWidget* view = webkit_web_view_new_with_context(context);
   webkit_settings_set_hardware_acceleration_policy(
       webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
-      composited ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
-                 : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), NULL);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);

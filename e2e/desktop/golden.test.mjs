@@ -12,7 +12,7 @@
 // afresh each second, never over the ones before.
 import assert from "node:assert/strict";
 import { execFileSync, spawn, spawnSync } from "../programs.mjs";
-import { existsSync, mkdirSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import path from "node:path";
 import { after, afterEach, before, test } from "node:test";
 import webdriver from "selenium-webdriver";
@@ -175,6 +175,7 @@ async function open(state, size = { width: 400, height: 600 }, env = {}) {
   execFileSync("xdotool", ["mousemove", "0", "0"]);
   const view = {
     app,
+    home,
     click: (selector) => app.inPage((selector) => document.querySelector(selector).click(), selector),
     async close() {
       if (!opened.delete(view)) return;
@@ -319,6 +320,23 @@ test("titles in Chinese and Arabic show in the header card, the list and the spo
   await view.close();
 });
 
+/** The names of the threads of the program's web processes (those with the program's home). */
+function webProcessThreads(home) {
+  const names = [];
+  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (readFileSync(`/proc/${pid}/comm`, "utf8").trim() !== "WebKitWebProces") continue;
+      if (!readFileSync(`/proc/${pid}/environ`, "latin1").split("\0").includes(`HOME=${home}`)) continue;
+      for (const task of readdirSync(`/proc/${pid}/task`)) {
+        names.push(readFileSync(`/proc/${pid}/task/${task}/comm`, "utf8").trim());
+      }
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return names;
+}
+
 test("the spotlight at 400x600 shows the desktop around its card; its digits are painted afresh", async () => {
   const view = await open({
     score: 7,
@@ -348,11 +366,35 @@ test("the spotlight at 400x600 shows the desktop around its card; its digits are
   });
   const beside = () => pixel(g.x + box.ok.x + 3, g.y + box.ok.y + Math.round(box.ok.height / 2));
   const first = beside();
-  await sleep(5200);
+  // Meanwhile, second after second: the window's last row shows the desktop
+  // through the veil (the view is a pixel shorter every other second), and
+  // the card stays where it is.
+  const cardTop = () =>
+    view.app.inPage(() => document.querySelector(".spotlight__card").getBoundingClientRect().top);
+  const top = (await cardTop()).ok;
+  for (let sample = 0; sample < 12; sample++) {
+    for (const x of [g.x + 20, g.x + Math.round(g.width / 2)]) {
+      const y = g.y + g.height - 1;
+      const seen = pixel(x, y);
+      assert.ok(
+        near(seen, desktopThroughVeil(x, y)),
+        `sample ${sample}: the last row at ${x - g.x} is ${seen}`,
+      );
+    }
+    assert.equal((await cardTop()).ok, top, `sample ${sample}: the card moved`);
+    await sleep(330);
+  }
+  await sleep(1000);
   const later = beside();
   assert.ok(
     later.every((channel, i) => Math.abs(channel - first[i]) <= 1),
     `the digits' box went from ${first} to ${later}`,
+  );
+  // All of it painted directly: OpenGL (Mesa's llvmpipe, without a GPU) never started.
+  const threads = webProcessThreads(view.home);
+  assert.ok(
+    threads.length > 0 && !threads.some((name) => /llvmpipe|Compositor/.test(name)),
+    threads.join(" "),
   );
   await view.close();
 });

@@ -1,7 +1,9 @@
 // The spotlight's see-through painting switched on and off while the window
 // is resized, under a compositor, as opening and closing the spotlight does:
-// WebKitGTK's web process crashed here when the painting went back to direct
-// during a resize. It must never stop.
+// WebKitGTK's web process once crashed here when painting went back from
+// composited to direct during a resize, and the painting now takes a pixel
+// off the view and gives it back after each update while the desktop shows
+// through, whatever the window's size does meanwhile. It must never stop.
 import assert from "node:assert/strict";
 import { spawn } from "../programs.mjs";
 import { rmSync } from "node:fs";

@@ -85,8 +85,9 @@ MainWindow::MainWindow(const WindowConfig& config, DisplayPath path, WebKitWebCo
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  // A small, mostly still page, painted directly: compositing through OpenGL
-  // costs more memory and, without a GPU, more CPU. (See set_see_through.)
+  // A small, mostly still page, painted directly, even where the desktop
+  // shows through it (see SeeThroughPainter): compositing through OpenGL
+  // costs more memory and, without a GPU, more CPU.
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (config.transparent) {
@@ -104,6 +105,8 @@ MainWindow::MainWindow(const WindowConfig& config, DisplayPath path, WebKitWebCo
   g_signal_connect(view_, "button-release-event", G_CALLBACK(on_button_release), this);
   attach_resize_border(this, GTK_WIDGET(view_));
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  see_through_ = std::make_unique<SeeThroughPainter>(view_);
+  see_through_->attach(window_);
 }
 
 GtkWindow* MainWindow::new_toplevel(bool layer_surface, int width, int height) {
@@ -147,6 +150,7 @@ void MainWindow::replace_toplevel(bool layer_surface) {
   }
   if (!layer_surface) placement_.release();
   window_ = new_toplevel(layer_surface, size.width, size.height);
+  see_through_->attach(window_);
   if (content != nullptr) {
     gtk_container_add(GTK_CONTAINER(window_), content);
     g_object_unref(content);
@@ -198,10 +202,7 @@ gboolean MainWindow::on_map(GtkWidget* widget, GdkEvent*, gpointer data) {
 }
 
 gboolean MainWindow::on_configure(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* self = static_cast<MainWindow*>(data);
-  // Still settling after the see-through painting ended: wait longer.
-  if (self->direct_painting_timer_ != 0) self->restart_direct_painting_timer();
-  self->settle_move();
+  static_cast<MainWindow*>(data)->settle_move();
   return FALSE;
 }
 
@@ -256,6 +257,7 @@ void MainWindow::show_stopped_view(const std::string& text) {
       -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(label), GTK_STYLE_PROVIDER(style),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  see_through_->set_enabled(false);
   // Kept alive: the shell still holds its pointer.
   g_object_ref(view_);
   gtk_container_remove(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -426,27 +428,12 @@ Status MainWindow::set_visible(bool visible) {
   return run_on_main([this, visible] { gtk_widget_set_visible(GTK_WIDGET(window_), visible); });
 }
 
-// Painted directly, WebKitGTK 2.50 lays each update over the old pixels, so
-// an area the page turns transparent keeps what was there. Composited, it
-// shows the desktop; the switch takes effect on the next frame.
-// Leaving accelerated compositing while the view is being resized crashes
-// WebKitGTK's web process (seen with 2.4x under a compositor: the spotlight
-// closing, the window shrinking back). So painting goes back to direct only
-// once the window's size has held still for a while; entering is safe and
-// happens at once.
-constexpr guint kDirectPaintingQuietMs = 1000;
-
+// The page stays painted directly: see SeeThroughPainter for how the
+// desktop shows through it all the same.
 Status MainWindow::set_see_through(bool enabled) {
   return run_on_main([this, enabled] {
-    if (enabled) {
-      if (direct_painting_timer_ != 0) g_source_remove(direct_painting_timer_);
-      direct_painting_timer_ = 0;
-      webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
-                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
-      close_tooltip();
-      return;
-    }
-    restart_direct_painting_timer();
+    see_through_->set_enabled(enabled);
+    if (enabled) close_tooltip();
   });
 }
 
@@ -458,20 +445,6 @@ void MainWindow::close_tooltip() {
   GtkWidget* view = GTK_WIDGET(view_);
   gtk_widget_set_has_tooltip(view, FALSE);
   gtk_widget_trigger_tooltip_query(view);
-}
-
-void MainWindow::restart_direct_painting_timer() {
-  if (direct_painting_timer_ != 0) g_source_remove(direct_painting_timer_);
-  direct_painting_timer_ = g_timeout_add(
-      kDirectPaintingQuietMs,
-      [](gpointer data) -> gboolean {
-        auto* self = static_cast<MainWindow*>(data);
-        self->direct_painting_timer_ = 0;
-        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(self->view_),
-                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-        return G_SOURCE_REMOVE;
-      },
-      this);
 }
 
 Status MainWindow::close() {

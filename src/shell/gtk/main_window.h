@@ -8,12 +8,14 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app_config.h"
 #include "shell/display_choice.h"
 #include "shell/gtk/resize_border.h"
+#include "shell/gtk/see_through_painter.h"
 #include "shell/shell.h"
 #include "shell/wayland/layer_placement.h"
 
@@ -77,7 +79,6 @@ class MainWindow final : public Window, private ResizableWindow {
   void settle_move();
   WindowState state_now() const;
   void apply_min_size(int width, int height);
-  void restart_direct_painting_timer();
   void close_tooltip();
   static gboolean on_configure(GtkWidget* widget, GdkEvent* event, gpointer data);
   static gboolean on_map(GtkWidget* widget, GdkEvent* event, gpointer data);
@@ -102,8 +103,7 @@ class MainWindow final : public Window, private ResizableWindow {
   std::optional<GdkPoint> pending_move_;
   gint64 move_asked_at_ = 0;
   int move_retries_ = 0;
-  // Pending return to direct painting, or 0.
-  guint direct_painting_timer_ = 0;
+  std::unique_ptr<SeeThroughPainter> see_through_;
 };
 
 // The record of a GDK monitor: name, physical size and position, scale.

@@ -52,9 +52,10 @@ WebKitMemoryPressureSettings* memory_pressure_settings() {
 }  // namespace
 
 WebKitWebContext* new_page_context(std::function<WebKitWebView*()> view) {
-  // While composited (see Window::set_see_through), paint the page's tiles
-  // on the CPU: for one small page this is as fast as OpenGL and, without a
-  // GPU, some 40 MiB lighter. A value set by the user stands.
+  // Should WebKit ever paint through OpenGL (the page itself is painted
+  // directly, see SeeThroughPainter), it paints on the CPU: for one small
+  // page as fast as OpenGL and, without a GPU, some 40 MiB lighter. A value
+  // set by the user stands.
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   // The page runs a few milliseconds of script a second; compiling it to
   // machine code cost more than it saved (measured at rest: a quarter of the

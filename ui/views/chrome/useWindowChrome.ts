@@ -6,6 +6,7 @@ import { EVENTS } from "../../contract/contract";
 import { currentWindow, exitProcess, listen } from "../../engine/host";
 import { useStableCallback } from "../shared/useStableCallback";
 import { logFailure } from "../../engine/failures";
+import { seeThroughLayout } from "../spotlight/seeThroughLayout";
 
 /** The host's word that the window is being closed from outside (the window manager, a logout). */
 export const CLOSE_REQUESTED_EVENT = EVENTS.closeRequested;
@@ -53,6 +54,8 @@ export function useWindowChrome(beforeClose: () => Promise<void>) {
         .then(setIsMaximized, logFailure("Failed to ask whether the window is maximised"));
     };
     const onResize = () => {
+      // The host's pixel off the view while the desktop shows through: the window is as it was.
+      if (seeThroughLayout.isHeldWindow()) return;
       if (frame === 0) frame = requestAnimationFrame(refresh);
     };
     refresh();

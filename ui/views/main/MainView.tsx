@@ -45,6 +45,7 @@ import { useTaskSelection } from "./useTaskSelection";
 import { useRestPace } from "./useRestPace";
 import { useStatusFeed } from "./useStatusFeed";
 import { useTimeUpAnnouncement } from "./useTimeUpAnnouncement";
+import { seeThroughLayout } from "../spotlight/seeThroughLayout";
 import "./MainView.css";
 import { t } from "../../i18n/translate";
 import { logFailure } from "../../engine/failures";
@@ -57,7 +58,11 @@ function spotlightWindowOf(host: HostBridge): SpotlightWindow {
     setSize: currentWindow.setSize,
     shrinkToCorner: () => host.invoke("shrink_to_corner"),
     enableFocusMode: () => host.invoke("enable_focus_mode"),
-    setSeeThrough: (enabled) => host.invoke("set_see_through", { enabled }),
+    setSeeThrough: (enabled) => {
+      if (enabled) seeThroughLayout.hold();
+      const asked = host.invoke("set_see_through", { enabled });
+      return enabled ? asked : asked.finally(() => seeThroughLayout.release());
+    },
   };
 }
 

@@ -7,6 +7,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import type { LogicalSize } from "../../engine/host";
 import type { Task } from "../../engine/types";
 import { logFailure } from "../../engine/failures";
+import { seeThroughLayout } from "./seeThroughLayout";
 
 export const IDLE_SPOTLIGHT_MS = 40_000;
 export const AUTO_SPOTLIGHT_MS = 30_000;
@@ -36,7 +37,7 @@ export interface SpotlightInputs {
 }
 
 function viewportSize(): LogicalSize {
-  return { width: window.innerWidth, height: window.innerHeight };
+  return { width: window.innerWidth, height: seeThroughLayout.height() };
 }
 
 export function useSpotlight(
