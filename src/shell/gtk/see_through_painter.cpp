@@ -1,5 +1,7 @@
 #include "shell/gtk/see_through_painter.h"
 
+#include <cstdlib>
+
 namespace quorvelle::shell::gtk {
 
 // The view is held; the window may go first (see attach).
@@ -52,6 +54,12 @@ void SeeThroughPainter::set_enabled(bool enabled) {
 void SeeThroughPainter::on_view_allocate(GtkWidget*, GdkRectangle* allocation, gpointer data) {
   auto* self = static_cast<SeeThroughPainter*>(data);
   if (allocation->width == self->view_width_ && allocation->height == self->view_height_) return;
+  const bool own_pixel = self->pixel_moved_ && allocation->width == self->view_width_ &&
+                         std::abs(allocation->height - self->view_height_) == 1;
+  self->pixel_moved_ = false;
+  // The window itself resized: had it found the view a pixel short, the
+  // page would hold its layout at that height. The view gets it back.
+  if (!own_pixel) self->wants_full_row_ = true;
   self->view_width_ = allocation->width;
   self->view_height_ = allocation->height;
   self->draws_of_new_store_ = 2;
@@ -166,6 +174,7 @@ void SeeThroughPainter::request_fresh_store() {
         self->fresh_store_source_ = 0;
         if (!self->enabled_) return G_SOURCE_REMOVE;
         self->shortened_ = !self->shortened_;
+        self->pixel_moved_ = true;
         gtk_widget_set_margin_bottom(GTK_WIDGET(self->view_), self->shortened_ ? 1 : 0);
         return G_SOURCE_REMOVE;
       },

@@ -56,9 +56,12 @@ class SeeThroughPainter {
   guint second_draw_timer_ = 0;
   int view_width_ = 0;
   int view_height_ = 0;
-  // Whether the view is one pixel shorter than the window now.
+  // Whether the view is one pixel shorter than the window now, and whether
+  // its next resize is that pixel moving.
   bool shortened_ = false;
-  // The picture's last row is still to be taken from a store of full height.
+  bool pixel_moved_ = false;
+  // The view is to have its full height again once a clean picture is kept:
+  // the picture's last row, and the page's layout, come from a store of it.
   bool wants_full_row_ = false;
   guint fresh_store_source_ = 0;
 };
