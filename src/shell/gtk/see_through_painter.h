@@ -28,7 +28,6 @@ class SeeThroughPainter {
   void attach(GtkWindow* window);
   // Main thread only.
   void set_enabled(bool enabled);
-  bool enabled() const { return enabled_; }
 
  private:
   static gboolean on_view_draw(GtkWidget* widget, cairo_t* cr, gpointer data);
