@@ -46,13 +46,29 @@ before(async () => {
 
 after(() => session?.stop());
 
-/** The program's X11 window, once it is mapped. */
+/** What `xprop` says of a window (or "-root"), or "" once the window is gone. */
+function property(id, name) {
+  try {
+    return session.run("xprop", [...(id === "-root" ? [id] : ["-id", id]), name], { env: x });
+  } catch {
+    return "";
+  }
+}
+
+/**
+ * The program's X11 window, once the window manager manages it: looked up
+ * afresh each time among the windows it manages, by the program's class, so
+ * that a short-lived window of the same name is never the one followed.
+ */
 async function programWindow() {
-  return eventually(
-    () => /^\s+(0x[0-9a-f]+) "Quorvelle"/m.exec(session.run("xwininfo", ["-root", "-tree"], { env: x }))?.[1],
-    60000,
-    "the program's X11 window",
-    () => console.error(program.stderrText),
+  const managed = () => {
+    const list = property("-root", "_NET_CLIENT_LIST");
+    return (list.match(/0x[0-9a-f]+/g) ?? []).find((id) =>
+      /"org\.quorvelle\.Quorvelle"/.test(property(id, "WM_CLASS")),
+    );
+  };
+  return eventually(managed, 60000, "the program's X11 window", () =>
+    console.error(program.stderrText, session.run("xwininfo", ["-root", "-tree"], { env: x })),
   );
 }
 
@@ -68,9 +84,9 @@ function geometry(id) {
 }
 
 test("GNOME's window manager keeps the X11 window above the others", async () => {
-  const id = await programWindow();
+  let id;
   await eventually(
-    () => /_NET_WM_STATE_ABOVE/.test(session.run("xprop", ["-id", id, "_NET_WM_STATE"], { env: x })),
+    async () => /_NET_WM_STATE_ABOVE/.test(property((id = await programWindow()), "_NET_WM_STATE")),
     60000,
     "the window kept above",
     () => console.error(program.stderrText),
