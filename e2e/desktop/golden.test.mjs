@@ -166,9 +166,11 @@ async function open(state, size = { width: 400, height: 600 }, env = {}) {
   );
   await place(app, size);
   // The queue's forecast says a time of day: hidden, its room kept, so that the pictures don't move.
+  // One line whatever its length: past midnight it names the day, and would wrap.
   await app.inPage(() => {
     const still = document.createElement("style");
-    still.textContent = ".active-task__forecast, .spotlight__forecast { visibility: hidden !important; }";
+    still.textContent =
+      ".active-task__forecast, .spotlight__forecast { visibility: hidden !important; white-space: nowrap !important; overflow: hidden !important; }";
     document.head.append(still);
   });
   // Hover and focus rings away from the picture; the pointer off the window.
