@@ -309,6 +309,27 @@ describe("dispatchTick", () => {
     expect(store.state.tasks[0]!.remainingSeconds).toBe(98);
   });
 
+  it("tells the views of a second that moved only the running time once a minute, of anything else at once", async () => {
+    await hydrate(stateWith([task("a", { timeAssignedSeconds: 600 }), task("b")]));
+    const every = vi.fn();
+    const views = vi.fn();
+    store.subscribe(every);
+    store.subscribeToViews(views);
+    const second = (n: number) => {
+      vi.setSystemTime(START + n * 1000);
+      store.dispatchTick(START + n * 1000);
+    };
+    // Loading told the views at START.
+    for (let n = 1; n < 60; n++) second(n);
+    expect(every).toHaveBeenCalledTimes(59);
+    expect(views).not.toHaveBeenCalled();
+    second(60);
+    expect(views).toHaveBeenCalledTimes(1);
+    store.pauseTask("a");
+    expect(views).toHaveBeenCalledTimes(2);
+    expect(store.state.tasks[0]!.remainingSeconds).toBe(540);
+  });
+
   it("publishes nothing when no task is open", async () => {
     await hydrate(stateWith([]));
     const published = vi.fn();

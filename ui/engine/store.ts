@@ -11,6 +11,7 @@ import { EVENTS } from "../contract/contract";
 import { Autosave, changeNeedsSave } from "./autosave";
 import { type AwayReport, AwayWatch } from "./away";
 import { TickClock } from "./clock";
+import { onlyTheClockMoved } from "./clockOnly";
 import { type HistoryEntry, historyEntriesFor, writeHistory } from "./history";
 import { type HostBridge, realHost } from "./host";
 import type { ParsedTask } from "./importText";
@@ -25,6 +26,8 @@ import { logFailure } from "./failures";
 export type { HostBridge } from "./host";
 
 export const STATE_FILE_KEPT_EVENT = EVENTS.stateFileKept;
+/** How often the views are drawn again, at least, while only the clock moves. */
+export const VIEWS_AT_LEAST_EVERY_MS = 60_000;
 
 /** One change applied to the loaded state: the action, what it did, the states around it. */
 export interface AppliedChange {
@@ -63,6 +66,9 @@ export interface StoreSnapshot {
 export class TaskStore {
   private snapshot: StoreSnapshot;
   private readonly listeners = new Set<() => void>();
+  private readonly viewListeners = new Set<() => void>();
+  // When the views' listeners were last called.
+  private viewsToldAtMs = Number.NEGATIVE_INFINITY;
   private readonly observers = new Set<ChangeObserver>();
   private readonly historyReaders = new Set<(entries: readonly HistoryEntry[]) => void>();
   private beforeSaving: (() => Promise<void>) | null = null;
@@ -148,6 +154,18 @@ export class TaskStore {
   subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
+  };
+
+  /**
+   * Like `subscribe`, but a second of the clock that moved only the
+   * counting task's time (see `onlyTheClockMoved`) calls `listener` at most
+   * once a minute: the views around the running time need drawing again
+   * only for what moves by the minute (the forecast's end), while the
+   * elements that show the time follow every change through `subscribe`.
+   */
+  subscribeToViews = (listener: () => void): (() => void) => {
+    this.viewListeners.add(listener);
+    return () => this.viewListeners.delete(listener);
   };
 
   getSnapshot = (): StoreSnapshot => this.snapshot;
@@ -400,7 +418,7 @@ export class TaskStore {
       if (changeNeedsSave(action, outcome)) this.autosave.request();
       for (const observer of this.observers) observer(change);
     }
-    this.publish();
+    this.publish(action.type === "tick" && onlyTheClockMoved(change.before, change.after));
   }
 
   private recordHistory(entries: readonly HistoryEntry[]): void {
@@ -425,7 +443,11 @@ export class TaskStore {
     return stored;
   }
 
-  private publish(): void {
+  private publish(clockOnly = false): void {
     for (const listener of this.listeners) listener();
+    const nowMs = this.now();
+    if (clockOnly && nowMs - this.viewsToldAtMs < VIEWS_AT_LEAST_EVERY_MS) return;
+    this.viewsToldAtMs = nowMs;
+    for (const listener of this.viewListeners) listener();
   }
 }

@@ -1,7 +1,6 @@
 import { memo } from "react";
-import { clockText } from "../../engine/taskTime";
 import type { Stats, Task } from "../../engine/types";
-import { ClockText } from "../shared/ClockText";
+import { LiveClockText } from "../shared/liveClock";
 import { scoreSign } from "./derive";
 import "./HeaderCard.css";
 import { t } from "../../i18n/translate";
@@ -52,7 +51,7 @@ export const HeaderCard = memo(function HeaderCard({
               {activeTask.title}
             </span>
             <span className="active-task__time text-14">
-              {t("header.timeLeft")} <ClockText text={clockText(activeTask)} />{" "}
+              {t("header.timeLeft")} <LiveClockText task={activeTask} />{" "}
               {paused && <span className="active-task__paused">{t("header.paused")}</span>}
             </span>
             {forecast && (

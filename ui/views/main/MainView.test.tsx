@@ -81,6 +81,21 @@ it("replaces the shown times on a tick and leaves rows out of it while the activ
   // The times are new elements, not old ones rewritten in place.
   expect(rowClock?.isConnected).toBe(false);
   expect(headerClock?.isConnected).toBe(false);
+
+  // A second that moves only the running time draws the times alone: no
+  // row renders, and nothing outside the times changes.
+  const changed: Node[] = [];
+  const watch = new MutationObserver((records) => changed.push(...records.map((r) => r.target)));
+  watch.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+  rowRenders.clear();
+  act(() => store.dispatchTick(Date.now() + 2000));
+  await act(async () => {}); // the observer's records
+  watch.disconnect();
+  expect(rowTime().textContent).toBe("[09:58]");
+  expect(headerTime().textContent).toBe("Time left: 09:58 ");
+  expect(rowRenders.size).toBe(0);
+  expect(changed.length).toBeGreaterThan(0);
+  expect(changed.filter((node) => node !== rowTime() && node !== headerTime())).toEqual([]);
   store.teardown();
   cleanup();
 

@@ -14,7 +14,6 @@ import type { EstimateRecord } from "../../engine/estimates/estimateRecord";
 import { forecastText } from "../../engine/estimates/forecastText";
 import type { TaskStore } from "../../engine/store";
 import type { SyncSession } from "../../engine/sync/syncSession";
-import { clockText } from "../../engine/taskTime";
 import type { Task } from "../../engine/types";
 import { TitleBar } from "../chrome/TitleBar";
 import { dragRegion } from "../chrome/dragRegion";
@@ -24,6 +23,7 @@ import { useTimeNotSetReminder } from "../dialogs/useTimeNotSetReminder";
 import { Toast } from "../shared/Toast";
 import { useSameItems } from "../shared/useSameItems";
 import { useStableCallback } from "../shared/useStableCallback";
+import { LiveClockProvider, liveClockSource } from "../shared/liveClock";
 import { whileSeen } from "../shared/whileSeen";
 import { useToast } from "../shared/useToast";
 import { AwayCard } from "../away/AwayCard";
@@ -82,7 +82,19 @@ export interface MainViewProps {
 export function MainView({ store, host = realHost, estimates, sync }: MainViewProps) {
   const spotlightWindow = useMemo(() => spotlightWindowOf(host), [host]);
   // Drawn only while someone can see it; the store counts on regardless.
-  const subscribe = useMemo(() => whileSeen(store), [store]);
+  // A second that moves only the running time draws the elements showing
+  // it (the live clock), not the whole view.
+  const subscribe = useMemo(
+    () =>
+      whileSeen({
+        subscribe: store.subscribeToViews,
+        get screenOff() {
+          return store.screenOff;
+        },
+      }),
+    [store],
+  );
+  const liveClock = useMemo(() => liveClockSource(store), [store]);
   const { state, hydrated, loadFailure, saveFailure, keptFile, awayReport } = useSyncExternalStore(
     subscribe,
     store.getSnapshot,
@@ -239,138 +251,139 @@ export function MainView({ store, host = realHost, estimates, sync }: MainViewPr
   }
 
   return (
-    <div
-      className={`main-frame${spotlight.spotlightOpen ? " main-frame--spotlight hide-scrollbar" : ""}`}
-      {...dragRegion}
-    >
+    <LiveClockProvider value={liveClock}>
       <div
-        className={`main-card${spotlight.minimalMode ? " main-card--minimal" : spotlight.spotlightOpen ? " main-card--hidden" : ""}`}
+        className={`main-frame${spotlight.spotlightOpen ? " main-frame--spotlight hide-scrollbar" : ""}`}
         {...dragRegion}
       >
-        <div className="main-card__title-bar">
-          <TitleBar
-            alwaysOnTop={state.preferences.alwaysOnTop}
-            canKeepOnTop={chrome.canKeepOnTop}
-            isMaximized={chrome.isMaximized}
-            onToggleAlwaysOnTop={onToggleAlwaysOnTop}
-            onMinimize={chrome.onMinimize}
-            onToggleMaximize={chrome.onToggleMaximize}
-            onClose={chrome.onClose}
-            onOpenSettings={onOpenSettings}
-            onOpenHistory={onOpenHistory}
-            withoutTooltips={spotlight.minimalMode}
-          />
-          {awayCardPlace === "corner" && <div className="away-card-corner">{awayCard}</div>}
-          {spotlight.minimalMode && awayCardPlace !== "corner" && (
-            <div className="show-more">
-              <button
-                type="button"
-                className="show-more__button app-region-no-drag"
-                onClick={() => void spotlight.leaveMinimalMode()}
-              >
-                {t("main.showMore")}
-              </button>
+        <div
+          className={`main-card${spotlight.minimalMode ? " main-card--minimal" : spotlight.spotlightOpen ? " main-card--hidden" : ""}`}
+          {...dragRegion}
+        >
+          <div className="main-card__title-bar">
+            <TitleBar
+              alwaysOnTop={state.preferences.alwaysOnTop}
+              canKeepOnTop={chrome.canKeepOnTop}
+              isMaximized={chrome.isMaximized}
+              onToggleAlwaysOnTop={onToggleAlwaysOnTop}
+              onMinimize={chrome.onMinimize}
+              onToggleMaximize={chrome.onToggleMaximize}
+              onClose={chrome.onClose}
+              onOpenSettings={onOpenSettings}
+              onOpenHistory={onOpenHistory}
+              withoutTooltips={spotlight.minimalMode}
+            />
+            {awayCardPlace === "corner" && <div className="away-card-corner">{awayCard}</div>}
+            {spotlight.minimalMode && awayCardPlace !== "corner" && (
+              <div className="show-more">
+                <button
+                  type="button"
+                  className="show-more__button app-region-no-drag"
+                  onClick={() => void spotlight.leaveMinimalMode()}
+                >
+                  {t("main.showMore")}
+                </button>
+              </div>
+            )}
+          </div>
+          {!spotlight.minimalMode && (
+            <div className="main-column" {...dragRegion}>
+              <StateNotices
+                saveFailure={saveFailure}
+                keptFile={keptFile}
+                onDismissKeptFile={onDismissKeptFile}
+                cannotKeepOnTop={!chrome.canKeepOnTop && !pinNoticeDismissed}
+                onDismissCannotKeepOnTop={onDismissPinNotice}
+              />
+              {awayCardPlace === "column" && <div className="away-card-column">{awayCard}</div>}
+              <HeaderCard
+                score={state.score}
+                stats={state.stats}
+                activeTask={view.activeTask}
+                forecast={forecastShort}
+                forecastWhole={forecastLine}
+                onAddTask={onOpenEditor}
+                onPause={onPause}
+                onResume={onResume}
+              />
+              <TaskList
+                visibleTasks={visibleTasks}
+                hiddenTaskCount={view.hiddenTaskCount}
+                showAllTasks={showAllTasks}
+                activeTaskId={activeTaskId}
+                selectedTaskIds={selection.selectedTaskIds}
+                onToggleShowAll={onToggleShowAll}
+                onSelect={onSelect}
+                onEdit={onEditTask}
+                onAddTime={onAddTimeTo}
+                onDelete={onDelete}
+                onDeleteSelected={onDeleteSelected}
+                onMakeActive={onMakeActive}
+                onDragStart={tasks.dragStarted}
+                onDragFinish={onDragFinish}
+              />
+              <ActionGrid
+                canComplete={view.activeTask !== undefined}
+                canAddTime={view.addTimeTarget !== undefined}
+                onAddTask={onOpenEditor}
+                onComplete={onComplete}
+                onAddTime={onOpenAddTime}
+                onEnterTasks={onOpenBulkAdd}
+                onFileChosen={onFileChosen}
+              />
+              <SpotlightRow
+                enabled={view.activeTask !== undefined}
+                onSeeSpotlight={spotlight.seeSpotlight}
+                onFocusMode={onFocusMode}
+              />
             </div>
           )}
         </div>
-        {!spotlight.minimalMode && (
-          <div className="main-column" {...dragRegion}>
-            <StateNotices
-              saveFailure={saveFailure}
-              keptFile={keptFile}
-              onDismissKeptFile={onDismissKeptFile}
-              cannotKeepOnTop={!chrome.canKeepOnTop && !pinNoticeDismissed}
-              onDismissCannotKeepOnTop={onDismissPinNotice}
-            />
-            {awayCardPlace === "column" && <div className="away-card-column">{awayCard}</div>}
-            <HeaderCard
-              score={state.score}
-              stats={state.stats}
-              activeTask={view.activeTask}
-              forecast={forecastShort}
-              forecastWhole={forecastLine}
-              onAddTask={onOpenEditor}
-              onPause={onPause}
-              onResume={onResume}
-            />
-            <TaskList
-              visibleTasks={visibleTasks}
-              hiddenTaskCount={view.hiddenTaskCount}
-              showAllTasks={showAllTasks}
-              activeTaskId={activeTaskId}
-              selectedTaskIds={selection.selectedTaskIds}
-              onToggleShowAll={onToggleShowAll}
-              onSelect={onSelect}
-              onEdit={onEditTask}
-              onAddTime={onAddTimeTo}
-              onDelete={onDelete}
-              onDeleteSelected={onDeleteSelected}
-              onMakeActive={onMakeActive}
-              onDragStart={tasks.dragStarted}
-              onDragFinish={onDragFinish}
-            />
-            <ActionGrid
-              canComplete={view.activeTask !== undefined}
-              canAddTime={view.addTimeTarget !== undefined}
-              onAddTask={onOpenEditor}
-              onComplete={onComplete}
-              onAddTime={onOpenAddTime}
-              onEnterTasks={onOpenBulkAdd}
-              onFileChosen={onFileChosen}
-            />
-            <SpotlightRow
-              enabled={view.activeTask !== undefined}
-              onSeeSpotlight={spotlight.seeSpotlight}
-              onFocusMode={onFocusMode}
-            />
-          </div>
-        )}
-      </div>
-      <TimeNotSetDialog
-        open={timeNotSetOpen}
-        taskTitle={view.activeTask?.title}
-        onSetTime={() => {
-          if (!view.activeTask) return;
-          snooze();
-          dispatchDialog({ type: "edit", task: view.activeTask });
-        }}
-        onRemindLater={snooze}
-        onCloseApp={() =>
-          void store.flush().then(() => exitProcess(0).catch(logFailure("Failed to end the program")))
-        }
-      />
-      {!spotlight.minimalMode && (
-        <FocusSpotlight
-          open={spotlight.spotlightOpen}
+        <TimeNotSetDialog
+          open={timeNotSetOpen}
           taskTitle={view.activeTask?.title}
-          timeRemaining={view.activeTask ? clockText(view.activeTask) : undefined}
-          forecast={forecastLine}
-          isFocusMode={spotlight.focusModeActive}
-          onClose={spotlight.closeSpotlight}
+          onSetTime={() => {
+            if (!view.activeTask) return;
+            snooze();
+            dispatchDialog({ type: "edit", task: view.activeTask });
+          }}
+          onRemindLater={snooze}
+          onCloseApp={() =>
+            void store.flush().then(() => exitProcess(0).catch(logFailure("Failed to end the program")))
+          }
         />
-      )}
-      {awayCardPlace === "spotlight" && <div className="away-card-over-spotlight">{awayCard}</div>}
-      <TaskDialogs
-        dialog={dialog}
-        dispatchDialog={dispatchDialog}
-        store={store}
-        addTimeTarget={view.addTimeTarget}
-        needsTimeForNext={view.needsTimeForNext}
-        showToast={showToast}
-        onTimeAdded={onTimeAdded}
-        onDeleted={tasks.forgetSelected}
-        settingsOpen={settingsOpen}
-        onCloseSettings={onCloseSettings}
-        historyOpen={historyOpen}
-        onCloseHistory={onCloseHistory}
-        host={host}
-        estimates={estimates}
-        sync={sync}
-      />
-      <Toast message={toastMessage} />
-      <div className="visually-hidden" role="status" aria-live="assertive">
-        {timeUp}
+        {!spotlight.minimalMode && (
+          <FocusSpotlight
+            open={spotlight.spotlightOpen}
+            task={view.activeTask}
+            forecast={forecastLine}
+            isFocusMode={spotlight.focusModeActive}
+            onClose={spotlight.closeSpotlight}
+          />
+        )}
+        {awayCardPlace === "spotlight" && <div className="away-card-over-spotlight">{awayCard}</div>}
+        <TaskDialogs
+          dialog={dialog}
+          dispatchDialog={dispatchDialog}
+          store={store}
+          addTimeTarget={view.addTimeTarget}
+          needsTimeForNext={view.needsTimeForNext}
+          showToast={showToast}
+          onTimeAdded={onTimeAdded}
+          onDeleted={tasks.forgetSelected}
+          settingsOpen={settingsOpen}
+          onCloseSettings={onCloseSettings}
+          historyOpen={historyOpen}
+          onCloseHistory={onCloseHistory}
+          host={host}
+          estimates={estimates}
+          sync={sync}
+        />
+        <Toast message={toastMessage} />
+        <div className="visually-hidden" role="status" aria-live="assertive">
+          {timeUp}
+        </div>
       </div>
-    </div>
+    </LiveClockProvider>
   );
 }

@@ -1,27 +1,21 @@
 import { useEffect } from "react";
-import { ClockText } from "../shared/ClockText";
+import type { Task } from "../../engine/types";
+import { LiveClockText } from "../shared/liveClock";
 import { dragRegion } from "../chrome/dragRegion";
 import "./FocusSpotlight.css";
 import { t } from "../../i18n/translate";
 
 export interface FocusSpotlightProps {
   open: boolean;
-  taskTitle: string | undefined;
-  timeRemaining: string | undefined;
+  /** The task in front of the user; nothing is shown without one. */
+  task: Task | undefined;
   /** When the open tasks will be done; null without a forecast. */
   forecast?: string | null;
   isFocusMode: boolean;
   onClose: () => void;
 }
 
-export function FocusSpotlight({
-  open,
-  taskTitle,
-  timeRemaining,
-  forecast = null,
-  isFocusMode,
-  onClose,
-}: FocusSpotlightProps) {
+export function FocusSpotlight({ open, task, forecast = null, isFocusMode, onClose }: FocusSpotlightProps) {
   useEffect(() => {
     if (!open) return;
     const onKeyDown = (event: KeyboardEvent) => {
@@ -31,7 +25,7 @@ export function FocusSpotlight({
     return () => document.removeEventListener("keydown", onKeyDown);
   }, [open, onClose]);
 
-  if (!open || !taskTitle) return null;
+  if (!open || !task?.title) return null;
   return (
     <div className="spotlight" {...dragRegion}>
       <div className="spotlight__card app-region-no-drag" role="dialog" aria-label={t("spotlight.label")}>
@@ -45,11 +39,11 @@ export function FocusSpotlight({
         </button>
         {!isFocusMode && <span className="spotlight__badge">{t("spotlight.badge")}</span>}
         <h2 className="spotlight__title focus-overlay-heading" dir="auto">
-          {taskTitle}
+          {task.title}
         </h2>
         <div className="spotlight__time-row">
           <span className="spotlight__time focus-overlay-timer">
-            <ClockText text={timeRemaining ?? "--:--"} />
+            <LiveClockText task={task} />
           </span>
         </div>
         {forecast && <p className="spotlight__forecast">{forecast}</p>}

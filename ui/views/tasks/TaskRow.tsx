@@ -1,9 +1,8 @@
 import { useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
 import { type KeyboardEvent, type MouseEvent, memo, useCallback, useEffect, useRef, useState } from "react";
-import { clockText } from "../../engine/taskTime";
 import type { Task } from "../../engine/types";
-import { ClockText } from "../shared/ClockText";
+import { LiveClockText } from "../shared/liveClock";
 import { useMenuKeyboard } from "../shared/useMenuKeyboard";
 import "./TaskRow.css";
 import { t } from "../../i18n/translate";
@@ -87,7 +86,7 @@ export const TaskRow = memo(function TaskRow({
       >
         <span className="task-row__number text-12">{String(index + 1).padStart(2, "0")}</span>
         <span className="task-row__time text-12">
-          [<ClockText text={clockText(task)} />]
+          [<LiveClockText task={task} live={isActive} />]
         </span>
         <span className={`task-row__title text-14 task-row__title--${task.status}`} dir="auto">
           {task.title}
