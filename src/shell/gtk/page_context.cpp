@@ -62,6 +62,12 @@ WebKitWebContext* new_page_context(std::function<WebKitWebView*()> view) {
   // CPU and some 10 MiB), so the engine interprets it. Set before any engine
   // starts, here or in the page's process; a value set by the user stands.
   g_setenv("JSC_useJIT", "0", FALSE);
+  // WebKit's watch over the whole machine's memory reads /proc/meminfo one
+  // byte a syscall, some 4 ms a look, as often as once a second: at rest
+  // with the window minimised it was up to 0.23 % of a core of the 0.30 %.
+  // The page's own process still watches itself against the limit below
+  // and gives memory back. A value set by the user stands.
+  g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
 
   // The built-in page needs no website data: nothing of WebKit's (HSTS
   // lists, storage, caches) is written to disk.
