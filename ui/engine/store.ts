@@ -12,6 +12,7 @@ import { Autosave, changeNeedsSave } from "./autosave";
 import { type AwayReport, AwayWatch } from "./away";
 import { TickClock } from "./clock";
 import { onlyTheClockMoved } from "./clockOnly";
+import { FORECAST_REFRESH_MS } from "./estimates/estimateRecord";
 import { type HistoryEntry, historyEntriesFor, writeHistory } from "./history";
 import { type HostBridge, realHost } from "./host";
 import type { ParsedTask } from "./importText";
@@ -26,8 +27,12 @@ import { logFailure } from "./failures";
 export type { HostBridge } from "./host";
 
 export const STATE_FILE_KEPT_EVENT = EVENTS.stateFileKept;
-/** How often the views are drawn again, at least, while only the clock moves. */
-export const VIEWS_AT_LEAST_EVERY_MS = 60_000;
+/**
+ * How often the views are drawn again, at least, while only the clock
+ * moves: as often as the forecast, the one thing they show that moves by
+ * the minute, is worked out again.
+ */
+export const VIEWS_AT_LEAST_EVERY_MS = FORECAST_REFRESH_MS;
 
 /** One change applied to the loaded state: the action, what it did, the states around it. */
 export interface AppliedChange {

@@ -7,7 +7,7 @@ import { createContext, useCallback, useContext, useRef, useSyncExternalStore } 
 import { clockText } from "../../engine/taskTime";
 import type { AppState, Task } from "../../engine/types";
 import { ClockText } from "./ClockText";
-import { whileSeen } from "./whileSeen";
+import { type SeenSource, whileSeen } from "./whileSeen";
 
 /** Where the latest state is read, and the changes that may move a time. */
 export interface ClockSource {
@@ -15,11 +15,9 @@ export interface ClockSource {
   readonly state: AppState;
 }
 
-/** What the store offers: every change, the latest state, and whether the screen is off. */
-interface LiveStore {
-  subscribe(listener: () => void): () => void;
+/** What the store offers: every change and whether the screen is off, and the latest state. */
+interface LiveStore extends SeenSource {
   readonly state: AppState;
-  readonly screenOff: boolean;
 }
 
 /** The store's changes, held back while nobody can see the page, as the views' are. */
