@@ -62,6 +62,11 @@ WebKitWebContext* new_page_context(std::function<WebKitWebView*()> view) {
   // CPU and some 10 MiB), so the engine interprets it. Set before any engine
   // starts, here or in the page's process; a value set by the user stands.
   g_setenv("JSC_useJIT", "0", FALSE);
+  // The engine marks its heap with a thread for each core (up to eight);
+  // for a heap of a few MiB, collected now and then at rest, waking and
+  // parking the helpers cost more than the marking (at rest in the main
+  // view, a third of the page's CPU on a machine of many cores). One marker.
+  g_setenv("JSC_numberOfGCMarkers", "1", FALSE);
   // WebKit's watch over the whole machine's memory reads /proc/meminfo one
   // byte a syscall, some 4 ms a look, as often as once a second: at rest
   // with the window minimised it was up to 0.23 % of a core of the 0.30 %.
