@@ -74,7 +74,8 @@ it("replaces the shown times on a tick and leaves rows out of it while the activ
   const store = await renderHydrated(stateWith(tasks.slice(0, 3)));
   const rowTime = () => document.querySelector('[data-task-id="a"] .task-row__time')!;
   const headerTime = () => document.querySelector(".active-task__time")!;
-  const [rowClock, headerClock] = [rowTime().querySelector("span"), headerTime().querySelector("span")];
+  const clockIn = (time: Element) => time.querySelector("[dir=ltr]");
+  const [rowClock, headerClock] = [clockIn(rowTime()), clockIn(headerTime())];
   act(() => store.dispatchTick(Date.now() + 1000));
   expect(rowTime().textContent).toBe("[09:59]");
   expect(headerTime().textContent).toBe("Time left: 09:59 ");
@@ -95,7 +96,7 @@ it("replaces the shown times on a tick and leaves rows out of it while the activ
   expect(headerTime().textContent).toBe("Time left: 09:58 ");
   expect(rowRenders.size).toBe(0);
   expect(changed.length).toBeGreaterThan(0);
-  expect(changed.filter((node) => node !== rowTime() && node !== headerTime())).toEqual([]);
+  expect(changed.filter((node) => !rowTime().contains(node) && !headerTime().contains(node))).toEqual([]);
   store.teardown();
   cleanup();
 

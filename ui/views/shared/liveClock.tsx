@@ -1,12 +1,13 @@
-// The running time, drawn to the second without the views around it. The
-// store tells the views of a second that moved only the counting task's
-// time once a minute at most (subscribeToViews); the elements that show
-// that time read it here, each from the store's latest state, so a tick
-// draws those few elements again and nothing else.
-import { createContext, useCallback, useContext, useRef, useSyncExternalStore } from "react";
+// The running time, drawn to the second without the views around it and
+// without React. The store tells the views of a second that moved only the
+// counting task's time once a minute at most (subscribeToViews); the
+// elements that show that time follow every change on their own, each
+// reading the store's latest state, so a tick replaces those few elements
+// and nothing else: no render, no commit, no effects.
+import { createContext, useContext, useLayoutEffect, useRef } from "react";
 import { clockText } from "../../engine/taskTime";
 import type { AppState, Task } from "../../engine/types";
-import { ClockText } from "./ClockText";
+import { clockElement } from "./ClockText";
 import { type SeenSource, whileSeen } from "./whileSeen";
 
 /** Where the latest state is read, and the changes that may move a time. */
@@ -33,27 +34,33 @@ export function liveClockSource(store: LiveStore): ClockSource {
 const LiveClock = createContext<ClockSource | null>(null);
 export const LiveClockProvider = LiveClock.Provider;
 
-const noChanges = () => () => {};
-
 /**
  * The task's time as rows, the header and the spotlight show it. With
  * `live` (the task may be the one counting) and a source above, it follows
- * each second on its own; else it is the time `task` holds.
+ * each second on its own; else it is the time `task` holds. React renders
+ * only the holder; what is in it is this component's alone.
  */
-export function useClockText(task: Task, live: boolean): string {
-  const source = useContext(LiveClock);
-  // Where the task was last found: it seldom moves.
-  const at = useRef(-1);
-  const read = useCallback(() => {
-    if (source === null || !live) return clockText(task);
-    const tasks = source.state.tasks;
-    if (tasks[at.current]?.id !== task.id) at.current = tasks.findIndex((each) => each.id === task.id);
-    return clockText(at.current === -1 ? task : tasks[at.current]!);
-  }, [live, source, task]);
-  return useSyncExternalStore(live && source !== null ? source.subscribe : noChanges, read);
-}
-
-/** The task's time as a clock element; live, it is drawn again alone each second. */
 export function LiveClockText({ task, live = true }: { task: Task; live?: boolean }) {
-  return <ClockText text={useClockText(task, live)} />;
+  const source = useContext(LiveClock);
+  const holder = useRef<HTMLSpanElement>(null);
+  // Where the task was last found in the queue: it seldom moves.
+  const at = useRef(-1);
+  useLayoutEffect(() => {
+    const element = holder.current;
+    if (element === null) return;
+    const following = live && source !== null;
+    const draw = () => {
+      let shown = task;
+      if (following) {
+        const tasks = source.state.tasks;
+        if (tasks[at.current]?.id !== task.id) at.current = tasks.findIndex((each) => each.id === task.id);
+        shown = at.current === -1 ? task : tasks[at.current]!;
+      }
+      const text = clockText(shown);
+      if (element.firstChild?.textContent !== text) element.replaceChildren(clockElement(text));
+    };
+    draw();
+    return following ? source.subscribe(draw) : undefined;
+  }, [live, source, task]);
+  return <span ref={holder} />;
 }
