@@ -107,6 +107,7 @@ MainWindow::MainWindow(const WindowConfig& config, DisplayPath path, WebKitWebCo
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   see_through_ = std::make_unique<SeeThroughPainter>(view_);
   see_through_->attach(window_);
+  unmapped_watch_.attach(window_);
 }
 
 GtkWindow* MainWindow::new_toplevel(bool layer_surface, int width, int height) {
@@ -151,6 +152,7 @@ void MainWindow::replace_toplevel(bool layer_surface) {
   if (!layer_surface) placement_.release();
   window_ = new_toplevel(layer_surface, size.width, size.height);
   see_through_->attach(window_);
+  unmapped_watch_.attach(window_);
   if (content != nullptr) {
     gtk_container_add(GTK_CONTAINER(window_), content);
     g_object_unref(content);

@@ -16,6 +16,7 @@
 #include "shell/display_choice.h"
 #include "shell/gtk/resize_border.h"
 #include "shell/gtk/see_through_painter.h"
+#include "shell/gtk/unmapped_window_watch.h"
 #include "shell/shell.h"
 #include "shell/wayland/layer_placement.h"
 
@@ -104,6 +105,7 @@ class MainWindow final : public Window, private ResizableWindow {
   gint64 move_asked_at_ = 0;
   int move_retries_ = 0;
   std::unique_ptr<SeeThroughPainter> see_through_;
+  UnmappedWindowWatch unmapped_watch_;
 };
 
 // The record of a GDK monitor: name, physical size and position, scale.
