@@ -16,9 +16,14 @@ over a window of seconds, in the program's two resting states:
 - a minute after the spotlight closed, the memory again (against the
   reference painted directly, and against the main view before the
   spotlight: the goal is within 1.05x of it);
-- minimised, and hidden (unmapped, as on another workspace or in the
-  tray): the CPU and memory while nobody can see the window (the page draws
-  nothing then).
+- hidden (unmapped from the shown window, as a window manager does on
+  another workspace), and minimised: the CPU and memory while nobody can see
+  the window (the page draws nothing then).
+
+The main view's CPU is also set against the clock page run with the
+engine settings the program gives its page (no JIT, one marking thread, no
+watch over the machine's memory), so that a ratio shows the program's own
+work, not the settings.
 
 In the same run, interleaved, the native timers a user might pick instead
 (Debian's Workrave with its timer window, and GNOME Pomodoro counting down a
@@ -53,6 +58,8 @@ MINIMISED_SECONDS = int(os.environ.get("BENCH_MINIMISED_SECONDS", "30"))
 # The native timers at rest on this machine (% of a core): what a window
 # nobody sees should cost at most.
 NATIVE_PEERS_CPU = 0.35
+# The main view against a bare page rewriting a clock, in one run.
+MAIN_VIEW_GOAL = 1.3
 PEER_SECONDS = int(os.environ.get("BENCH_PEER_SECONDS", "30"))
 # Each peer: the command (on a bus of its own), and its window's class.
 PEERS = {
@@ -239,14 +246,23 @@ def measure_program(env):
     time.sleep(max(0.0, started + IDLE_SPOTLIGHT_S + 5 - time.monotonic()))
     spotlight = at_rest(process, SPOTLIGHT_SECONDS)
     closed = after_spotlight(process, AFTER_SPOTLIGHT_S)
-    hide_and_show("org.quorvelle.Quorvelle", "windowminimize")
-    time.sleep(3)
-    minimised = at_rest(process, MINIMISED_SECONDS)
+    # Unmapped from the shown window, as a window manager does with a window
+    # on another workspace (not minimised first: the harder case).
     hide_and_show("org.quorvelle.Quorvelle", "windowunmap")
     time.sleep(3)
     hidden = at_rest(process, MINIMISED_SECONDS)
+    hide_and_show("org.quorvelle.Quorvelle", "windowmap")
+    time.sleep(3)
+    hide_and_show("org.quorvelle.Quorvelle", "windowminimize")
+    time.sleep(3)
+    minimised = at_rest(process, MINIMISED_SECONDS)
     stop(process)
     return (startup_ms, *main, *spotlight, *closed, *minimised, *hidden)
+
+
+# What the program sets for its page's engine (page_context.cpp), for the
+# reference that runs as the program's page does.
+PROGRAM_ENGINE = {"JSC_useJIT": "0", "JSC_numberOfGCMarkers": "1", "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR": "1"}
 
 
 def measure_reference(flags, seconds, env):
@@ -266,13 +282,14 @@ def main():
     state_dir = Path(home) / ".local/share/quorvelle"
     state_dir.mkdir(parents=True)
     env = dict(os.environ, HOME=home, XDG_DATA_HOME="")
-    program, direct, clock, native = [], [], [], []
+    program, direct, clock, clock_as_program, native = [], [], [], [], []
     peers = {name: [] for name in PEERS}
     for run in range(RUNS):
         (state_dir / "state.json").write_text(json.dumps(state_with_20_tasks()))
         program.append(measure_program(env))
         direct.append(measure_reference([], MAIN_SECONDS, env))
         clock.append(measure_reference(["--clock"], MAIN_SECONDS, env))
+        clock_as_program.append(measure_reference(["--clock"], MAIN_SECONDS, dict(env, **PROGRAM_ENGINE)))
         native.append(measure_reference(["--native"], MAIN_SECONDS, env))
         for name, (command, window_class) in PEERS.items():
             figures = measure_peer(command, window_class, env)
@@ -282,7 +299,7 @@ def main():
                 peers[name].append(figures)
         print(f"run {run + 1}/{RUNS} done", file=sys.stderr)
 
-    p, d, c, n = (median_of(runs) for runs in (program, direct, clock, native))
+    p, d, c, ca, n = (median_of(runs) for runs in (program, direct, clock, clock_as_program, native))
     page = sum(len(gzip.compress(f.read_bytes(), 9)) for f in (ROOT / "dist").rglob("*") if f.is_file())
     rows = [
         ("start-up to hydrated / loaded (ms)", p[0], d[0], None),
@@ -317,10 +334,17 @@ def main():
         ratio = mine / main_view if main_view else float("nan")
         verdict = "met" if ratio <= goal else "MISSED"
         print(f"{name:48} {mine:9.2f} {main_view:10.2f} {ratio:6.2f} {goal:6.2f}x  {verdict}")
-    minimised = p[11]
-    verdict = "met" if minimised <= NATIVE_PEERS_CPU else "MISSED"
-    print(f"{f'minimised: CPU over {MINIMISED_SECONDS} s (% of a core)':48} {minimised:9.2f}"
-          f"   goal {NATIVE_PEERS_CPU:.2f} (the native timers): {verdict}")
+    print(f"\nthe main view's CPU against a bare page rewriting a clock (goal {MAIN_VIEW_GOAL:.2f}x)")
+    for name, limit in (("the bare page as WebKit runs it", c[3]),
+                        ("the bare page with the program's engine settings", ca[3])):
+        ratio = p[3] / limit if limit else float("nan")
+        verdict = "met" if ratio <= MAIN_VIEW_GOAL else "MISSED"
+        print(f"{name:48} {p[3]:9.2f} {limit:10.2f} {ratio:6.2f} {MAIN_VIEW_GOAL:6.2f}x  {verdict}")
+    print(f"\nnobody looking: CPU over {MINIMISED_SECONDS} s (% of a core), goal {NATIVE_PEERS_CPU:.2f}"
+          " (the native timers)")
+    for name, cpu in (("minimised", p[11]), ("hidden (unmapped from the shown window)", p[14])):
+        verdict = "met" if cpu <= NATIVE_PEERS_CPU else "MISSED"
+        print(f"{name:48} {cpu:9.2f}   {verdict}")
     print_peers(p, {name: median_of(runs) for name, runs in peers.items() if runs})
     print(f"{'reference empty page, PSS / private (MiB)':48} {d[1]:9.2f} {d[2]:10.2f}")
     print("for scale, the native limit: a GTK label showing the clock, no web view")

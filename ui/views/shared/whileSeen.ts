@@ -1,5 +1,6 @@
 // Nothing is drawn while nobody can see the page: minimised, hidden to the
-// tray or on another workspace (the web view reports the page hidden), or
+// tray or on another workspace (the web view reports the page hidden; the
+// shell unmaps it where the window manager unmaps the window), or
 // with the screen locked or the machine asleep. The store still counts,
 // alerts still fire, the panel and the tray still update: only the views'
 // renders are held back, and the first moment the page is seen again they
