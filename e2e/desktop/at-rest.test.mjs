@@ -3,7 +3,7 @@
 // draws nothing and the host sends it no tick (nothing falls due), yet the
 // clock counts on, and the moment it is seen again it shows the right time.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync } from "../programs.mjs";
 import { rmSync } from "node:fs";
 import { after, before, test } from "node:test";
 import { eventually, prepareHome, startProgram, stateWith, task } from "./harness.mjs";
