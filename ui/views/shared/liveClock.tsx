@@ -7,7 +7,7 @@
 import { createContext, useContext, useLayoutEffect, useRef } from "react";
 import { clockText } from "../../engine/taskTime";
 import type { AppState, Task } from "../../engine/types";
-import { clockElement } from "./ClockText";
+import { clockElement } from "./clockElement";
 import { type SeenSource, whileSeen } from "./whileSeen";
 
 /** Where the latest state is read, and the changes that may move a time. */
