@@ -250,95 +250,99 @@ export function MainView({ store, host = realHost, estimates, sync }: MainViewPr
     );
   }
 
+  const cardHidden = spotlight.spotlightOpen && !spotlight.minimalMode;
   return (
     <LiveClockProvider value={liveClock}>
       <div
         className={`main-frame${spotlight.spotlightOpen ? " main-frame--spotlight hide-scrollbar" : ""}`}
         {...dragRegion}
       >
-        <div
-          className={`main-card${spotlight.minimalMode ? " main-card--minimal" : spotlight.spotlightOpen ? " main-card--hidden" : ""}`}
-          {...dragRegion}
-        >
-          <div className="main-card__title-bar">
-            <TitleBar
-              alwaysOnTop={state.preferences.alwaysOnTop}
-              canKeepOnTop={chrome.canKeepOnTop}
-              isMaximized={chrome.isMaximized}
-              onToggleAlwaysOnTop={onToggleAlwaysOnTop}
-              onMinimize={chrome.onMinimize}
-              onToggleMaximize={chrome.onToggleMaximize}
-              onClose={chrome.onClose}
-              onOpenSettings={onOpenSettings}
-              onOpenHistory={onOpenHistory}
-              withoutTooltips={spotlight.minimalMode}
-            />
-            {awayCardPlace === "corner" && <div className="away-card-corner">{awayCard}</div>}
-            {spotlight.minimalMode && awayCardPlace !== "corner" && (
-              <div className="show-more">
-                <button
-                  type="button"
-                  className="show-more__button app-region-no-drag"
-                  onClick={() => void spotlight.leaveMinimalMode()}
-                >
-                  {t("main.showMore")}
-                </button>
+        {/* Under the open spotlight the card is hidden: its times wait, unfollowed, until it shows again. */}
+        <LiveClockProvider value={cardHidden ? null : liveClock}>
+          <div
+            className={`main-card${spotlight.minimalMode ? " main-card--minimal" : cardHidden ? " main-card--hidden" : ""}`}
+            {...dragRegion}
+          >
+            <div className="main-card__title-bar">
+              <TitleBar
+                alwaysOnTop={state.preferences.alwaysOnTop}
+                canKeepOnTop={chrome.canKeepOnTop}
+                isMaximized={chrome.isMaximized}
+                onToggleAlwaysOnTop={onToggleAlwaysOnTop}
+                onMinimize={chrome.onMinimize}
+                onToggleMaximize={chrome.onToggleMaximize}
+                onClose={chrome.onClose}
+                onOpenSettings={onOpenSettings}
+                onOpenHistory={onOpenHistory}
+                withoutTooltips={spotlight.minimalMode}
+              />
+              {awayCardPlace === "corner" && <div className="away-card-corner">{awayCard}</div>}
+              {spotlight.minimalMode && awayCardPlace !== "corner" && (
+                <div className="show-more">
+                  <button
+                    type="button"
+                    className="show-more__button app-region-no-drag"
+                    onClick={() => void spotlight.leaveMinimalMode()}
+                  >
+                    {t("main.showMore")}
+                  </button>
+                </div>
+              )}
+            </div>
+            {!spotlight.minimalMode && (
+              <div className="main-column" {...dragRegion}>
+                <StateNotices
+                  saveFailure={saveFailure}
+                  keptFile={keptFile}
+                  onDismissKeptFile={onDismissKeptFile}
+                  cannotKeepOnTop={!chrome.canKeepOnTop && !pinNoticeDismissed}
+                  onDismissCannotKeepOnTop={onDismissPinNotice}
+                />
+                {awayCardPlace === "column" && <div className="away-card-column">{awayCard}</div>}
+                <HeaderCard
+                  score={state.score}
+                  stats={state.stats}
+                  activeTask={view.activeTask}
+                  forecast={forecastShort}
+                  forecastWhole={forecastLine}
+                  onAddTask={onOpenEditor}
+                  onPause={onPause}
+                  onResume={onResume}
+                />
+                <TaskList
+                  visibleTasks={visibleTasks}
+                  hiddenTaskCount={view.hiddenTaskCount}
+                  showAllTasks={showAllTasks}
+                  activeTaskId={activeTaskId}
+                  selectedTaskIds={selection.selectedTaskIds}
+                  onToggleShowAll={onToggleShowAll}
+                  onSelect={onSelect}
+                  onEdit={onEditTask}
+                  onAddTime={onAddTimeTo}
+                  onDelete={onDelete}
+                  onDeleteSelected={onDeleteSelected}
+                  onMakeActive={onMakeActive}
+                  onDragStart={tasks.dragStarted}
+                  onDragFinish={onDragFinish}
+                />
+                <ActionGrid
+                  canComplete={view.activeTask !== undefined}
+                  canAddTime={view.addTimeTarget !== undefined}
+                  onAddTask={onOpenEditor}
+                  onComplete={onComplete}
+                  onAddTime={onOpenAddTime}
+                  onEnterTasks={onOpenBulkAdd}
+                  onFileChosen={onFileChosen}
+                />
+                <SpotlightRow
+                  enabled={view.activeTask !== undefined}
+                  onSeeSpotlight={spotlight.seeSpotlight}
+                  onFocusMode={onFocusMode}
+                />
               </div>
             )}
           </div>
-          {!spotlight.minimalMode && (
-            <div className="main-column" {...dragRegion}>
-              <StateNotices
-                saveFailure={saveFailure}
-                keptFile={keptFile}
-                onDismissKeptFile={onDismissKeptFile}
-                cannotKeepOnTop={!chrome.canKeepOnTop && !pinNoticeDismissed}
-                onDismissCannotKeepOnTop={onDismissPinNotice}
-              />
-              {awayCardPlace === "column" && <div className="away-card-column">{awayCard}</div>}
-              <HeaderCard
-                score={state.score}
-                stats={state.stats}
-                activeTask={view.activeTask}
-                forecast={forecastShort}
-                forecastWhole={forecastLine}
-                onAddTask={onOpenEditor}
-                onPause={onPause}
-                onResume={onResume}
-              />
-              <TaskList
-                visibleTasks={visibleTasks}
-                hiddenTaskCount={view.hiddenTaskCount}
-                showAllTasks={showAllTasks}
-                activeTaskId={activeTaskId}
-                selectedTaskIds={selection.selectedTaskIds}
-                onToggleShowAll={onToggleShowAll}
-                onSelect={onSelect}
-                onEdit={onEditTask}
-                onAddTime={onAddTimeTo}
-                onDelete={onDelete}
-                onDeleteSelected={onDeleteSelected}
-                onMakeActive={onMakeActive}
-                onDragStart={tasks.dragStarted}
-                onDragFinish={onDragFinish}
-              />
-              <ActionGrid
-                canComplete={view.activeTask !== undefined}
-                canAddTime={view.addTimeTarget !== undefined}
-                onAddTask={onOpenEditor}
-                onComplete={onComplete}
-                onAddTime={onOpenAddTime}
-                onEnterTasks={onOpenBulkAdd}
-                onFileChosen={onFileChosen}
-              />
-              <SpotlightRow
-                enabled={view.activeTask !== undefined}
-                onSeeSpotlight={spotlight.seeSpotlight}
-                onFocusMode={onFocusMode}
-              />
-            </div>
-          )}
-        </div>
+        </LiveClockProvider>
         <TimeNotSetDialog
           open={timeNotSetOpen}
           taskTitle={view.activeTask?.title}
