@@ -1,10 +1,11 @@
-// Nobody looking: while the window is minimised, or on another workspace
-// (the window manager unmaps it there without minimising it), the page
-// draws nothing and the host sends it no tick (nothing falls due), yet the
+// Nobody looking: while the window is minimised, on another workspace
+// (the window manager unmaps it there without minimising it), or hidden
+// whole under a full-screen window, the page draws nothing and the host sends it no tick (nothing falls due), yet the
 // clock counts on, and the moment it is seen again it shows the right time.
 import assert from "node:assert/strict";
-import { execFileSync } from "../programs.mjs";
+import { execFileSync, spawn } from "../programs.mjs";
 import { rmSync } from "node:fs";
+import path from "node:path";
 import { after, before, test } from "node:test";
 import { eventually, prepareHome, startProgram, stateWith, task } from "./harness.mjs";
 
@@ -22,6 +23,11 @@ before(async () => {
     ]),
   ));
   app = await startProgram({ home });
+  await app.inPage(() => {
+    window.__QUORVELLE__.listen("window-covered", ({ payload }) => {
+      window.__covered = payload.covered;
+    });
+  });
 });
 
 after(async () => {
@@ -36,21 +42,39 @@ async function secondsShown() {
   return clock ? Number(clock[1]) * 60 + Number(clock[2]) : null;
 }
 
-// Each way out of sight, and back.
+const pageHidden = async (hidden) =>
+  (await app.inPage(() => document.visibilityState)).ok === (hidden ? "hidden" : "visible");
+const coverTold = async (covered) => (await app.inPage(() => window.__covered === true)).ok === covered;
+
+let cover;
+const coverWindow = path.resolve(import.meta.dirname, "../wayland/support/plain_window.py");
+
+// Each way out of sight, and back; `outOfSight(true)` says the page knows
+// it is out of sight, `outOfSight(false)` that it knows it is seen.
 const unseen = [
   {
     name: "minimised",
     hide: () => app.operate("minimize"),
     show: () => app.operate("unminimize"),
+    outOfSight: pageHidden,
   },
   {
     name: "on another workspace",
     hide: () => execFileSync("xdotool", ["set_num_desktops", "2", "set_desktop", "1"]),
     show: () => execFileSync("xdotool", ["set_desktop", "0"]),
+    outOfSight: pageHidden,
+  },
+  {
+    name: "under a full-screen window",
+    hide: () => {
+      cover = spawn("python3", [coverWindow, "cover", "#ff0000", "fullscreen"], { stdio: "ignore" });
+    },
+    show: () => cover.kill(),
+    outOfSight: coverTold,
   },
 ];
 
-for (const { name, hide, show } of unseen) {
+for (const { name, hide, show, outOfSight } of unseen) {
   test(`${name}, the page draws nothing and gets no tick for 10 s; seen again, it shows the right time at once`, async () => {
     const start = await eventually(async () => {
       const shown = await secondsShown();
@@ -67,7 +91,7 @@ for (const { name, hide, show } of unseen) {
     let ticks;
     try {
       await hide();
-      await eventually(async () => (await app.inPage(() => document.visibilityState)).ok === "hidden");
+      await eventually(() => outOfSight(true));
       await app.inPage(() => {
         window.__changes = 0;
         window.__ticks = 0;
@@ -79,7 +103,7 @@ for (const { name, hide, show } of unseen) {
     } finally {
       await show();
     }
-    await eventually(async () => (await app.inPage(() => document.visibilityState)).ok === "visible");
+    await eventually(() => outOfSight(false));
     const shown = await secondsShown();
     const elapsed = (Date.now() - startedAt) / 1000;
     assert.equal((await app.inPage(() => document.hasFocus())).ok, true, "the keys go to the page again");

@@ -245,6 +245,9 @@ class Delegate {
   // The page's web process ended: `restarted` when the page is being loaded
   // again, false when it ended too often and the window now only says so.
   virtual void view_lost(bool restarted) = 0;
+  // Other windows came to hide all of the program's window, or no longer
+  // do (known on X11 only).
+  virtual void window_covered(bool covered) = 0;
   // The event loop has ended; the window still exists and can be asked
   // where it is.
   virtual void ending(Window& window) = 0;

@@ -339,6 +339,26 @@ describe("dispatchTick", () => {
   });
 });
 
+describe("outOfSight", () => {
+  it("follows the host's word that other windows hide the window, telling the views of each change once", async () => {
+    await hydrate();
+    const views = vi.fn();
+    store.subscribeToViews(views);
+    const cover = (payload: unknown) =>
+      host.handlers.get("window-covered")!({ payload } as HostEvent<unknown>);
+    expect(store.outOfSight).toBe(false);
+    cover({ covered: true });
+    cover({ covered: true });
+    expect(store.outOfSight).toBe(true);
+    expect(views).toHaveBeenCalledTimes(1);
+    cover({ covered: "yes" }); // anything but true counts as seen: drawn, never wrongly held back
+    expect(store.outOfSight).toBe(false);
+    expect(views).toHaveBeenCalledTimes(2);
+    cover(null);
+    expect(views).toHaveBeenCalledTimes(2);
+  });
+});
+
 describe("setAlwaysOnTop", () => {
   it("stores and saves the preference even when the window command fails", async () => {
     await hydrate();

@@ -27,6 +27,7 @@ import { logFailure } from "./failures";
 export type { HostBridge } from "./host";
 
 export const STATE_FILE_KEPT_EVENT = EVENTS.stateFileKept;
+export const WINDOW_COVERED_EVENT = EVENTS.windowCovered;
 /**
  * How often the views are drawn again, at least, while only the clock
  * moves: as often as the forecast, the one thing they show that moves by
@@ -81,7 +82,9 @@ export class TaskStore {
   private readonly clock: TickClock;
   private readonly awayWatch: AwayWatch;
   private tornDown = false;
-  private stopListening: (() => void) | undefined;
+  private stopListening: (() => void)[] = [];
+  // Other windows hide all of the window, as the host last said.
+  private covered = false;
   // History entries of changes not yet saved.
   private unsavedHistory: HistoryEntry[] = [];
 
@@ -175,9 +178,13 @@ export class TaskStore {
 
   getSnapshot = (): StoreSnapshot => this.snapshot;
 
-  /** The screen is locked or the machine asleep (the views draw nothing then). */
-  get screenOff(): boolean {
-    return this.awayWatch.screenOff;
+  /**
+   * Nobody can see the window, though the page counts as shown: the screen
+   * is locked, the machine asleep, or other windows hide all of it. The
+   * views draw nothing then.
+   */
+  get outOfSight(): boolean {
+    return this.covered || this.awayWatch.screenOff;
   }
 
   /**
@@ -212,14 +219,28 @@ export class TaskStore {
 
   /** Loads the stored state once; the store is usable before it settles. */
   start(): void {
-    try {
-      this.stopListening = this.host.listen<KeptFile>(STATE_FILE_KEPT_EVENT, (event) => {
-        this.snapshot = { ...this.snapshot, keptFile: event.payload };
+    const listen = <T>(event: string, why: string, heard: (payload: T) => void) => {
+      try {
+        this.stopListening.push(this.host.listen<T>(event, ({ payload }) => heard(payload)));
+      } catch (error) {
+        logFailure(why)(error);
+      }
+    };
+    listen<KeptFile>(STATE_FILE_KEPT_EVENT, "Failed to listen for state file notices", (keptFile) => {
+      this.snapshot = { ...this.snapshot, keptFile };
+      this.publish();
+    });
+    listen<{ covered?: unknown }>(
+      WINDOW_COVERED_EVENT,
+      "Failed to listen for the window's cover",
+      (payload) => {
+        const covered = payload?.covered === true;
+        if (covered === this.covered) return;
+        this.covered = covered;
+        // Seen again: the views catch up at once.
         this.publish();
-      });
-    } catch (error) {
-      logFailure("Failed to listen for state file notices")(error);
-    }
+      },
+    );
     this.host.invoke<AppState>("load_state").then(
       (loaded) => this.hydrate(loaded),
       (error: unknown) => {
@@ -258,8 +279,7 @@ export class TaskStore {
   /** Drops the pending save and stops the clock; later replies are ignored. */
   teardown(): void {
     this.tornDown = true;
-    this.stopListening?.();
-    this.stopListening = undefined;
+    for (const stop of this.stopListening.splice(0)) stop();
     this.autosave.stop();
     this.clock.stop();
     this.awayWatch.stop();

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """An ordinary window of one loud colour, to lie beneath or over Quorvelle.
 
-Usage: plain_window.py APP_ID COLOUR (a CSS colour)
+Usage: plain_window.py APP_ID COLOUR [fullscreen]   (COLOUR: a CSS colour)
 """
 import sys
 
@@ -20,5 +20,7 @@ Gtk.StyleContext.add_provider_for_screen(
     window.get_screen(), style, Gtk.STYLE_PROVIDER_PRIORITY_APPLICATION
 )
 window.connect("destroy", Gtk.main_quit)
+if sys.argv[3:] == ["fullscreen"]:
+    window.fullscreen()
 window.show_all()
 Gtk.main()

@@ -194,6 +194,8 @@ void Host::view_lost(bool restarted) {
   viewRestarted_ = restarted;
 }
 
+void Host::window_covered(bool covered) { emit(kWindowCoveredEvent, Json{{"covered", covered}}); }
+
 // Where the window was, for "Open where last closed".
 void Host::ending(shell::Window& window) {
   if (!settings_) return;

@@ -63,6 +63,7 @@ class Host final : public shell::Delegate {
   void status_followed(bool following) override;
   void tray_action(shell::TrayAction action, const std::string& task_id) override;
   void view_lost(bool restarted) override;
+  void window_covered(bool covered) override;
   void ending(shell::Window& window) override;
 
  private:

@@ -23,6 +23,7 @@
 #include "shell/bus/tray_icon.h"
 #include "shell/display_choice.h"
 #include "shell/gtk/automation.h"
+#include "shell/gtk/cover_watch.h"
 #include "shell/gtk/display.h"
 #include "shell/gtk/folder_watch.h"
 #include "shell/gtk/forwarded_command_line.h"
@@ -199,16 +200,19 @@ class GtkShell final : public Shell {
 
     shell->window_ = std::make_unique<MainWindow>(shell->config_->mainWindow, shell->display_path_,
                                                   context, content, automation_allowed());
+    Delegate* delegate = shell->settings_.delegate;
+    shell->cover_ = std::make_unique<CoverWatch>(
+        gdk_display_get_default(), [delegate](bool covered) { delegate->window_covered(covered); });
     shell->window_->on_each_toplevel([shell, application](GtkWindow* window) {
       // The window holds the application: the program runs while it exists.
       gtk_window_set_application(window, GTK_APPLICATION(application));
       g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), shell);
+      shell->cover_->attach(window);
     });
     g_signal_connect(shell->window_->web_view(), "web-process-terminated",
                      G_CALLBACK(on_web_process_terminated), shell);
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_signal, shell);
     shell->window_->show_and_load();
-    Delegate* delegate = shell->settings_.delegate;
     delegate->started(*shell);
     shell->away_ = std::make_unique<bus::AwaySources>(
         [delegate](const AwayChange& change) { delegate->away_changed(change); });
@@ -349,6 +353,8 @@ class GtkShell final : public Shell {
   bool view_given_up_ = false;
   DisplayPath display_path_ = DisplayPath::kX11;
   std::unique_ptr<MainWindow> window_;
+  // Whether other windows hide it all; main thread only.
+  std::unique_ptr<CoverWatch> cover_;
   std::unique_ptr<PageChannel> channel_;
   // What takes the user away; main thread only.
   std::unique_ptr<bus::AwaySources> away_;

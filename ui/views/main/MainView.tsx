@@ -88,8 +88,8 @@ export function MainView({ store, host = realHost, estimates, sync }: MainViewPr
     () =>
       whileSeen({
         subscribe: store.subscribeToViews,
-        get screenOff() {
-          return store.screenOff;
+        get outOfSight() {
+          return store.outOfSight;
         },
       }),
     [store],

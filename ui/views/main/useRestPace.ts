@@ -13,7 +13,7 @@ export function useRestPace(store: TaskStore, hydrated: boolean): void {
     let pacedUntil: number | null = null;
     const update = () => {
       const now = Date.now();
-      if (document.visibilityState !== "hidden" && !store.screenOff) {
+      if (document.visibilityState !== "hidden" && !store.outOfSight) {
         pacedUntil = null;
       } else {
         const due = nextDueMs(store.state, now);

@@ -11,7 +11,7 @@ function setVisibility(state: DocumentVisibilityState) {
 function source() {
   const listeners = new Set<() => void>();
   return {
-    screenOff: false,
+    outOfSight: false,
     subscribe(listener: () => void) {
       listeners.add(listener);
       return () => listeners.delete(listener);
@@ -28,7 +28,7 @@ function source() {
 describe("whileSeen", () => {
   afterEach(() => setVisibility("visible"));
 
-  it("holds changes back while the page is hidden or the screen off, and catches up once when seen", () => {
+  it("holds changes back while the page is hidden or out of sight, and catches up once when seen", () => {
     const store = source();
     const render = vi.fn();
     const stop = whileSeen(store)(render);
@@ -43,12 +43,12 @@ describe("whileSeen", () => {
     setVisibility("visible");
     expect(render).toHaveBeenCalledTimes(2);
 
-    store.screenOff = true;
+    store.outOfSight = true;
     store.change();
-    setVisibility("visible"); // seen by the web view, but the screen is locked
+    setVisibility("visible"); // seen by the web view, but the screen is locked or the window covered
     expect(render).toHaveBeenCalledTimes(2);
-    store.screenOff = false;
-    store.change(); // the lock ending is itself a change
+    store.outOfSight = false;
+    store.change(); // the lock or the cover ending is itself a change
     expect(render).toHaveBeenCalledTimes(3);
 
     // Nothing held back: becoming visible again draws nothing new.

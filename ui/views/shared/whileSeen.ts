@@ -1,15 +1,19 @@
 // Nothing is drawn while nobody can see the page: minimised, hidden to the
 // tray or on another workspace (the web view reports the page hidden; the
-// shell unmaps it where the window manager unmaps the window), or
+// shell unmaps it where the window manager unmaps the window), hidden
+// whole by other windows (a full-screen video, as the host tells), or
 // with the screen locked or the machine asleep. The store still counts,
 // alerts still fire, the panel and the tray still update: only the views'
 // renders are held back, and the first moment the page is seen again they
 // catch up at once.
 
-/** What the gate needs of the store: its subscription, and whether the screen is off. */
+/**
+ * What the gate needs of the store: its subscription, and whether nobody
+ * can see the window though the page counts as shown (see the store's).
+ */
 export interface SeenSource {
   subscribe(listener: () => void): () => void;
-  readonly screenOff: boolean;
+  readonly outOfSight: boolean;
 }
 
 /**
@@ -21,7 +25,7 @@ export function whileSeen(
   source: SeenSource,
   page: Document = document,
 ): (listener: () => void) => () => void {
-  const seen = () => page.visibilityState === "visible" && !source.screenOff;
+  const seen = () => page.visibilityState === "visible" && !source.outOfSight;
   return (listener) => {
     let heldBack = false;
     const stop = source.subscribe(() => {
