@@ -17,8 +17,9 @@ over a window of seconds, in the program's two resting states:
   reference painted directly, and against the main view before the
   spotlight: the goal is within 1.05x of it);
 - hidden (unmapped from the shown window, as a window manager does on
-  another workspace), and minimised: the CPU and memory while nobody can see
-  the window (the page draws nothing then).
+  another workspace), hidden whole under a full-screen window, and
+  minimised: the CPU and memory while nobody can see the window (the page
+  draws nothing then).
 
 The main view's CPU is also set against the clock page run with the
 engine settings the program gives its page (no JIT, one marking thread, no
@@ -48,6 +49,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build"
+COVER_WINDOW = ROOT / "e2e/wayland/support/plain_window.py"
 RUNS = int(os.environ.get("BENCH_RUNS", "3"))
 # The main view is measured before the idle spotlight opens at 40 s.
 MAIN_SECONDS = int(os.environ.get("BENCH_MAIN_SECONDS", "30"))
@@ -253,11 +255,18 @@ def measure_program(env):
     hidden = at_rest(process, MINIMISED_SECONDS)
     hide_and_show("org.quorvelle.Quorvelle", "windowmap")
     time.sleep(3)
+    # Under a full-screen window of another program, as under a video.
+    cover = subprocess.Popen(["python3", str(COVER_WINDOW), "cover", "#202020", "fullscreen"])
+    time.sleep(3)
+    covered = at_rest(process, MINIMISED_SECONDS)
+    cover.terminate()
+    cover.wait(timeout=10)
+    time.sleep(3)
     hide_and_show("org.quorvelle.Quorvelle", "windowminimize")
     time.sleep(3)
     minimised = at_rest(process, MINIMISED_SECONDS)
     stop(process)
-    return (startup_ms, *main, *spotlight, *closed, *minimised, *hidden)
+    return (startup_ms, *main, *spotlight, *closed, *minimised, *hidden, *covered)
 
 
 # What the program sets for its page's engine (page_context.cpp), for the
@@ -342,7 +351,8 @@ def main():
         print(f"{name:48} {p[3]:9.2f} {limit:10.2f} {ratio:6.2f} {MAIN_VIEW_GOAL:6.2f}x  {verdict}")
     print(f"\nnobody looking: CPU over {MINIMISED_SECONDS} s (% of a core), goal {NATIVE_PEERS_CPU:.2f}"
           " (the native timers)")
-    for name, cpu in (("minimised", p[11]), ("hidden (unmapped from the shown window)", p[14])):
+    for name, cpu in (("minimised", p[11]), ("hidden (unmapped from the shown window)", p[14]),
+                      ("hidden whole under a full-screen window", p[17])):
         verdict = "met" if cpu <= NATIVE_PEERS_CPU else "MISSED"
         print(f"{name:48} {cpu:9.2f}   {verdict}")
     print_peers(p, {name: median_of(runs) for name, runs in peers.items() if runs})

@@ -44,9 +44,12 @@ CoverWatch::CoverWatch(GdkDisplay* display, Changed changed) : changed_(std::mov
   wm_state_ = XInternAtom(display_, "_NET_WM_STATE", False);
   hidden_ = XInternAtom(display_, "_NET_WM_STATE_HIDDEN", False);
   opacity_ = XInternAtom(display_, "_NET_WM_WINDOW_OPACITY", False);
-  GdkWindow* root = gdk_screen_get_root_window(gdk_display_get_default_screen(display));
-  gdk_window_set_events(
-      root, static_cast<GdkEventMask>(gdk_window_get_events(root) | GDK_PROPERTY_CHANGE_MASK));
+  // Added to what GDK itself selected on the root window, which its own
+  // record of the root's events may not hold.
+  XWindowAttributes root_attributes{};
+  if (XGetWindowAttributes(display_, root_, &root_attributes) != 0) {
+    XSelectInput(display_, root_, root_attributes.your_event_mask | PropertyChangeMask);
+  }
   // Every window's events: those of the other programs' windows reach GDK
   // but no widget.
   gdk_window_add_filter(nullptr, on_x_event, this);
