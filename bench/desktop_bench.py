@@ -255,8 +255,9 @@ def measure_program(env):
     hidden = at_rest(process, MINIMISED_SECONDS)
     hide_and_show("org.quorvelle.Quorvelle", "windowmap")
     time.sleep(3)
-    # Under a full-screen window of another program, as under a video.
-    cover = subprocess.Popen(["python3", str(COVER_WINDOW), "cover", "#202020", "fullscreen"])
+    # Under a full-screen window of another program, as under a video (with
+    # the system's Python, which has GTK's bindings).
+    cover = subprocess.Popen(["/usr/bin/python3", str(COVER_WINDOW), "cover", "#202020", "fullscreen"])
     time.sleep(3)
     covered = at_rest(process, MINIMISED_SECONDS)
     cover.terminate()

@@ -181,7 +181,8 @@ export class TaskStore {
   /**
    * Nobody can see the window, though the page counts as shown: the screen
    * is locked, the machine asleep, or other windows hide all of it. The
-   * views draw nothing then.
+   * views draw nothing then. Idle alone is not out of sight: someone
+   * reading or watching without touching anything may be looking at it.
    */
   get outOfSight(): boolean {
     return this.covered || this.awayWatch.screenOff;
