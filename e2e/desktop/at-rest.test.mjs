@@ -1,7 +1,9 @@
 // Nobody looking: while the window is minimised, on another workspace
 // (the window manager unmaps it there without minimising it), or hidden
-// whole under a full-screen window, the page draws nothing and the host sends it no tick (nothing falls due), yet the
-// clock counts on, and the moment it is seen again it shows the right time.
+// whole under a full-screen window, the page draws nothing and the host
+// sends it no tick (nothing falls due), yet the clock counts on, and the
+// moment it is seen again it shows the right time. A window above that
+// lets it show through is no cover.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "../programs.mjs";
 import { rmSync } from "node:fs";
@@ -112,3 +114,25 @@ for (const { name, hide, show, outOfSight } of unseen) {
     assert.ok(Math.abs(start - elapsed - shown) <= 2, `shows ${shown} s left, ${elapsed} s after ${start}`);
   });
 }
+
+test("under a full-screen window with an alpha channel the window is seen, and the page draws on", async () => {
+  const veil = spawn("python3", [coverWindow, "veil", "#ff0000", "fullscreen", "translucent"], {
+    stdio: "ignore",
+  });
+  try {
+    execFileSync("xdotool", ["search", "--sync", "--onlyvisible", "--name", "^veil$"], { timeout: 20_000 });
+    // Time for the cover watch to look, as it does under an opaque window.
+    await new Promise((resolve) => setTimeout(resolve, 2_000));
+    await app.inPage(() => {
+      window.__drawn = 0;
+      new MutationObserver((records) => {
+        window.__drawn += records.length;
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    await new Promise((resolve) => setTimeout(resolve, 3_000));
+    assert.equal(await coverTold(true), false, "not taken for covered");
+    assert.ok((await app.inPage(() => window.__drawn)).ok > 0, "the running time is drawn");
+  } finally {
+    veil.kill();
+  }
+});
