@@ -46,7 +46,10 @@ async function secondsShown() {
 
 const pageHidden = async (hidden) =>
   (await app.inPage(() => document.visibilityState)).ok === (hidden ? "hidden" : "visible");
-const coverTold = async (covered) => (await app.inPage(() => window.__covered === true)).ok === covered;
+// The page heard it, and the host answers so for a page loaded meanwhile.
+const coverTold = async (covered) =>
+  (await app.inPage(() => window.__covered === true)).ok === covered &&
+  (await app.invoke("window_covered")).ok === covered;
 
 let cover;
 const coverWindow = path.resolve(import.meta.dirname, "../wayland/support/plain_window.py");
@@ -130,7 +133,7 @@ test("under a full-screen window with an alpha channel the window is seen, and t
       }).observe(document.body, { subtree: true, childList: true, characterData: true });
     });
     await new Promise((resolve) => setTimeout(resolve, 3_000));
-    assert.equal(await coverTold(true), false, "not taken for covered");
+    assert.equal(await coverTold(false), true, "not taken for covered");
     assert.ok((await app.inPage(() => window.__drawn)).ok > 0, "the running time is drawn");
   } finally {
     veil.kill();

@@ -16,6 +16,7 @@ class FakeHost implements HostBridge {
   private held: (() => void)[] = [];
   failPin = false;
   failHistory = false;
+  coveredAtStart = false;
   handlers = new Map<string, (event: HostEvent<unknown>) => void>();
   unsubscribed = false;
 
@@ -38,6 +39,7 @@ class FakeHost implements HostBridge {
       saved.meta = { lastSavedAt: "2024-05-01T10:00:00+00:00", appVersion: "1.0.0" };
       return saved as T;
     }
+    if (command === "window_covered") return this.coveredAtStart as T;
     if (command === "set_always_on_top" && this.failPin) throw "Failed to set always on top: x";
     if (command === "append_history" && this.failHistory) throw "Failed to write the history: x";
     return null as T;
@@ -356,6 +358,12 @@ describe("outOfSight", () => {
     expect(views).toHaveBeenCalledTimes(2);
     cover(null);
     expect(views).toHaveBeenCalledTimes(2);
+  });
+
+  it("asks at start: a page loaded while the window is covered draws nothing", async () => {
+    host.coveredAtStart = true;
+    await hydrate();
+    expect(store.outOfSight).toBe(true);
   });
 });
 

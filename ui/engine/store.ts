@@ -231,17 +231,22 @@ export class TaskStore {
       this.snapshot = { ...this.snapshot, keptFile };
       this.publish();
     });
+    const setCovered = (covered: boolean) => {
+      if (covered === this.covered || this.tornDown) return;
+      this.covered = covered;
+      // Seen again: the views catch up at once.
+      this.publish();
+    };
     listen<{ covered?: unknown }>(
       WINDOW_COVERED_EVENT,
       "Failed to listen for the window's cover",
-      (payload) => {
-        const covered = payload?.covered === true;
-        if (covered === this.covered) return;
-        this.covered = covered;
-        // Seen again: the views catch up at once.
-        this.publish();
-      },
+      (payload) => setCovered(payload?.covered === true),
     );
+    // A page loaded while the window is covered missed the event. Asked
+    // after listening: any change since comes after the answer.
+    this.host
+      .invoke<boolean>("window_covered")
+      .then((covered) => setCovered(covered === true), logFailure("Failed to ask about the window's cover"));
     this.host.invoke<AppState>("load_state").then(
       (loaded) => this.hydrate(loaded),
       (error: unknown) => {

@@ -81,6 +81,7 @@ Host::Host(DataDirectory directory, const AppConfig& config)
   commands_.history = history_ ? &*history_ : nullptr;
   commands_.addTimeOffer = &addTimeOffer_;
   commands_.viewRestarted = &viewRestarted_;
+  commands_.windowCovered = &windowCovered_;
   commands_.timeAway = &timeAway_;
   commands_.tickPace = &tickPace_;
   commands_.readyForSleep = [this] { shell_->ready_for_sleep(); };
@@ -194,7 +195,10 @@ void Host::view_lost(bool restarted) {
   viewRestarted_ = restarted;
 }
 
-void Host::window_covered(bool covered) { emit(kWindowCoveredEvent, Json{{"covered", covered}}); }
+void Host::window_covered(bool covered) {
+  windowCovered_ = covered;
+  emit(kWindowCoveredEvent, Json{{"covered", covered}});
+}
 
 // Where the window was, for "Open where last closed".
 void Host::ending(shell::Window& window) {

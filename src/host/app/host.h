@@ -85,6 +85,7 @@ class Host final : public shell::Delegate {
   Settings atStart_;
   AddTimeOffer addTimeOffer_;
   std::atomic<bool> viewRestarted_{false};
+  std::atomic<bool> windowCovered_{false};
   TimeAway timeAway_;
   TickPace tickPace_;
   PageCommandLines pageCommandLines_;

@@ -295,6 +295,13 @@ Result<std::string> current_away(CommandContext& context, const CommandCall&, sh
   return context.timeAway->current().dump();
 }
 
+// Whether other windows hide the window now: for a page loaded while they
+// do (after its web process ended), which missed the event.
+Result<std::string> window_covered(CommandContext& context, const CommandCall&, shell::Window&) {
+  const bool covered = context.windowCovered != nullptr && context.windowCovered->load();
+  return std::string(covered ? "true" : "false");
+}
+
 // The desktop's languages, most wanted first ("de_DE.UTF-8"), for the page
 // to choose its own from.
 Result<std::string> desktop_languages_command(CommandContext&, const CommandCall&, shell::Window&) {
@@ -466,6 +473,7 @@ constexpr std::array kCommands{
     command("pace_ticks", pace_ticks),
     command("export_history_csv", export_history_csv),
     command("current_away", current_away),
+    command("window_covered", window_covered),
     command("ready_for_sleep", ready_for_sleep),
     command("desktop_languages", desktop_languages_command),
     command("choose_sync_folder", choose_sync_folder),

@@ -50,6 +50,8 @@ struct CommandContext {
   // Set when the page had to be loaded again after its web process ended,
   // until the new page has taken the notice.
   std::atomic<bool>* viewRestarted = nullptr;
+  // Whether other windows hide all of the window, as the shell last said.
+  std::atomic<bool>* windowCovered = nullptr;
   // What the desktop has said of time away, and letting it sleep.
   TimeAway* timeAway = nullptr;
   // The ticks the page needs while nobody sees it.
