@@ -360,10 +360,18 @@ describe("outOfSight", () => {
     expect(views).toHaveBeenCalledTimes(2);
   });
 
-  it("asks at start: a page loaded while the window is covered draws nothing", async () => {
+  it("asks at start: a page loaded while the window is covered draws nothing; an event heard meanwhile stands", async () => {
     host.coveredAtStart = true;
     await hydrate();
     expect(store.outOfSight).toBe(true);
+
+    store.teardown();
+    store = new TaskStore(host, () => Date.now());
+    host.loaded = stateWith([]);
+    store.start();
+    host.handlers.get("window-covered")!({ payload: { covered: false } } as HostEvent<unknown>);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.outOfSight).toBe(false);
   });
 });
 

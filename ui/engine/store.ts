@@ -237,16 +237,20 @@ export class TaskStore {
       // Seen again: the views catch up at once.
       this.publish();
     };
+    let heardCover = false;
     listen<{ covered?: unknown }>(
       WINDOW_COVERED_EVENT,
       "Failed to listen for the window's cover",
-      (payload) => setCovered(payload?.covered === true),
+      (payload) => {
+        heardCover = true;
+        setCovered(payload?.covered === true);
+      },
     );
-    // A page loaded while the window is covered missed the event. Asked
-    // after listening: any change since comes after the answer.
-    this.host
-      .invoke<boolean>("window_covered")
-      .then((covered) => setCovered(covered === true), logFailure("Failed to ask about the window's cover"));
+    // A page loaded while the window is covered missed the event. The
+    // answer is older than any event heard meanwhile, which then stands.
+    this.host.invoke<boolean>("window_covered").then((covered) => {
+      if (!heardCover) setCovered(covered === true);
+    }, logFailure("Failed to ask about the window's cover"));
     this.host.invoke<AppState>("load_state").then(
       (loaded) => this.hydrate(loaded),
       (error: unknown) => {
