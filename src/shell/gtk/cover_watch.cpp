@@ -5,6 +5,7 @@
 #include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 
+#include <optional>
 #include <vector>
 
 #include "shell/window_cover.h"
@@ -31,6 +32,26 @@ std::vector<unsigned long> property(Display* display, ::Window window, Atom name
   }
   if (data != nullptr) XFree(data);
   return items;
+}
+
+// A window's attributes, and where it lies on the screen: the attributes
+// place it in its parent, for a managed window the window manager's frame.
+struct Placed {
+  XWindowAttributes attributes{};
+  ScreenRect rect;
+};
+
+std::optional<Placed> placed(Display* display, ::Window window, ::Window root) {
+  Placed found;
+  ::Window child = 0;
+  int x = 0;
+  int y = 0;
+  if (XGetWindowAttributes(display, window, &found.attributes) == 0 ||
+      XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child) == 0) {
+    return std::nullopt;
+  }
+  found.rect = {x, y, found.attributes.width, found.attributes.height};
+  return found;
 }
 
 }  // namespace
@@ -136,19 +157,10 @@ bool CoverWatch::covered_now() {
   const ::Window ours = gdk_x11_window_get_xid(own);
   // Any window may go while it is asked about.
   gdk_x11_display_error_trap_push(gdk_display_);
-  auto rect_of = [this](::Window window, XWindowAttributes& attributes) -> bool {
-    ::Window child = 0;
-    int x = 0;
-    int y = 0;
-    return XGetWindowAttributes(display_, window, &attributes) != 0 &&
-           XTranslateCoordinates(display_, window, root_, 0, 0, &x, &y, &child) != 0 &&
-           ((attributes.x = x), (attributes.y = y), true);
-  };
-  XWindowAttributes attributes{};
   bool covered = false;
   std::unordered_set<XId> still_above;
-  if (rect_of(ours, attributes) && attributes.map_state == IsViewable) {
-    const ScreenRect window{attributes.x, attributes.y, attributes.width, attributes.height};
+  const std::optional<Placed> own_place = placed(display_, ours, root_);
+  if (own_place && own_place->attributes.map_state == IsViewable) {
     // Bottom to top: what comes after ours is above it.
     const std::vector<unsigned long> stacking = property(display_, root_, stacking_, XA_WINDOW);
     std::vector<WindowAbove> above;
@@ -166,10 +178,11 @@ bool CoverWatch::covered_now() {
       if (!own_window && watched_.insert(other).second) {
         XSelectInput(display_, other, StructureNotifyMask | PropertyChangeMask);
       }
-      XWindowAttributes seen{};
-      if (!rect_of(other, seen)) continue;
+      const std::optional<Placed> other_place = placed(display_, other, root_);
+      if (!other_place) continue;
+      const XWindowAttributes& seen = other_place->attributes;
       WindowAbove record;
-      record.rect = {seen.x, seen.y, seen.width, seen.height};
+      record.rect = other_place->rect;
       record.shown = seen.map_state == IsViewable && seen.c_class == InputOutput;
       for (unsigned long state : property(display_, other, wm_state_, XA_ATOM)) {
         if (static_cast<Atom>(state) == hidden_) record.shown = false;
@@ -192,7 +205,7 @@ bool CoverWatch::covered_now() {
       }
       above.push_back(record);
     }
-    if (past_ours) covered = fully_covered(window, above);
+    if (past_ours) covered = fully_covered(own_place->rect, above);
   }
   // Windows no longer above ours aren't followed any more.
   for (auto it = watched_.begin(); it != watched_.end();) {
