@@ -53,6 +53,13 @@ class FakeWindow : public shell::Window {
   Status set_see_through(bool enabled) override {
     return record(enabled ? "see_through true" : "see_through false");
   }
+  Status key_see_through_clock(const std::optional<shell::ClockKey>& key) override {
+    if (!key) return record("clock_key none");
+    return record("clock_key " + number(key->clock.x) + "," + number(key->clock.y) + " " +
+                  number(key->clock.width) + "x" + number(key->clock.height) + " rgb " +
+                  std::to_string(key->red) + "," + std::to_string(key->green) + "," +
+                  std::to_string(key->blue));
+  }
   Status close() override { return record("close"); }
   Status begin_move_drag() override { return record("begin_move_drag"); }
   Status present() override { return record("present"); }

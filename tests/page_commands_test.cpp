@@ -176,6 +176,46 @@ TEST_F(Dispatcher, WindowCommandsAnswerNullOrTheirFailureText) {
   EXPECT_EQ(failed.failure().text, "Failed to center window: event loop closed");
 }
 
+TEST_F(Dispatcher, TheSpotlightsKeyReachesTheWindowOrIsRefusedWithWhy) {
+  const Json rect{{"x", 144.5}, {"y", 290.25}, {"width", 112}, {"height", 42}};
+  const Json key{{"clock", rect},
+                 {"changes", rect},
+                 {"behind", {{"x", 132}, {"y", 311.5}}},
+                 {"color", {255, 107, 107}}};
+  EXPECT_EQ(call("key_see_through_clock", Json{{"key", key}}).value(), "null");
+  EXPECT_EQ(call("key_see_through_clock", Json{{"key", nullptr}}).value(), "null");
+  EXPECT_EQ(window_.calls, (std::vector<std::string>{
+                               "clock_key 144.5,290.25 112x42 rgb 255,107,107", "clock_key none"}));
+  const std::string refused = "invalid argument `key` for command `key_see_through_clock`: ";
+  struct Case {
+    const char* what;
+    Json key;
+    std::string text;
+  };
+  Json no_color = key;
+  no_color.erase("color");
+  Json bright = key;
+  bright["color"] = {256, 0, 0};
+  Json inside_out = key;
+  inside_out["clock"]["width"] = -1;
+  Json far = key;
+  far["behind"]["y"] = 1e9;
+  const Case cases[] = {
+      {"no colour", no_color, refused + "expected `color` as [red, green, blue]"},
+      {"a channel past 255", bright,
+       refused + "expected `color` as [red, green, blue], each 0 to 255"},
+      {"a negative width", inside_out, refused + "clock: `width` is out of range"},
+      {"a point far off", far, refused + "behind: `y` is out of range"},
+      {"not an object", Json("here"), refused + "expected an object or null"},
+  };
+  for (const Case& each : cases) {
+    Result<std::string> answer = call("key_see_through_clock", Json{{"key", each.key}});
+    ASSERT_FALSE(answer) << each.what;
+    EXPECT_EQ(answer.failure().text, each.text) << each.what;
+  }
+  EXPECT_EQ(window_.calls.size(), 2U);
+}
+
 // A window whose operation throws: the call must still be answered.
 class ThrowingWindow : public FakeWindow {
   Status set_size(double, double) override { throw std::runtime_error("boom"); }

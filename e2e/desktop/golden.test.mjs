@@ -339,7 +339,7 @@ function webProcessThreads(home) {
   return names;
 }
 
-test("the spotlight at 400x600 shows the desktop around its card; its digits are painted afresh", async () => {
+test("the spotlight at 400x600 shows the desktop around its card; its digits are painted afresh, from their key", async () => {
   const view = await open({
     score: 7,
     tasks: [task("1", "Write the weekly report", { timeAssignedSeconds: 3600, remainingSeconds: 3599 })],
@@ -392,6 +392,40 @@ test("the spotlight at 400x600 shows the desktop around its card; its digits are
     later.every((channel, i) => Math.abs(channel - first[i]) <= 1),
     `the digits' box went from ${first} to ${later}`,
   );
+  // The digits themselves are painted on a key the host takes away: on
+  // screen they move on each second, and the key's black never shows.
+  const clock = (
+    await view.app.inPage(() => {
+      const element = document.querySelector(".spotlight__time > span");
+      const r = element.getBoundingClientRect();
+      return {
+        x: Math.ceil(r.x),
+        y: Math.ceil(r.y),
+        width: Math.floor(r.width) - 1,
+        height: Math.floor(r.height) - 1,
+        keyed: element.classList.contains("spotlight__clock--keyed"),
+      };
+    })
+  ).ok;
+  assert.ok(clock.keyed, "the running time is on its key");
+  const digits = () =>
+    execFileSync("import", [
+      "-window",
+      "root",
+      "-crop",
+      `${clock.width}x${clock.height}+${g.x + clock.x}+${g.y + clock.y}`,
+      "-depth",
+      "8",
+      "rgb:-",
+    ]);
+  const before = digits();
+  await sleep(1100);
+  const after = digits();
+  assert.ok(!before.equals(after), "the digits on screen didn't move on");
+  let darkest = 255;
+  for (let i = 0; i < after.length; i += 3)
+    darkest = Math.min(darkest, Math.max(after[i], after[i + 1], after[i + 2]));
+  assert.ok(darkest >= 40, `the key shows through the digits (a pixel at most ${darkest})`);
   // All of it painted directly: OpenGL (Mesa's llvmpipe, without a GPU) never started.
   const threads = webProcessThreads(view.home);
   assert.ok(

@@ -15,6 +15,7 @@
 #include "app_config.h"
 #include "bridge/page_call.h"
 #include "result.h"
+#include "shell/clock_key.h"
 #include "state/strict_json.h"
 
 namespace quorvelle::shell {
@@ -98,6 +99,9 @@ class Window {
   // window at once; this costs memory and CPU, so the page turns it on only
   // while it shows the desktop through itself.
   virtual Status set_see_through(bool enabled) = 0;
+  // While the desktop shows through: where the page paints the spotlight's
+  // running time on its key (see clock_key.h), or nullopt once it doesn't.
+  virtual Status key_see_through_clock(const std::optional<ClockKey>& key) = 0;
   // Asks the window to close, as its close button would.
   virtual Status close() = 0;
   // Lets the window manager move the window with the pointer, whose primary

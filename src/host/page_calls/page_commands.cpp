@@ -14,6 +14,7 @@
 #include "history/history_csv.h"
 #include "host/alerts/alerts.h"
 #include "host/page_calls/call_arguments.h"
+#include "host/page_calls/clock_key_argument.h"
 #include "host/window/window_commands.h"
 #include "log.h"
 #include "state/app_state.h"
@@ -109,6 +110,19 @@ Result<std::string> set_see_through_command(CommandContext&, const CommandCall& 
   Result<bool> enabled = enabled_argument(call);
   if (!enabled) return enabled.failure();
   return status_result(set_see_through(window, enabled.value()));
+}
+
+// {key: {clock, changes: {x, y, width, height}, behind: {x, y}, color: [r, g, b]} | null}
+Result<std::string> key_see_through_clock_command(CommandContext&, const CommandCall& call,
+                                                  shell::Window& window) {
+  Result<CallArguments> arguments = call.arguments();
+  if (!arguments) return arguments.failure();
+  Result<const Json*> given = arguments.value().required("key");
+  if (!given) return given.failure();
+  if (given.value()->is_null()) return status_result(key_see_through_clock(window, std::nullopt));
+  Result<shell::ClockKey> key = clock_key_of(*given.value());
+  if (!key) return call.refuse("key", key.failure().text);
+  return status_result(key_see_through_clock(window, key.value()));
 }
 
 Result<std::string> shrink_to_corner_command(CommandContext&, const CommandCall&,
@@ -460,6 +474,7 @@ constexpr std::array kCommands{
     command("disable_focus_mode", disable_focus_mode_command),
     command("shrink_to_corner", shrink_to_corner_command),
     command("set_see_through", set_see_through_command),
+    command("key_see_through_clock", key_see_through_clock_command),
     command("load_settings", load_settings),
     command("save_settings", save_settings),
     command("show_alert", show_alert),

@@ -62,6 +62,13 @@ Status set_see_through(shell::Window& window, bool enabled) {
   return success();
 }
 
+Status key_see_through_clock(shell::Window& window, const std::optional<shell::ClockKey>& key) {
+  if (Status set = window.key_see_through_clock(key); !set) {
+    return prefixed("Failed to change how the window is painted: ", set.failure());
+  }
+  return success();
+}
+
 Status disable_focus_mode(shell::Window& window) {
   if (Status unpinned = window.set_always_on_top(false); !unpinned) {
     return prefixed("Failed to disable always on top: ", unpinned.failure());

@@ -24,6 +24,8 @@ Status enable_focus_mode(shell::Window& window);
 // Whether the page's transparent areas show the desktop at once (while the
 // spotlight shows); see shell::Window::set_see_through.
 Status set_see_through(shell::Window& window, bool enabled);
+// Where the spotlight's running time is painted on its key, or nullopt.
+Status key_see_through_clock(shell::Window& window, const std::optional<shell::ClockKey>& key);
 
 // Unpins and centres the window, keeping its size (grown to the configured
 // minimum when the card was smaller).

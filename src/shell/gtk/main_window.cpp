@@ -247,7 +247,12 @@ void MainWindow::show_and_load() {
   webkit_web_view_load_uri(view_, page_uri_.c_str());
 }
 
-void MainWindow::reload_page() { webkit_web_view_load_uri(view_, page_uri_.c_str()); }
+// The page starts over opaque, with nothing keyed: it asks again for the
+// desktop to show through when its spotlight opens.
+void MainWindow::reload_page() {
+  see_through_->set_enabled(false);
+  webkit_web_view_load_uri(view_, page_uri_.c_str());
+}
 
 void MainWindow::show_stopped_view(const std::string& text) {
   GtkWidget* label = gtk_label_new(text.c_str());
@@ -437,6 +442,10 @@ Status MainWindow::set_see_through(bool enabled) {
     see_through_->set_enabled(enabled);
     if (enabled) close_tooltip();
   });
+}
+
+Status MainWindow::key_see_through_clock(const std::optional<ClockKey>& key) {
+  return run_on_main([this, key] { see_through_->set_clock_key(key); });
 }
 
 // The spotlight covers the page: a tooltip shown for what lies under it

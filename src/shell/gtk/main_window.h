@@ -62,6 +62,7 @@ class MainWindow final : public Window, private ResizableWindow {
   Status set_minimized(bool minimized) override;
   Status set_visible(bool visible) override;
   Status set_see_through(bool enabled) override;
+  Status key_see_through_clock(const std::optional<ClockKey>& key) override;
   Status close() override;
   Status begin_move_drag() override;
   Status present() override;

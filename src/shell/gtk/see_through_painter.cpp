@@ -1,5 +1,6 @@
 #include "shell/gtk/see_through_painter.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace quorvelle::shell::gtk {
@@ -43,12 +44,21 @@ void SeeThroughPainter::set_enabled(bool enabled) {
   }
   if (fresh_store_source_ != 0) g_source_remove(fresh_store_source_);
   fresh_store_source_ = 0;
+  clock_key_.reset();
+  behind_.reset();
   if (shortened_) {
     shortened_ = false;
     gtk_widget_set_margin_bottom(GTK_WIDGET(view_), 0);
   }
   drop_picture();
   gtk_widget_queue_draw(GTK_WIDGET(view_));
+}
+
+void SeeThroughPainter::set_clock_key(const std::optional<ClockKey>& key) {
+  clock_key_ = key;
+  behind_.reset();
+  // What lies behind the time is read again from a clean picture.
+  if (enabled_ && key) request_fresh_store();
 }
 
 void SeeThroughPainter::on_view_allocate(GtkWidget*, GdkRectangle* allocation, gpointer data) {
@@ -73,15 +83,20 @@ gboolean SeeThroughPainter::on_view_draw(GtkWidget* widget, cairo_t* cr, gpointe
       break;
     case Draw::kNewStore:
       self->keep_picture(widget);
+      self->unkey_picture();
       // The first clean picture after the page turned transparent may be of
       // the shorter view; its last row comes with the next one.
+      // With the time keyed the view rests at its full height: a new
+      // store is seldom needed then, and the shorter view's row would wait
+      // for it.
       if (!self->shortened_) {
         self->wants_full_row_ = false;
-      } else if (self->wants_full_row_) {
+      } else if (self->wants_full_row_ || self->clock_key_) {
         self->request_fresh_store();
       }
       break;
     case Draw::kUpdate:
+      if (self->take_clock_update(widget, cr)) break;
       // Not shown: the page is painted afresh.
       self->request_fresh_store();
       break;
@@ -162,6 +177,103 @@ void SeeThroughPainter::keep_picture(GtkWidget* view) {
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   GTK_WIDGET_GET_CLASS(view)->draw(view, cr);
   cairo_destroy(cr);
+}
+
+namespace {
+
+// A surface's pixels, row by row.
+struct PixelRows {
+  unsigned char* data;
+  int stride;
+  int width;
+  int height;
+  Pixel& at(int x, int y) { return *reinterpret_cast<Pixel*>(data + y * stride + x * 4); }
+  bool holds(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+};
+
+PixelRows rows_of(cairo_surface_t* surface) {
+  cairo_surface_flush(surface);
+  return {cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
+          cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+}
+
+// Whether every pixel of `inside` is opaque, in `rows` that begin at
+// `origin`: wholly on the key they are; one that isn't means the page
+// doesn't paint the key there (not yet, or no longer, or elsewhere).
+bool on_key(PixelRows& rows, const ScreenRect& inside, int origin_x, int origin_y) {
+  if (inside.width <= 0 || inside.height <= 0) return false;
+  for (int y = inside.y; y < inside.y + inside.height; ++y) {
+    for (int x = inside.x; x < inside.x + inside.width; ++x) {
+      if (!rows.holds(x - origin_x, y - origin_y) || !opaque(rows.at(x - origin_x, y - origin_y))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void SeeThroughPainter::unkey_picture() {
+  behind_.reset();
+  if (!clock_key_ || picture_ == nullptr) return;
+  PixelRows picture = rows_of(picture_);
+  const int scale = picture_scale_;
+  const int behind_x = static_cast<int>(std::lround(clock_key_->behind_x * scale));
+  const int behind_y = static_cast<int>(std::lround(clock_key_->behind_y * scale));
+  // Not painted yet, or the page moved it and the host is yet to hear:
+  // nothing there is the time on its key, and the picture stays as painted.
+  if (!picture.holds(behind_x, behind_y) ||
+      !on_key(picture, pixels_inside(clock_key_->clock, scale), 0, 0)) {
+    return;
+  }
+  behind_ = picture.at(behind_x, behind_y);
+  const ScreenRect area = pixels_touched(clock_key_->clock, scale);
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    for (int x = area.x; x < area.x + area.width; ++x) {
+      if (picture.holds(x, y)) picture.at(x, y) = unkeyed(picture.at(x, y), *clock_key_, *behind_);
+    }
+  }
+  cairo_surface_mark_dirty(picture_);
+}
+
+bool SeeThroughPainter::take_clock_update(GtkWidget* view, cairo_t* cr) {
+  if (!clock_key_ || !behind_ || picture_ == nullptr) return false;
+  GdkRectangle clip;
+  if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return false;
+  // WebKit rounds what it repaints out to whole pixels, and a pixel more.
+  constexpr int kSlack = 2;
+  ScreenRect changes = pixels_touched(clock_key_->changes, 1);
+  changes = {changes.x - kSlack, changes.y - kSlack, changes.width + 2 * kSlack,
+             changes.height + 2 * kSlack};
+  if (!contains(changes, {clip.x, clip.y, clip.width, clip.height})) return false;
+  // The time's pixels from the store, drawn on nothing.
+  const int scale = picture_scale_;
+  const ScreenRect area = pixels_touched(clock_key_->clock, scale);
+  if (area.width <= 0 || area.height <= 0) return false;
+  cairo_surface_t* taken = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width, area.height);
+  cairo_surface_set_device_scale(taken, scale, scale);
+  cairo_t* into = cairo_create(taken);
+  cairo_translate(into, -static_cast<double>(area.x) / scale, -static_cast<double>(area.y) / scale);
+  GTK_WIDGET_GET_CLASS(view)->draw(view, into);
+  cairo_destroy(into);
+  PixelRows store = rows_of(taken);
+  const bool keyed = on_key(store, pixels_inside(clock_key_->clock, scale), area.x, area.y);
+  if (keyed) {
+    PixelRows picture = rows_of(picture_);
+    for (int y = 0; y < area.height; ++y) {
+      for (int x = 0; x < area.width; ++x) {
+        const Pixel pixel = store.at(x, y);
+        // The edge's pixels off the key hold the update laid over the store.
+        if (opaque(pixel) && picture.holds(area.x + x, area.y + y)) {
+          picture.at(area.x + x, area.y + y) = unkeyed(pixel, *clock_key_, *behind_);
+        }
+      }
+    }
+    cairo_surface_mark_dirty(picture_);
+  }
+  cairo_surface_destroy(taken);
+  return keyed;
 }
 
 // One pixel off the view's height, or back: WebKit then paints the whole

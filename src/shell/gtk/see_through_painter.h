@@ -11,9 +11,17 @@
 // clean picture, kept here, never the update laid over the old pixels; the
 // row the shorter view leaves uncovered shows that picture's last row. The
 // page keeps its layout's height through the change, so nothing moves.
+//
+// The running time alone is cheaper: the page paints it on a key (see
+// clock_key.h), and an update that changed only the time is taken from the
+// store without a new one.
 #pragma once
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include <optional>
+
+#include "shell/clock_key.h"
 
 namespace quorvelle::shell::gtk {
 
@@ -28,6 +36,9 @@ class SeeThroughPainter {
   void attach(GtkWindow* window);
   // Main thread only.
   void set_enabled(bool enabled);
+  // Where the page paints the spotlight's running time on its key, or
+  // nullopt; forgotten when the painter is turned off. Main thread only.
+  void set_clock_key(const std::optional<ClockKey>& key);
 
  private:
   static gboolean on_view_draw(GtkWidget* widget, cairo_t* cr, gpointer data);
@@ -36,6 +47,12 @@ class SeeThroughPainter {
   enum class Draw { kOldStore, kNewStore, kUpdate };
   Draw classify_draw(cairo_t* cr);
   void keep_picture(GtkWidget* view);
+  // After a new store: what lies behind the time, and the time as painted
+  // over it in place of the key.
+  void unkey_picture();
+  // An update within what the page repaints for the time, taken from the
+  // store into the picture; false if it may hold more than the time.
+  bool take_clock_update(GtkWidget* view, cairo_t* cr);
   void request_fresh_store();
   void drop_picture();
 
@@ -63,6 +80,9 @@ class SeeThroughPainter {
   // the picture's last row, and the page's layout, come from a store of it.
   bool wants_full_row_ = false;
   guint fresh_store_source_ = 0;
+  std::optional<ClockKey> clock_key_;
+  // What lies behind the time, read from the last clean picture.
+  std::optional<Pixel> behind_;
 };
 
 }  // namespace quorvelle::shell::gtk

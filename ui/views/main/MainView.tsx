@@ -28,6 +28,7 @@ import { whileSeen } from "../shared/whileSeen";
 import { useToast } from "../shared/useToast";
 import { AwayCard } from "../away/AwayCard";
 import { FocusSpotlight } from "../spotlight/FocusSpotlight";
+import type { ClockKey } from "../spotlight/clockKey";
 import { type SpotlightWindow, useSpotlight } from "../spotlight/useSpotlight";
 import { TaskList } from "../tasks/TaskList";
 import { dropOrder, makeActiveOrder, planSelectionDeletion } from "../tasks/selection";
@@ -81,6 +82,14 @@ export interface MainViewProps {
 /** The main view; it reaches the host through `store`, `estimates` and `host` alone. */
 export function MainView({ store, host = realHost, estimates, sync }: MainViewProps) {
   const spotlightWindow = useMemo(() => spotlightWindowOf(host), [host]);
+  const tellClockKey = useCallback(
+    (key: ClockKey | null) => {
+      const asked = host.invoke("key_see_through_clock", { key });
+      asked.catch(logFailure("Failed to key the spotlight's time"));
+      return asked;
+    },
+    [host],
+  );
   // Drawn only while someone can see it; the store counts on regardless.
   // A second that moves only the running time draws the elements showing
   // it (the live clock), not the whole view.
@@ -363,6 +372,7 @@ export function MainView({ store, host = realHost, estimates, sync }: MainViewPr
             forecast={forecastLine}
             isFocusMode={spotlight.focusModeActive}
             onClose={spotlight.closeSpotlight}
+            tellClockKey={spotlight.seeThroughShown ? tellClockKey : undefined}
           />
         )}
         {awayCardPlace === "spotlight" && <div className="away-card-over-spotlight">{awayCard}</div>}

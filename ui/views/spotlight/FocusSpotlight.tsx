@@ -1,9 +1,10 @@
-import { useEffect } from "react";
+import { useEffect, useLayoutEffect, useRef } from "react";
 import type { Task } from "../../engine/types";
 import { LiveClockText } from "../shared/liveClock";
 import { dragRegion } from "../chrome/dragRegion";
 import "./FocusSpotlight.css";
 import { t } from "../../i18n/translate";
+import { type ClockKey, keepClockKey } from "./clockKey";
 
 export interface FocusSpotlightProps {
   open: boolean;
@@ -13,9 +14,26 @@ export interface FocusSpotlightProps {
   forecast?: string | null;
   isFocusMode: boolean;
   onClose: () => void;
+  /** Given once the desktop shows through: tells the host where the running time is keyed. */
+  tellClockKey?: (key: ClockKey | null) => Promise<unknown>;
 }
 
-export function FocusSpotlight({ open, task, forecast = null, isFocusMode, onClose }: FocusSpotlightProps) {
+export function FocusSpotlight({
+  open,
+  task,
+  forecast = null,
+  isFocusMode,
+  onClose,
+  tellClockKey,
+}: FocusSpotlightProps) {
+  const row = useRef<HTMLDivElement>(null);
+  const box = useRef<HTMLSpanElement>(null);
+  const shown = open && task?.title;
+  useLayoutEffect(() => {
+    const clock = box.current?.firstElementChild;
+    if (!shown || !tellClockKey || !(clock instanceof HTMLElement) || !row.current || !box.current) return;
+    return keepClockKey({ clock, box: box.current, row: row.current }, tellClockKey);
+  }, [shown, task?.id, tellClockKey]);
   useEffect(() => {
     if (!open) return;
     const onKeyDown = (event: KeyboardEvent) => {
@@ -41,8 +59,8 @@ export function FocusSpotlight({ open, task, forecast = null, isFocusMode, onClo
         <h2 className="spotlight__title focus-overlay-heading" dir="auto">
           {task.title}
         </h2>
-        <div className="spotlight__time-row">
-          <span className="spotlight__time focus-overlay-timer">
+        <div className="spotlight__time-row" ref={row}>
+          <span className="spotlight__time focus-overlay-timer" ref={box}>
             <LiveClockText task={task} />
           </span>
         </div>

@@ -167,15 +167,23 @@ export function useSpotlight(
   // 7. The desktop shows through the page only while the spotlight is open
   //    (and its closing fade runs); otherwise the page is opaque and the
   //    cheaper direct painting serves.
+  //    `seeThroughShown` says the host has it on, for the spotlight's key.
   const seeThrough = useRef(false);
+  const [seeThroughShown, setSeeThroughShown] = useState(false);
   useEffect(() => {
     if (spotlightOpen) {
       if (!seeThrough.current) {
         seeThrough.current = true;
-        host.setSeeThrough(true).catch(logFailure("Failed to show the desktop"));
+        host
+          .setSeeThrough(true)
+          .then(() => {
+            if (seeThrough.current) setSeeThroughShown(true);
+          })
+          .catch(logFailure("Failed to show the desktop"));
       }
       return;
     }
+    setSeeThroughShown(false);
     if (!seeThrough.current) return;
     const linger = setTimeout(() => {
       seeThrough.current = false;
@@ -225,6 +233,7 @@ export function useSpotlight(
 
   return {
     spotlightOpen,
+    seeThroughShown,
     focusModeActive,
     minimalMode,
     seeSpotlight,

@@ -1,0 +1,65 @@
+#include "shell/clock_key.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvelle::shell {
+namespace {
+
+ScreenRect between(double left, double top, double right, double bottom) {
+  const int x = static_cast<int>(left);
+  const int y = static_cast<int>(top);
+  return {x, y, std::max(0, static_cast<int>(right) - x),
+          std::max(0, static_cast<int>(bottom) - y)};
+}
+
+std::uint32_t channel(Pixel pixel, int shift) { return (pixel >> shift) & 0xffU; }
+
+}  // namespace
+
+ScreenRect snapped(const PageRect& rect, int scale) {
+  return between(std::round(rect.x * scale), std::round(rect.y * scale),
+                 std::round((rect.x + rect.width) * scale),
+                 std::round((rect.y + rect.height) * scale));
+}
+
+ScreenRect pixels_inside(const PageRect& rect, int scale) {
+  return between(std::ceil(rect.x * scale), std::ceil(rect.y * scale),
+                 std::floor((rect.x + rect.width) * scale),
+                 std::floor((rect.y + rect.height) * scale));
+}
+
+ScreenRect pixels_touched(const PageRect& rect, int scale) {
+  return between(std::floor(rect.x * scale), std::floor(rect.y * scale),
+                 std::ceil((rect.x + rect.width) * scale),
+                 std::ceil((rect.y + rect.height) * scale));
+}
+
+bool contains(const ScreenRect& outer, const ScreenRect& inner) {
+  if (inner.width <= 0 || inner.height <= 0) return true;
+  return inner.x >= outer.x && inner.y >= outer.y &&
+         inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
+Pixel unkeyed(Pixel keyed, const ClockKey& key, Pixel behind) {
+  if (!opaque(keyed)) return keyed;
+  const std::uint32_t text[3] = {key.red, key.green, key.blue};
+  const int shifts[3] = {16, 8, 0};
+  int strongest = 0;
+  for (int i = 1; i < 3; ++i) {
+    if (text[i] > text[strongest]) strongest = i;
+  }
+  if (text[strongest] == 0) return behind;
+  // Over black the pixel is the time's colour times its coverage.
+  const double coverage =
+      std::min(1.0, static_cast<double>(channel(keyed, shifts[strongest])) / text[strongest]);
+  auto mix = [coverage](std::uint32_t front, std::uint32_t back) -> Pixel {
+    return static_cast<Pixel>(std::lround(coverage * front + (1.0 - coverage) * back));
+  };
+  Pixel out = mix(0xff, channel(behind, 24)) << 24;
+  for (int i = 0; i < 3; ++i) out |= mix(text[i], channel(behind, shifts[i])) << shifts[i];
+  return out;
+}
+
+}  // namespace quorvelle::shell
