@@ -113,10 +113,16 @@ it("the desktop shows through while the spotlight is open and its closing fade r
   expect(requests).toEqual([]);
   act(() => result.current.seeSpotlight());
   expect(requests).toEqual(["see_through true"]);
+  // Said shown once the host has it on, and no longer once the spotlight closes.
+  expect(result.current.seeThroughShown).toBe(false);
+  await act(async () => {});
+  expect(result.current.seeThroughShown).toBe(true);
   act(() => result.current.closeSpotlight());
+  expect(result.current.seeThroughShown).toBe(false);
   // Opened again within the fade: it never stopped.
   await act(async () => vi.advanceTimersByTime(200));
   act(() => result.current.seeSpotlight());
+  expect(result.current.seeThroughShown).toBe(true);
   await act(async () => vi.advanceTimersByTime(1000));
   expect(requests).toEqual(["see_through true"]);
   act(() => result.current.closeSpotlight());

@@ -169,6 +169,7 @@ export function useSpotlight(
   //    cheaper direct painting serves.
   //    `seeThroughShown` says the host has it on, for the spotlight's key.
   const seeThrough = useRef(false);
+  const seeThroughOn = useRef(false);
   const [seeThroughShown, setSeeThroughShown] = useState(false);
   useEffect(() => {
     if (spotlightOpen) {
@@ -177,9 +178,14 @@ export function useSpotlight(
         host
           .setSeeThrough(true)
           .then(() => {
-            if (seeThrough.current) setSeeThroughShown(true);
+            if (!seeThrough.current) return;
+            seeThroughOn.current = true;
+            setSeeThroughShown(true);
           })
           .catch(logFailure("Failed to show the desktop"));
+      } else if (seeThroughOn.current) {
+        // Open again before the last one's linger ended: still on.
+        setSeeThroughShown(true);
       }
       return;
     }
@@ -187,6 +193,7 @@ export function useSpotlight(
     if (!seeThrough.current) return;
     const linger = setTimeout(() => {
       seeThrough.current = false;
+      seeThroughOn.current = false;
       host.setSeeThrough(false).catch(logFailure("Failed to show the desktop"));
     }, SEE_THROUGH_LINGER_MS);
     return () => clearTimeout(linger);
