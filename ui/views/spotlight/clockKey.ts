@@ -62,13 +62,10 @@ export function measureClockKey(
   const boxPlace = rectOf(box);
   // In the box's padding, away from its rounded corners.
   const behind = { x: boxPlace.x + 4, y: boxPlace.y + boxPlace.height / 2 };
-  const probes = [
-    [place.x + 1, place.y + 1],
-    [place.x + place.width - 1, place.y + 1],
-    [place.x + 1, place.y + place.height - 1],
-    [place.x + place.width - 1, place.y + place.height - 1],
-    [place.x + place.width / 2, place.y + place.height / 2],
-  ] as const;
+  // A grid over the time, its edges and its middle.
+  const across = [place.x + 1, place.x + place.width / 2, place.x + place.width - 1];
+  const down = [place.y + 1, place.y + place.height / 2, place.y + place.height - 1];
+  const probes = across.flatMap((x) => down.map((y) => [x, y] as const));
   // Nothing of the page over the time or under it (a dialog beneath the
   // card shows through it): only the box's own and what holds it.
   const alone = (x: number, y: number) => {
