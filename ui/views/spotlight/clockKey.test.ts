@@ -83,6 +83,16 @@ describe("keepClockKey", () => {
     await settle();
     expect(told).toHaveLength(1);
 
+    // Laid out anew (the title grew a line): no key until the host has its new place.
+    place(clock, 144.3, 310.5, 112.4, 42.2);
+    clock.parentElement!.before(document.createElement("br"));
+    await settle();
+    expect(told.at(-1)?.clock.y).toBe(310.5);
+    expect(clock.classList.contains(KEYED_CLASS)).toBe(false);
+    answer();
+    await settle();
+    expect(clock.classList.contains(KEYED_CLASS)).toBe(true);
+
     stop();
     expect(clock.classList.contains(KEYED_CLASS)).toBe(false);
     expect(told.at(-1)).toBeNull();

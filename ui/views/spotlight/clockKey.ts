@@ -106,9 +106,10 @@ export function keepClockKey(
     if (stopped) return;
     const key = measureClockKey(elements, win.document);
     if (sameKey(key, told)) return;
-    // The key goes from the page before the host is told; it comes only
-    // after the host has what it is told.
-    if (key === null) paint(false);
+    // The key goes from the page before the host is told anything new (a
+    // key laid out anew, before the host has its place, would show as it
+    // is), and comes back only once the host has it.
+    paint(false);
     told = key;
     const mine = ++asked;
     tell(key).then(
