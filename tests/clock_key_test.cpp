@@ -51,10 +51,9 @@ TEST(ClockKey, RectanglesInDevicePixels) {
     ScreenRect expected;
   };
   const Case cases[] = {
-      {"snapped", snapped(rect, 1), {10, 21, 101, 40}},
       {"inside", pixels_inside(rect, 1), {11, 21, 99, 39}},
       {"touched", pixels_touched(rect, 1), {10, 20, 101, 41}},
-      {"snapped at twice", snapped(rect, 2), {21, 41, 200, 80}},
+      {"touched at twice", pixels_touched(rect, 2), {20, 41, 202, 81}},
       {"inside a sliver", pixels_inside({5.2, 5.2, 0.5, 0.5}, 1), {6, 6, 0, 0}},
   };
   for (const Case& each : cases) EXPECT_EQ(each.got, each.expected) << each.what;

@@ -17,12 +17,6 @@ std::uint32_t channel(Pixel pixel, int shift) { return (pixel >> shift) & 0xffU;
 
 }  // namespace
 
-ScreenRect snapped(const PageRect& rect, int scale) {
-  return between(std::round(rect.x * scale), std::round(rect.y * scale),
-                 std::round((rect.x + rect.width) * scale),
-                 std::round((rect.y + rect.height) * scale));
-}
-
 ScreenRect pixels_inside(const PageRect& rect, int scale) {
   return between(std::ceil(rect.x * scale), std::ceil(rect.y * scale),
                  std::floor((rect.x + rect.width) * scale),

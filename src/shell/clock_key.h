@@ -37,10 +37,8 @@ struct ClockKey {
   std::uint8_t blue = 0;
 };
 
-// The pixels `rect` covers at `scale` device pixels to a CSS pixel, its
-// edges rounded to the nearest pixel, as WebKit snaps a background.
-ScreenRect snapped(const PageRect& rect, int scale);
-// The pixels wholly inside `rect`, and those it touches at all.
+// The pixels wholly inside `rect`, and those it touches at all, at `scale`
+// device pixels to a CSS pixel.
 ScreenRect pixels_inside(const PageRect& rect, int scale);
 ScreenRect pixels_touched(const PageRect& rect, int scale);
 // Whether `inner` lies within `outer` (an empty `inner` always does).
