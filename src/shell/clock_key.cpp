@@ -44,12 +44,15 @@ Pixel unkeyed(Pixel keyed, const ClockKey& key, Pixel behind) {
   for (int i = 1; i < 3; ++i) {
     if (text[i] > text[strongest]) strongest = i;
   }
-  if (text[strongest] == 0) return behind;
-  // Over black the pixel is the time's colour times its coverage.
-  const double coverage =
-      std::min(1.0, static_cast<double>(channel(keyed, shifts[strongest])) / text[strongest]);
-  auto mix = [coverage](std::uint32_t front, std::uint32_t back) -> Pixel {
-    return static_cast<Pixel>(std::lround(coverage * front + (1.0 - coverage) * back));
+  const std::uint32_t full = text[strongest];
+  // Over black the pixel is the time's colour times its coverage,
+  // covered / full. Most of the key is bare.
+  const std::uint32_t covered = std::min(channel(keyed, shifts[strongest]), full);
+  if (covered == 0) return behind;
+  // In whole numbers, rounded to the nearest: a second's few thousand
+  // pixels.
+  auto mix = [covered, full](std::uint32_t front, std::uint32_t back) -> Pixel {
+    return (covered * front + (full - covered) * back + full / 2) / full;
   };
   Pixel out = mix(0xff, channel(behind, 24)) << 24;
   for (int i = 0; i < 3; ++i) out |= mix(text[i], channel(behind, shifts[i])) << shifts[i];
