@@ -5,7 +5,9 @@ For the program (build/quorvelle, 20 tasks, one counting down) and the
 reference (a bare GTK + WebKitGTK window loading a built-in page, painted the
 way the program is at that moment): start-up time, memory at rest (PSS and
 private, summed over the process and its WebKit processes) and CPU at rest
-over a window of seconds, in the program's two resting states:
+over a window of seconds (counted in a control group of the process's own,
+every thread of everything it started, to the microsecond or better; see
+cpu_group.py), in the program's two resting states:
 
 - the main view, painted directly, measured before the idle spotlight comes
   (against the reference painted directly, and showing a one-second clock for
@@ -13,6 +15,12 @@ over a window of seconds, in the program's two resting states:
 - the spotlight, which opens after 40 s without input and shows the desktop
   through the page, painted directly as well (against the reference showing
   a clock, and against the main view: the goal is within 1.1x of it);
+- the main view again, from 5 s to 35 s after the spotlight closed, with no
+  input meanwhile: the same work costs more a minute or two after start than
+  in the first half minute, so the spotlight (measured in between) is set
+  against the mean of the main view before and after it, which is the main
+  view at the spotlight's time since start; the ratio against the first
+  alone is printed beside it;
 - a minute after the spotlight closed, the memory again (against the
   reference painted directly, and against the main view before the
   spotlight: the goal is within 1.05x of it);
@@ -46,6 +54,8 @@ import sys
 import tempfile
 import time
 from pathlib import Path
+
+from cpu_group import CpuGroup
 
 ROOT = Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build"
@@ -178,6 +188,7 @@ def measure_peer(command, window_class, env):
             if action:
                 hide_and_show(window_class, action)
                 time.sleep(3)
+            # From /proc, not a control group: the bus and the shell around it are not the peer.
             pids = [pid for pid in descendants(process.pid) if command_name(pid) not in NOT_THE_PEER]
             pss, private = memory_kib(pids)
             before = cpu_ticks(pids)
@@ -198,44 +209,72 @@ def measure_peer(command, window_class, env):
     return figures
 
 
+# Each process started here, by its pid: the control group it runs in.
+GROUPS = {}
+
+
 def start(command, ready_pattern, env):
-    """The process, once it said it is ready, and how long that took."""
+    """The process (in a control group of its own where one can be made),
+    once it said it is ready, and how long that took."""
+    group = CpuGroup.make()
     started = time.monotonic()
-    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, text=True)
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, text=True,
+                               preexec_fn=group.join if group else None)
+    if group:
+        GROUPS[process.pid] = group
     for line in process.stdout:
         if re.search(ready_pattern, line):
             break
     return process, (time.monotonic() - started) * 1000, started
 
 
+def cpu_seconds(process):
+    """CPU seconds of the process and all it started: from its control
+    group, else from /proc, for the processes alive now."""
+    group = GROUPS.get(process.pid)
+    if group:
+        return group.seconds()
+    return cpu_ticks(descendants(process.pid)) / TICKS
+
+
 def at_rest(process, seconds):
     """Memory (PSS, private, MiB) now, then CPU (% of a core) over `seconds`."""
-    pids = descendants(process.pid)
-    pss, private = memory_kib(pids)
-    before = cpu_ticks(pids)
+    pss, private = memory_kib(descendants(process.pid))
+    before = cpu_seconds(process)
     time.sleep(seconds)
-    cpu = (cpu_ticks(descendants(process.pid)) - before) / TICKS / seconds * 100
+    cpu = (cpu_seconds(process) - before) / seconds * 100
     return pss / 1024, private / 1024, cpu
 
 
 def stop(process):
     process.terminate()
     process.wait(timeout=10)
+    group = GROUPS.pop(process.pid, None)
+    if group:
+        group.remove()
 
 
 def after_spotlight(process, seconds):
-    """Memory (PSS, private, MiB) `seconds` after the spotlight was closed
-    (Escape), with the pointer nudged over the window every 10 s, as a user
-    working there would, so that the idle spotlight doesn't open again."""
+    """The main view's CPU (% of a core) from 5 s after the spotlight was
+    closed (Escape) for MAIN_SECONDS, with no input meanwhile, as before it;
+    then its memory (PSS, private, MiB) `seconds` after it closed, with the
+    pointer nudged over the window every 10 s from then on, as a user working
+    there would, so that the idle spotlight doesn't open again."""
     xdotool = ["xdotool", "mousemove", "--sync"]
     subprocess.run([*xdotool, "720", "450"], check=False)
     subprocess.run(["xdotool", "key", "Escape"], check=False)
     closed = time.monotonic()
-    for step in range(10, seconds + 1, 10):
+    time.sleep(5)
+    cpu = at_rest(process, MAIN_SECONDS)[2]
+    # The first nudge comes before the idle spotlight would open again.
+    quiet_until = 5 + MAIN_SECONDS + 1
+    assert quiet_until < IDLE_SPOTLIGHT_S, "the main view's window outlasts the idle spotlight's wait"
+    for index, step in enumerate([quiet_until, *range(quiet_until + 10, seconds + 1, 10)]):
         time.sleep(max(0.0, closed + step - time.monotonic()))
-        subprocess.run([*xdotool, "721" if step % 20 else "720", "450"], check=False)
+        subprocess.run([*xdotool, "721" if index % 2 == 0 else "720", "450"], check=False)
+    time.sleep(max(0.0, closed + seconds - time.monotonic()))
     pss, private = memory_kib(descendants(process.pid))
-    return pss / 1024, private / 1024
+    return cpu, (pss / 1024, private / 1024)
 
 
 def measure_program(env):
@@ -247,7 +286,7 @@ def measure_program(env):
     # The idle spotlight opens 40 s after the last input (none came).
     time.sleep(max(0.0, started + IDLE_SPOTLIGHT_S + 5 - time.monotonic()))
     spotlight = at_rest(process, SPOTLIGHT_SECONDS)
-    closed = after_spotlight(process, AFTER_SPOTLIGHT_S)
+    main_after_cpu, closed = after_spotlight(process, AFTER_SPOTLIGHT_S)
     # Unmapped from the shown window, as a window manager does with a window
     # on another workspace (not minimised first: the harder case).
     hide_and_show("org.quorvelle.Quorvelle", "windowunmap")
@@ -267,7 +306,10 @@ def measure_program(env):
     time.sleep(3)
     minimised = at_rest(process, MINIMISED_SECONDS)
     stop(process)
-    return (startup_ms, *main, *spotlight, *closed, *minimised, *hidden, *covered)
+    # The main view at the spotlight's time since start: the mean of before and after.
+    main_around_cpu = (main[2] + main_after_cpu) / 2
+    return (startup_ms, *main, *spotlight, *closed, *minimised, *hidden, *covered, main_after_cpu,
+            main_around_cpu)
 
 
 # What the program sets for its page's engine (page_context.cpp), for the
@@ -287,7 +329,17 @@ def median_of(runs):
     return [statistics.median(values) for values in zip(*runs)]
 
 
+def start_session_bus():
+    """The session bus that GIO starts for this display on first use (there
+    is no other here), started now, outside the control groups: it serves
+    every process measured, and is no part of the first one to ask for it."""
+    subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                    "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.GetId"],
+                   capture_output=True, check=False)
+
+
 def main():
+    start_session_bus()
     home = tempfile.mkdtemp(prefix="quorvelle-bench-")
     state_dir = Path(home) / ".local/share/quorvelle"
     state_dir.mkdir(parents=True)
@@ -336,14 +388,20 @@ def main():
     against_main = [
         ("spotlight: memory, PSS (MiB)", p[4], p[1], 1.1),
         ("spotlight: memory, private (MiB)", p[5], p[2], 1.1),
-        ("spotlight: CPU (% of a core)", p[6], p[3], 1.1),
+        ("spotlight: CPU, against the main view around it", p[6], p[19], 1.1),
+        ("spotlight: CPU, against the main view before it", p[6], p[3], None),
         (f"{AFTER_SPOTLIGHT_S} s after it closed: PSS (MiB)", p[7], p[1], 1.05),
         (f"{AFTER_SPOTLIGHT_S} s after it closed: private (MiB)", p[8], p[2], 1.05),
     ]
     for name, mine, main_view, goal in against_main:
         ratio = mine / main_view if main_view else float("nan")
+        if goal is None:
+            print(f"{name:48} {mine:9.2f} {main_view:10.2f} {ratio:6.2f}  (for comparison)")
+            continue
         verdict = "met" if ratio <= goal else "MISSED"
         print(f"{name:48} {mine:9.2f} {main_view:10.2f} {ratio:6.2f} {goal:6.2f}x  {verdict}")
+    print(f"(the main view: {p[3]:.2f} % before the spotlight, {p[18]:.2f} % after it; around it,"
+          f" their mean, {p[19]:.2f} %, median over the runs)")
     print(f"\nthe main view's CPU against a bare page rewriting a clock (goal {MAIN_VIEW_GOAL:.2f}x)")
     for name, limit in (("the bare page as WebKit runs it", c[3]),
                         ("the bare page with the program's engine settings", ca[3])):
