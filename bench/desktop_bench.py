@@ -16,11 +16,11 @@ cpu_group.py), in the program's two resting states:
   through the page, painted directly as well (against the reference showing
   a clock, and against the main view: the goal is within 1.1x of it);
 - the main view again, from 5 s to 35 s after the spotlight closed, with no
-  input meanwhile: the same work costs more a minute or two after start than
-  in the first half minute, so the spotlight (measured in between) is set
-  against the mean of the main view before and after it, which is the main
-  view at the spotlight's time since start; the ratio against the first
-  alone is printed beside it;
+  input meanwhile: the same work measures some 5 % apart in the first half
+  minute after start and in the next two, so the spotlight (measured in
+  between) is set against the mean of the main view before and after it,
+  the main view at the spotlight's time since start; the ratio against the
+  first alone is printed beside it;
 - a minute after the spotlight closed, the memory again (against the
   reference painted directly, and against the main view before the
   spotlight: the goal is within 1.05x of it);
