@@ -61,6 +61,8 @@ ROOT = Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build"
 COVER_WINDOW = ROOT / "e2e/wayland/support/plain_window.py"
 RUNS = int(os.environ.get("BENCH_RUNS", "3"))
+# What a change in the window is given to settle before a figure is taken.
+SETTLE_SECONDS = 5
 # The main view is measured before the idle spotlight opens at 40 s.
 MAIN_SECONDS = int(os.environ.get("BENCH_MAIN_SECONDS", "30"))
 SPOTLIGHT_SECONDS = int(os.environ.get("BENCH_CPU_SECONDS", "60"))
@@ -264,12 +266,12 @@ def after_spotlight(process, seconds):
     subprocess.run([*xdotool, "720", "450"], check=False)
     subprocess.run(["xdotool", "key", "Escape"], check=False)
     closed = time.monotonic()
-    time.sleep(5)
+    time.sleep(SETTLE_SECONDS)
     cpu = at_rest(process, MAIN_SECONDS)[2]
     # The first nudge comes before the idle spotlight would open again.
-    quiet_until = 5 + MAIN_SECONDS + 1
+    quiet_until = SETTLE_SECONDS + MAIN_SECONDS + 1
     assert quiet_until < IDLE_SPOTLIGHT_S, "the main view's window outlasts the idle spotlight's wait"
-    for index, step in enumerate([quiet_until, *range(quiet_until + 10, seconds + 1, 10)]):
+    for index, step in enumerate(range(quiet_until, seconds + 1, 10)):
         time.sleep(max(0.0, closed + step - time.monotonic()))
         subprocess.run([*xdotool, "721" if index % 2 == 0 else "720", "450"], check=False)
     time.sleep(max(0.0, closed + seconds - time.monotonic()))
@@ -281,10 +283,10 @@ def measure_program(env):
     """Start-up, the main view at rest, the spotlight at rest, and the
     memory a minute after the spotlight closed."""
     process, startup_ms, started = start([str(BUILD / "quorvelle")], r"Successfully loaded state", env)
-    time.sleep(5)
+    time.sleep(SETTLE_SECONDS)
     main = at_rest(process, MAIN_SECONDS)
     # The idle spotlight opens 40 s after the last input (none came).
-    time.sleep(max(0.0, started + IDLE_SPOTLIGHT_S + 5 - time.monotonic()))
+    time.sleep(max(0.0, started + IDLE_SPOTLIGHT_S + SETTLE_SECONDS - time.monotonic()))
     spotlight = at_rest(process, SPOTLIGHT_SECONDS)
     main_after_cpu, closed = after_spotlight(process, AFTER_SPOTLIGHT_S)
     # Unmapped from the shown window, as a window manager does with a window
