@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace quorvelle::shell {
 namespace {
 
@@ -31,6 +33,32 @@ TEST(ClockKey, TheTimesPixelsComeBackAsIfPaintedOverWhatLiesBehind) {
   for (const Case& each : cases) {
     EXPECT_EQ(unkeyed(each.keyed, key, behind), each.expected) << each.what;
   }
+}
+
+// A row of the time's rectangle whose ends the key doesn't reach: where
+// the rectangle only touches a pixel, the key may stop short of it.
+TEST(ClockKey, OnlyThePixelsOnTheKeyAreTurnedBack) {
+  ClockKey key;
+  key.red = 255;
+  key.green = 107;
+  key.blue = 107;
+  const Pixel behind = argb(232, 80, 40, 60);
+  const Pixel digit_edge = argb(255, 102, 43, 43);
+  const Pixel the_time = argb(255, 255, 107, 107);
+  Pixel clean[4] = {behind, argb(255, 0, 0, 0), the_time, behind};
+  const PixelRows picture{reinterpret_cast<unsigned char*>(clean), 16, 4, 1};
+  const KeyedPixels keyed = unkey_picture(picture, {0, 0, 4, 1}, key, behind);
+  EXPECT_EQ(keyed.on_key, (std::vector<bool>{false, true, true, false}));
+  EXPECT_EQ(std::vector<Pixel>(clean, clean + 4),
+            (std::vector<Pixel>{behind, behind, the_time, behind}));
+
+  // A second later: off the key, the update laid over the store each second
+  // has deepened the box until it is opaque; it must not read as the time.
+  const Pixel deepened = argb(255, 87, 43, 65);
+  Pixel update[4] = {deepened, digit_edge, argb(255, 0, 0, 0), deepened};
+  unkey_update(picture, keyed, {reinterpret_cast<unsigned char*>(update), 16, 4, 1}, key, behind);
+  EXPECT_EQ(std::vector<Pixel>(clean, clean + 4),
+            (std::vector<Pixel>{behind, argb(241, 150, 67, 79), behind, behind}));
 }
 
 TEST(ClockKey, TheCoverageIsReadWhereTheColourIsStrongest) {

@@ -59,4 +59,34 @@ Pixel unkeyed(Pixel keyed, const ClockKey& key, Pixel behind) {
   return out;
 }
 
+KeyedPixels unkey_picture(const PixelRows& picture, const ScreenRect& area, const ClockKey& key,
+                          Pixel behind) {
+  KeyedPixels keyed{area, std::vector<bool>(static_cast<std::size_t>(std::max(0, area.width)) *
+                                            std::max(0, area.height))};
+  for (int y = 0; y < area.height; ++y) {
+    for (int x = 0; x < area.width; ++x) {
+      if (!picture.holds(area.x + x, area.y + y)) continue;
+      Pixel& pixel = picture.at(area.x + x, area.y + y);
+      if (!opaque(pixel)) continue;
+      keyed.on_key[static_cast<std::size_t>(y) * area.width + x] = true;
+      pixel = unkeyed(pixel, key, behind);
+    }
+  }
+  return keyed;
+}
+
+void unkey_update(const PixelRows& picture, const KeyedPixels& keyed, const PixelRows& update,
+                  const ClockKey& key, Pixel behind) {
+  const ScreenRect& area = keyed.area;
+  for (int y = 0; y < area.height && y < update.height; ++y) {
+    for (int x = 0; x < area.width && x < update.width; ++x) {
+      if (!keyed.on_key[static_cast<std::size_t>(y) * area.width + x]) continue;
+      const Pixel pixel = update.at(x, y);
+      if (opaque(pixel) && picture.holds(area.x + x, area.y + y)) {
+        picture.at(area.x + x, area.y + y) = unkeyed(pixel, key, behind);
+      }
+    }
+  }
+}
+
 }  // namespace quorvelle::shell

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "shell/window_cover.h"
 
@@ -54,5 +55,35 @@ constexpr bool opaque(Pixel pixel) { return (pixel >> 24) == 0xff; }
 // where its colour is strongest. A pixel that isn't opaque is not on the
 // key and comes back as it is.
 Pixel unkeyed(Pixel keyed, const ClockKey& key, Pixel behind);
+
+// A surface's pixels, row by row, as cairo holds them.
+struct PixelRows {
+  unsigned char* data;
+  int stride;
+  int width;
+  int height;
+  Pixel& at(int x, int y) const { return *reinterpret_cast<Pixel*>(data + y * stride + x * 4); }
+  bool holds(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+};
+
+// Which pixels of a rectangle lie on the key, row by row.
+struct KeyedPixels {
+  ScreenRect area;
+  std::vector<bool> on_key;
+};
+
+// In a clean picture (the page painted whole into a new store), the time's
+// pixels in `area` turned back into the time over `behind`. Returns those
+// that were on the key: the opaque ones. A pixel the rectangle only
+// touches may lie off the key, and shows what is behind already.
+KeyedPixels unkey_picture(const PixelRows& picture, const ScreenRect& area, const ClockKey& key,
+                          Pixel behind);
+
+// An update's pixels of the time (`update` starts at the rectangle's first
+// pixel) turned back into `picture`, where the clean picture had the key.
+// Off the key an update is laid over the store's pixels, and there they
+// deepen each second until they are opaque too: they are never taken.
+void unkey_update(const PixelRows& picture, const KeyedPixels& keyed, const PixelRows& update,
+                  const ClockKey& key, Pixel behind);
 
 }  // namespace quorvelle::shell

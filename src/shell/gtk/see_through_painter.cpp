@@ -45,7 +45,7 @@ void SeeThroughPainter::set_enabled(bool enabled) {
   if (fresh_store_source_ != 0) g_source_remove(fresh_store_source_);
   fresh_store_source_ = 0;
   clock_key_.reset();
-  behind_.reset();
+  clean_key_.reset();
   if (shortened_) {
     shortened_ = false;
     gtk_widget_set_margin_bottom(GTK_WIDGET(view_), 0);
@@ -56,7 +56,7 @@ void SeeThroughPainter::set_enabled(bool enabled) {
 
 void SeeThroughPainter::set_clock_key(const std::optional<ClockKey>& key) {
   clock_key_ = key;
-  behind_.reset();
+  clean_key_.reset();
   // What lies behind the time is read again from a clean picture.
   if (enabled_ && key) request_fresh_store();
 }
@@ -181,16 +181,6 @@ void SeeThroughPainter::keep_picture(GtkWidget* view) {
 
 namespace {
 
-// A surface's pixels, row by row.
-struct PixelRows {
-  unsigned char* data;
-  int stride;
-  int width;
-  int height;
-  Pixel& at(int x, int y) { return *reinterpret_cast<Pixel*>(data + y * stride + x * 4); }
-  bool holds(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
-};
-
 PixelRows rows_of(cairo_surface_t* surface) {
   cairo_surface_flush(surface);
   return {cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
@@ -200,7 +190,7 @@ PixelRows rows_of(cairo_surface_t* surface) {
 // Whether every pixel of `inside` is opaque, in `rows` that begin at
 // `origin`: wholly on the key they are; one that isn't means the page
 // doesn't paint the key there (not yet, or no longer, or elsewhere).
-bool on_key(PixelRows& rows, const ScreenRect& inside, int origin_x, int origin_y) {
+bool on_key(const PixelRows& rows, const ScreenRect& inside, int origin_x, int origin_y) {
   if (inside.width <= 0 || inside.height <= 0) return false;
   for (int y = inside.y; y < inside.y + inside.height; ++y) {
     for (int x = inside.x; x < inside.x + inside.width; ++x) {
@@ -215,7 +205,7 @@ bool on_key(PixelRows& rows, const ScreenRect& inside, int origin_x, int origin_
 }  // namespace
 
 void SeeThroughPainter::unkey_picture() {
-  behind_.reset();
+  clean_key_.reset();
   if (!clock_key_ || picture_ == nullptr) return;
   PixelRows picture = rows_of(picture_);
   const int scale = picture_scale_;
@@ -227,18 +217,15 @@ void SeeThroughPainter::unkey_picture() {
       !on_key(picture, pixels_inside(clock_key_->clock, scale), 0, 0)) {
     return;
   }
-  behind_ = picture.at(behind_x, behind_y);
-  const ScreenRect area = pixels_touched(clock_key_->clock, scale);
-  for (int y = area.y; y < area.y + area.height; ++y) {
-    for (int x = area.x; x < area.x + area.width; ++x) {
-      if (picture.holds(x, y)) picture.at(x, y) = unkeyed(picture.at(x, y), *clock_key_, *behind_);
-    }
-  }
+  const Pixel behind = picture.at(behind_x, behind_y);
+  clean_key_ = CleanKey{
+      behind,
+      shell::unkey_picture(picture, pixels_touched(clock_key_->clock, scale), *clock_key_, behind)};
   cairo_surface_mark_dirty(picture_);
 }
 
 bool SeeThroughPainter::take_clock_update(GtkWidget* view, cairo_t* cr) {
-  if (!clock_key_ || !behind_ || picture_ == nullptr) return false;
+  if (!clock_key_ || !clean_key_ || picture_ == nullptr) return false;
   GdkRectangle clip;
   if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return false;
   // WebKit rounds what it repaints out to whole pixels, and a pixel more.
@@ -249,7 +236,7 @@ bool SeeThroughPainter::take_clock_update(GtkWidget* view, cairo_t* cr) {
   if (!contains(changes, {clip.x, clip.y, clip.width, clip.height})) return false;
   // The time's pixels from the store, drawn on nothing.
   const int scale = picture_scale_;
-  const ScreenRect area = pixels_touched(clock_key_->clock, scale);
+  const ScreenRect& area = clean_key_->pixels.area;
   if (area.width <= 0 || area.height <= 0) return false;
   cairo_surface_t* taken = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width, area.height);
   cairo_surface_set_device_scale(taken, scale, scale);
@@ -260,16 +247,7 @@ bool SeeThroughPainter::take_clock_update(GtkWidget* view, cairo_t* cr) {
   PixelRows store = rows_of(taken);
   const bool keyed = on_key(store, pixels_inside(clock_key_->clock, scale), area.x, area.y);
   if (keyed) {
-    PixelRows picture = rows_of(picture_);
-    for (int y = 0; y < area.height; ++y) {
-      for (int x = 0; x < area.width; ++x) {
-        const Pixel pixel = store.at(x, y);
-        // The edge's pixels off the key hold the update laid over the store.
-        if (opaque(pixel) && picture.holds(area.x + x, area.y + y)) {
-          picture.at(area.x + x, area.y + y) = unkeyed(pixel, *clock_key_, *behind_);
-        }
-      }
-    }
+    unkey_update(rows_of(picture_), clean_key_->pixels, store, *clock_key_, clean_key_->behind);
     cairo_surface_mark_dirty(picture_);
   }
   cairo_surface_destroy(taken);

@@ -81,8 +81,13 @@ class SeeThroughPainter {
   bool wants_full_row_ = false;
   guint fresh_store_source_ = 0;
   std::optional<ClockKey> clock_key_;
-  // What lies behind the time, read from the last clean picture.
-  std::optional<Pixel> behind_;
+  // From the last clean picture: what lies behind the time, and which of
+  // its pixels lie on the key.
+  struct CleanKey {
+    Pixel behind;
+    KeyedPixels pixels;
+  };
+  std::optional<CleanKey> clean_key_;
 };
 
 }  // namespace quorvelle::shell::gtk
