@@ -11,13 +11,19 @@ constexpr Pixel argb(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uin
   return a << 24 | r << 16 | g << 8 | b;
 }
 
-TEST(ClockKey, TheTimesPixelsComeBackAsIfPaintedOverWhatLiesBehind) {
+// The spotlight's coral time, and its box over the card (premultiplied, not opaque).
+ClockKey coral_key() {
   ClockKey key;
   key.red = 255;
   key.green = 107;
   key.blue = 107;
-  // The spotlight's time box over its card, premultiplied, not opaque.
-  const Pixel behind = argb(232, 80, 40, 60);
+  return key;
+}
+constexpr Pixel kBox = argb(232, 80, 40, 60);
+
+TEST(ClockKey, TheTimesPixelsComeBackAsIfPaintedOverWhatLiesBehind) {
+  const ClockKey key = coral_key();
+  const Pixel behind = kBox;
   struct Case {
     const char* what;
     Pixel keyed;
@@ -38,11 +44,8 @@ TEST(ClockKey, TheTimesPixelsComeBackAsIfPaintedOverWhatLiesBehind) {
 // A row of the time's rectangle whose ends the key doesn't reach: where
 // the rectangle only touches a pixel, the key may stop short of it.
 TEST(ClockKey, OnlyThePixelsOnTheKeyAreTurnedBack) {
-  ClockKey key;
-  key.red = 255;
-  key.green = 107;
-  key.blue = 107;
-  const Pixel behind = argb(232, 80, 40, 60);
+  const ClockKey key = coral_key();
+  const Pixel behind = kBox;
   const Pixel digit_edge = argb(255, 102, 43, 43);
   const Pixel the_time = argb(255, 255, 107, 107);
   Pixel clean[4] = {behind, argb(255, 0, 0, 0), the_time, behind};
