@@ -203,6 +203,9 @@ TEST(CommandLineClient, AddSendsTitleTextAndRefusesWhatIsNone) {
   };
   EXPECT_EQ(sent({"-"}, std::string("Before\0After; 5\n", 16)), Json({"BeforeAfter; 5"}));
   EXPECT_EQ(sent({"Tab\there", "\x1b[31mred"}, ""), Json({"Tab here", "[31mred"}));
+  // A line break inside one argument keeps the words apart.
+  EXPECT_EQ(sent({"First line\nsecond", "a\r\nb\rc", "x\xE2\x80\xA8y  z"}, ""),
+            Json({"First line second", "a b c", "x y  z"}));
   EXPECT_EQ(sent({"-"}, std::string("\0\0\0", 3)), Json({""}));  // the page adds no blank line
   EXPECT_EQ(forwarded({"-"}, "").failure().text,
             "quorvelle: standard input held no lines; nothing was added");

@@ -3,6 +3,7 @@
 // order, so a whole import ends in one save, or not at all when the task
 // file would grow past what it may hold. What the user is told is the
 // views' business: these functions say what happened.
+import { csvRecords } from "./csvRecords";
 import { logFailure } from "./failures";
 
 /** The one store operation an import needs: false when nothing was added, the file would be too large. */
@@ -59,21 +60,23 @@ export function parseTaskLines(text: string): ParsedTask[] {
 }
 
 /**
- * "title,minutes" per line; a first line mentioning "task" or "time" is a
- * header. Quotation marks mean nothing; fields after the second are ignored.
+ * "title,minutes" per record; a first record mentioning "task" or "time" is
+ * a header. A field that begins with a quotation mark is read by the CSV
+ * rules (see csvRecords); elsewhere quotation marks mean nothing. Fields
+ * after the second are ignored.
  */
 export function parseTaskCsv(text: string): ParsedTask[] {
-  const lines = nonBlankLines(text);
-  const first = lines[0];
+  const records = csvRecords(text).filter((record) => record.line.length > 0);
+  const first = records[0];
   if (first !== undefined) {
-    const lower = first.toLowerCase();
-    if (lower.includes("task") || lower.includes("time")) lines.shift();
+    const lower = first.line.toLowerCase();
+    if (lower.includes("task") || lower.includes("time")) records.shift();
   }
   const tasks: ParsedTask[] = [];
-  for (const line of lines) {
-    const [title = "", minutesField = ""] = line.split(",").map((field) => field.trim());
-    if (title.length === 0) continue;
-    const leading = /^[+-]?[0-9]+/.exec(minutesField);
+  for (const { fields } of records) {
+    const [title = "", minutesField = ""] = fields;
+    if (title.trim().length === 0) continue;
+    const leading = /^[+-]?[0-9]+/.exec(minutesField.trim());
     const minutes = leading ? Number.parseInt(leading[0], 10) : 0;
     tasks.push(minutes !== 0 ? { title, seconds: minutes * 60 } : { title });
   }

@@ -256,7 +256,9 @@ describe("queue actions", () => {
     ["Before\u0000After", "BeforeAfter"],
     ["Tab\there", "Tab here"],
     ["Bell\u0007 and \u001b[31mred\u009b", "Bell and [31mred"],
-    ["Line\nbreak\r", "Linebreak"],
+    ["First line\nsecond line", "First line second line"],
+    ["Windows\r\nline\rOld Mac", "Windows line Old Mac"],
+    ["Two  spaces \u2028and\u0085more", "Two  spaces  and more"],
     ["كتابة التقرير \u202e", "كتابة التقرير \u202e"],
   ])("keeps text, not control codes, in a title: %j", (title, kept) => {
     const added = taskReducer(stateWith([]), { type: "addTask", payload: { id: "a", title, now: NOW } });

@@ -8,8 +8,9 @@
 
 namespace quorvelle {
 
-// `line` without NUL and the other control characters (C0, DEL, C1); a tab
-// becomes a space. The bytes must be valid UTF-8 (see is_valid_utf8).
+// `line` on one line without NUL and the other control characters (C0, DEL,
+// C1): a line break (CR LF, CR, LF, NEL, U+2028, U+2029) or a tab becomes one
+// space. The bytes must be valid UTF-8 (see is_valid_utf8).
 std::string title_text(std::string_view line);
 
 }  // namespace quorvelle
