@@ -7,6 +7,7 @@
 #include "faulty_file_system.h"
 #include "history/history_csv.h"
 #include "history/history_log.h"
+#include "history/history_time.h"
 #include "temp_dir.h"
 
 namespace quorvelle {
@@ -124,6 +125,41 @@ TEST_F(HistoryLogTest, DamagedLinesAreSkippedWithALineEachAndTheRestIsRead) {
       << err;
   EXPECT_NE(err.find("Skipping line 5 of"), std::string::npos) << err;
   EXPECT_NE(err.find("at: not a time"), std::string::npos) << err;
+}
+
+// A line's time in any RFC 3339 form of UTC is read, and kept in the one
+// form the log writes.
+TEST(HistoryTime, ReadsAnyUtcFormAndKeepsTheLogsOwn) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+      {"2026-12-23T19:00:00.123Z", "2026-12-23T19:00:00.123Z"},
+      {"2026-12-23T19:00:00Z", "2026-12-23T19:00:00.000Z"},
+      {"2026-12-23t19:00:00.5z", "2026-12-23T19:00:00.500Z"},
+      {"2026-12-23 19:00:00.123456789+00:00", "2026-12-23T19:00:00.123Z"},
+      {"2026-12-23T19:00:00-00:00", "2026-12-23T19:00:00.000Z"},
+      {"2028-02-29T23:59:60Z", "2028-02-29T23:59:60.000Z"},
+      {"2026-12-23T19:00:00+01:00", std::nullopt},
+      {"2026-12-23T19:00:00", std::nullopt},
+      {"2026-12-23T19:00:00.Z", std::nullopt},
+      {"2027-02-29T10:00:00Z", std::nullopt},
+      {"2026-13-01T10:00:00Z", std::nullopt},
+      {"2026-12-23T24:00:00Z", std::nullopt},
+      {"yesterday", std::nullopt},
+  };
+  for (const auto& [text, kept] : cases) EXPECT_EQ(history_time(text), kept) << text;
+}
+
+TEST_F(HistoryLogTest, ALineWithoutMillisecondsIsRead) {
+  ASSERT_TRUE(log_->append(events_of({page_event()})));
+  {
+    std::ofstream out(log_->path(), std::ios::app);
+    out << R"({"at":"2026-12-23T19:00:00Z","taskId":"c","title":"x","budgetSeconds":1,"usedSeconds":1,"kind":"completed","addedSeconds":0,"scoreChange":2})"
+        << "\n";
+  }
+  Result<HistoryRead> read = log_->read();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read.value().skipped, 0u);
+  ASSERT_EQ(read.value().events.size(), 2u);
+  EXPECT_EQ(read.value().events[1].at, "2026-12-23T19:00:00.000Z");
 }
 
 TEST_F(HistoryLogTest, NoFileIsNoHistoryAndAFailedAppendLeavesNoHalfLine) {

@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "history/history_time.h"
+
 namespace quorvelle {
 namespace {
 
@@ -39,16 +41,6 @@ constexpr std::array<std::string_view, 15> kPageKeys{
 // A device's name, and "<device id>:<seq>": far shorter than a title.
 constexpr std::size_t kMaxSyncText = 200;
 
-// "2026-12-17T06:50:00.123Z", and nothing else.
-bool is_history_time(std::string_view at) {
-  static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd.dddZ";
-  if (at.size() != kShape.size()) return false;
-  for (std::size_t i = 0; i < at.size(); ++i) {
-    if (kShape[i] == 'd' ? (at[i] < '0' || at[i] > '9') : at[i] != kShape[i]) return false;
-  }
-  return true;
-}
-
 Result<std::string> text(const Json& object, const char* key) {
   const auto found = object.find(key);
   if (found == object.end()) return Failure{std::string(key) + ": missing", ""};
@@ -82,11 +74,13 @@ Result<bool> flag(const Json& object, const char* key) {
   return found->get<bool>();
 }
 
+// Any RFC 3339 UTC time, kept in the log's one form.
 Result<std::string> time_of(const Json& object, const char* key) {
   Result<std::string> value = text(object, key);
-  if (value && !is_history_time(value.value()))
-    return Failure{std::string(key) + ": not a time", ""};
-  return value;
+  if (!value) return value;
+  std::optional<std::string> time = history_time(value.value());
+  if (!time) return Failure{std::string(key) + ": not a time", ""};
+  return *time;
 }
 
 Result<AwayInterval> away_interval(const Json& object) {
@@ -313,9 +307,8 @@ Result<HistoryEvent> parse_history_line(std::string_view line) {
   if (!parsed) return parsed.failure();
   Result<HistoryEvent> event = event_fields(parsed.value());
   if (!event) return event.failure();
-  Result<std::string> at = text(parsed.value(), "at");
+  Result<std::string> at = time_of(parsed.value(), "at");
   if (!at) return at.failure();
-  if (!is_history_time(at.value())) return Failure{"at: not a time", ""};
   event.value().at = std::move(at.value());
   return event;
 }
