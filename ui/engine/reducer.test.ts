@@ -128,6 +128,20 @@ describe("addTime", () => {
   });
 
   it.each([
+    ["completed by hand", { type: "manualComplete", payload: { now: T1 } }, 2],
+    ["run out again", { type: "tick", now: T1 }, 1],
+  ] as const)("counts a task run out, given more time and then %s once", (_, finish, points) => {
+    const state = stateWith([task("a", { timeAssignedSeconds: 1, remainingSeconds: 1, status: "in_progress" })]);
+    const ranOut = taskReducer(state, { type: "tick", now: T0 });
+    expect(ranOut.stats.totalCompleted).toBe(1);
+    const reopened = taskReducer(ranOut, { type: "addTime", payload: { taskId: "a", seconds: 1, now: T0 } });
+    const finished = taskReducer(reopened, finish);
+    expect(finished.tasks[0]!.status).not.toBe("in_progress");
+    expect(finished.stats).toEqual(ranOut.stats);
+    expect(finished.score).toBe(1 - 1 + points);
+  });
+
+  it.each([
     ["up to the longest a task may be", MAX_TASK_SECONDS - 5, MAX_TASK_SECONDS, 5],
     ["nothing to an older file's longer budget, never cutting it", INT32_MAX - 5, INT32_MAX - 5, 0],
   ])("adds %s", (_, before, after, amount) => {

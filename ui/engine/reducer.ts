@@ -10,7 +10,14 @@
 // gives the content normalizeTasks would, keeping unchanged tasks shared.
 import { clampSeconds, clampTaskSeconds, MAX_TASK_SECONDS } from "./limits";
 import { titleText } from "./titleText";
-import { findActiveTaskIndex, isOpen, nextStats, normalizeTasks, settleStatuses } from "./state";
+import {
+  findActiveTaskIndex,
+  finishedBefore,
+  isOpen,
+  nextStats,
+  normalizeTasks,
+  settleStatuses,
+} from "./state";
 import { secondsLeft } from "./taskTime";
 import { type AppliedAction, type GivenBack, NOTHING_HAPPENED } from "./outcome";
 import type { AppState, AwayCount, NewTask, Stats, Task, TaskAction, TaskHistoryEntry } from "./types";
@@ -90,7 +97,7 @@ function countDown(
     state: {
       ...state,
       tasks,
-      stats: nextStats(state, now),
+      stats: finishedBefore(task) ? state.stats : nextStats(state, now),
       score: state.score + 1,
     },
     outcome: { ...counted, struck: [struck], scoreChange: 1 },
@@ -219,7 +226,7 @@ function manualComplete(state: AppState, now: string, taskId?: string): AppState
     ...state,
     tasks: settleStatuses(tasks),
     score: state.score + 2,
-    stats: nextStats(state, now),
+    stats: finishedBefore(task) ? state.stats : nextStats(state, now),
     meta: { ...state.meta, lastSavedAt: now },
   };
 }

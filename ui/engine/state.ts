@@ -68,6 +68,14 @@ export function settleStatuses(tasks: readonly Task[]): Task[] {
   });
 }
 
+/**
+ * Whether `task` has finished before: reopened by more time, it was
+ * counted then, so finishing again counts no second completion.
+ */
+export function finishedBefore(task: Task): boolean {
+  return task.history.some((entry) => entry.type === "auto_complete" || entry.type === "manual_complete");
+}
+
 /** The counters after one more completion at `at`. */
 export function nextStats(state: AppState, at: string): Stats {
   const date = at.slice(0, 10);
