@@ -136,6 +136,11 @@ class FakeShell : public shell::Shell {
     notifications.push_back(notification);
     return success();
   }
+  Status withdraw_notification(const std::string& id) override {
+    std::lock_guard lock(mutex_);
+    withdrawn.push_back(id);
+    return success();
+  }
   Status play_sound(std::string_view event_id, std::string_view) override {
     std::lock_guard lock(mutex_);
     sounds.emplace_back(event_id);
@@ -157,6 +162,7 @@ class FakeShell : public shell::Shell {
 
   FakeWindow window;
   std::vector<shell::Notification> notifications;
+  std::vector<std::string> withdrawn;
   std::vector<std::string> sounds;
   bool has_main = true;
   bool fail_emits = false;

@@ -255,8 +255,15 @@ class AlertAndSettingsCommands : public Dispatcher {
       sounds_.emplace_back(event);
       return success();
     };
+    context_.withdrawNotification = [this](const std::string& id) {
+      withdrawn_.push_back(id);
+      return success();
+    };
+    context_.addTimeOffer = &offer_;
   }
 
+  AddTimeOffer offer_;
+  std::vector<std::string> withdrawn_;
   std::optional<SettingsStore> settings_;
   std::vector<std::string> shown_;
   std::vector<std::string> sounds_;
@@ -278,6 +285,16 @@ TEST_F(AlertAndSettingsCommands, AnAlertShowsAndSoundsAsTheSavedSettingsSay) {
   // Saved for the next run, too.
   EXPECT_FALSE(
       SettingsStore(posix_file_system(), settings_->path()).current().alertWhenTimeRunsOut);
+}
+
+TEST_F(AlertAndSettingsCommands, AWithdrawnAlertGoesWithItsOffer) {
+  const Json time_up{
+      {"kind", "time-up"}, {"taskId", "a"}, {"title", "Write"}, {"count", 1}, {"next", "Read"}};
+  ASSERT_TRUE(call("show_alert", time_up));
+  ASSERT_TRUE(call("withdraw_alert", Json::object()));
+  EXPECT_EQ(withdrawn_, std::vector<std::string>{kAlertNotificationId});
+  // A "+5 min" pressed on a copy the desktop still shows adds nothing.
+  EXPECT_FALSE(offer_.take("a"));
 }
 
 TEST_F(AlertAndSettingsCommands, MalformedAlertsAndSettingsAreRefusedAndChangeNothing) {

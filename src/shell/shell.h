@@ -291,6 +291,10 @@ class Shell {
   // service. Any thread.
   virtual Status show_notification(const Notification& notification) = 0;
 
+  // Takes away the notification shown with `id`, if it is still up. Any
+  // thread.
+  virtual Status withdraw_notification(const std::string& id) = 0;
+
   // Plays an event sound of the desktop's sound theme once, such as
   // "complete". Any thread.
   virtual Status play_sound(std::string_view event_id, std::string_view description) = 0;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { ALERT_ACTION_EVENT, AlertWatcher, alertAfter } from "./alerts";
+import { ALERT_ACTION_EVENT, type AlertRequest, AlertWatcher, alertAfter, alertIsStale } from "./alerts";
 import type { HostBridge, HostEvent } from "./host";
 import { applyAction, taskReducer } from "./reducer";
 import { TaskStore } from "./store";
@@ -79,12 +79,14 @@ class FakeHost implements HostBridge {
   alerts: Record<string, unknown>[] = [];
   histories: unknown[][] = [];
   saves = 0;
+  withdrawn = 0;
   handlers = new Map<string, (event: HostEvent<unknown>) => void>();
   constructor(private readonly loaded: AppState) {}
   async invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
     refuseUnknown(command);
     if (command === "load_state") return structuredClone(this.loaded) as T;
     if (command === "show_alert") this.alerts.push(args);
+    if (command === "withdraw_alert") this.withdrawn++;
     if (command === "append_history") this.histories.push(args.events as unknown[]);
     if (command === "save_state") {
       this.saves++;
@@ -113,6 +115,31 @@ async function started(state: AppState) {
   };
   return { host, store, watcher, advance };
 }
+
+describe("alertIsStale", () => {
+  const timeUp: AlertRequest = { kind: "time-up", taskId: "a", title: "Write", count: 1, next: "Read" };
+  const headsUp: AlertRequest = { kind: "heads-up", taskId: "a", title: "Write", count: 1, next: "Read" };
+  const struckA = () => after(queue(), tick, tick);
+  it.each([
+    ["time-up, as it said", timeUp, struckA, false],
+    ["time-up, its task given more time", timeUp, () => after(struckA(), addTimeToA), true],
+    ["time-up, the next task completed", timeUp, () => after(struckA(), complete), true],
+    ["time-up, the last one, all done", { ...timeUp, next: null }, () => stateWith([]), false],
+    ["heads-up, still in the last minute", headsUp, () => withA(50), false],
+    ["heads-up, given more time", headsUp, () => withA(350), true],
+    ["heads-up, completed by hand", headsUp, () => after(withA(50), complete), true],
+  ] as const)("%s: %s", (_, alert, state, stale) => {
+    expect(alertIsStale(alert, state())).toBe(stale);
+  });
+});
+
+const addTimeToA: TaskAction = { type: "addTime", payload: { taskId: "a", seconds: 300, now: T1 } };
+const complete: TaskAction = { type: "manualComplete", now: T1 };
+const withA = (remainingSeconds: number) =>
+  stateWith([
+    task("a", { title: "Write", status: "in_progress", timeAssignedSeconds: 600, remainingSeconds }),
+    task("b", { title: "Read" }),
+  ]);
 
 describe("AlertWatcher", () => {
   it("sends one alert for a burst, none for what was struck before loading", async () => {
@@ -144,6 +171,9 @@ describe("AlertWatcher", () => {
     expect(reopened.status).toBe("in_progress");
     expect(reopened.remainingSeconds).toBe(300);
     expect(store.state.score).toBe(scoreAfterStrike - 1);
+    // The time's-up notice, which named "Read" as next, is taken away.
+    await Promise.resolve();
+    expect(host.withdrawn).toBe(1);
     // Anything else is ignored.
     host.handlers.get(ALERT_ACTION_EVENT)!({
       event: ALERT_ACTION_EVENT,

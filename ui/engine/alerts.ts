@@ -65,6 +65,25 @@ export function alertAfter(before: AppState, after: AppState, struck: readonly T
   return null;
 }
 
+/**
+ * Whether the alert on show no longer says what is so: its task, run out,
+ * was given more time (open again); the task it names as next is not the
+ * active one; or the task whose last minute it announced is no longer
+ * counting down in that minute.
+ */
+export function alertIsStale(alert: AlertRequest, state: AppState): boolean {
+  const active = activeTask(state);
+  if (alert.kind === "time-up") {
+    const task = state.tasks.find((candidate) => candidate.id === alert.taskId);
+    return (task !== undefined && isOpen(task)) || (active?.title ?? null) !== alert.next;
+  }
+  return (
+    active?.id !== alert.taskId ||
+    typeof active.remainingSeconds !== "number" ||
+    active.remainingSeconds > HEADS_UP_SECONDS
+  );
+}
+
 export interface AlertSource {
   observe(observer: ChangeObserver): () => void;
   addTime(taskId: string, seconds: number): void;
@@ -78,6 +97,8 @@ export interface AlertSource {
  */
 export class AlertWatcher {
   private burst: { before: AppState; after: AppState; struck: Task[] } | null = null;
+  /** The alert the desktop may still show. */
+  private shown: AlertRequest | null = null;
   private readonly stops: (() => void)[] = [];
 
   constructor(
@@ -128,7 +149,14 @@ export class AlertWatcher {
     this.burst = null;
     if (!burst) return;
     const alert = alertAfter(burst.before, burst.after, burst.struck);
-    if (alert === null) return;
+    if (alert === null) {
+      if (this.shown !== null && alertIsStale(this.shown, burst.after)) {
+        this.shown = null;
+        this.host.invoke("withdraw_alert").catch(logFailure("Failed to withdraw an alert"));
+      }
+      return;
+    }
+    this.shown = alert;
     this.host.invoke("show_alert", { ...alert }).catch(logFailure("Failed to show an alert"));
   }
 }

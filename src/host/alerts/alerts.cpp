@@ -8,7 +8,6 @@ namespace quorvelle {
 namespace {
 
 // All alerts share one id, so a newer one replaces whatever is still shown.
-constexpr const char* kNotificationId = "timebox";
 // Titles are single lines of at most a few hundred characters; anything
 // longer in a notification is cut, not refused.
 constexpr std::size_t kMaxShownTitle = 200;
@@ -73,7 +72,7 @@ Result<AlertRequest> parse_alert_request(const Json& args) {
 
 shell::Notification alert_notification(const AlertRequest& request) {
   shell::Notification notification;
-  notification.id = kNotificationId;
+  notification.id = kAlertNotificationId;
   notification.defaultAction = kShowAction;
   const shell::NotificationButton add_time{tr("+5 min"), kAddTimeAction, request.taskId};
   const shell::NotificationButton show{tr("Show"), kShowAction, ""};

@@ -37,6 +37,9 @@ inline constexpr int kAlertAddSeconds = 5 * 60;
 // taskId, title, count, next: text or null}, every key required.
 Result<AlertRequest> parse_alert_request(const Json& args);
 
+// The id every alert is shown with.
+inline constexpr const char* kAlertNotificationId = "timebox";
+
 // What the desktop shows. One alert replaces the one before it.
 shell::Notification alert_notification(const AlertRequest& request);
 

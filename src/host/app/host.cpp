@@ -73,6 +73,9 @@ Host::Host(DataDirectory directory, const AppConfig& config)
   commands_.notify = [this](const shell::Notification& notification) {
     return shell_->show_notification(notification);
   };
+  commands_.withdrawNotification = [this](const std::string& id) {
+    return shell_->withdraw_notification(id);
+  };
   commands_.playSound = [this](std::string_view event_id, std::string_view description) {
     return shell_->play_sound(event_id, description);
   };

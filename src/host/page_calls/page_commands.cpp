@@ -191,6 +191,17 @@ Result<std::string> show_alert(CommandContext& context, const CommandCall& call,
   return Json{{"shown", shown}, {"sounded", sounded}}.dump();
 }
 
+// The alert on show speaks of what is no longer so (its task was given
+// more time, another task is next): it goes, and its "+5 min" with it.
+Result<std::string> withdraw_alert(CommandContext& context, const CommandCall&, shell::Window&) {
+  if (context.addTimeOffer != nullptr) context.addTimeOffer->offer(std::nullopt);
+  if (context.withdrawNotification) {
+    Status withdrawn = context.withdrawNotification(kAlertNotificationId);
+    if (!withdrawn) log_error("Failed to withdraw an alert: " + withdrawn.failure().cause);
+  }
+  return std::string("null");
+}
+
 // The page listens for forwarded command lines now.
 Result<std::string> command_line_ready(CommandContext& context, const CommandCall&,
                                        shell::Window&) {
@@ -478,6 +489,7 @@ constexpr std::array kCommands{
     command("load_settings", load_settings),
     command("save_settings", save_settings),
     command("show_alert", show_alert),
+    command("withdraw_alert", withdraw_alert),
     command("command_line_ready", command_line_ready),
     command("answer_command_line", answer_command_line),
     command("command_line_progress", command_line_progress),

@@ -38,6 +38,7 @@ struct CommandContext {
   SettingsStore* settings = nullptr;
   // The desktop's notifications and sounds.
   std::function<Status(const shell::Notification&)> notify = {};
+  std::function<Status(const std::string& id)> withdrawNotification = {};
   std::function<Status(std::string_view event_id, std::string_view description)> playSound = {};
   // Command lines forwarded to this copy, waiting for the page's answers.
   PageCommandLines* commandLines = nullptr;
