@@ -11,16 +11,19 @@ import { HoursMinutesFields } from "./HoursMinutesFields";
 import "./Dialog.css";
 import "./SmallDialogs.css";
 import { t } from "../../i18n/translate";
+import type { Task } from "../../engine/types";
 
 const OPENING: HoursMinutes = { hours: 0, minutes: 5 };
 
 export interface AddTimeDialogProps {
   open: boolean;
+  /** The task the time goes to. */
+  task: Task | undefined;
   onSubmit: (seconds: number) => void;
   onCancel: () => void;
 }
 
-export function AddTimeDialog({ open, onSubmit, onCancel }: AddTimeDialogProps) {
+export function AddTimeDialog({ open, task, onSubmit, onCancel }: AddTimeDialogProps) {
   const [fields, setFields] = useState(OPENING);
   useEffect(() => {
     if (open) setFields(OPENING);
@@ -37,7 +40,13 @@ export function AddTimeDialog({ open, onSubmit, onCancel }: AddTimeDialogProps) 
       <h2 id="add-time-heading" className="small-dialog__heading text-16">
         {t("addTime.heading")}
       </h2>
-      <p className="small-dialog__text text-14">{t("addTime.cost")}</p>
+      {task && (
+        <p className="small-dialog__text add-time__task text-14" dir="auto">
+          {t("addTime.task", { title: task.title })}
+        </p>
+      )}
+      {/* A task without time gets its first budget for nothing. */}
+      {(task?.timeAssignedSeconds ?? 0) > 0 && <p className="small-dialog__text text-14">{t("addTime.cost")}</p>}
       <div className="add-time__row text-12">
         <span>{t("addTime.timeToAdd")}</span>
         <span className="add-time__pill">{pillText(fields)}</span>

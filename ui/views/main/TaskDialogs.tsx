@@ -114,7 +114,12 @@ export function TaskDialogs({
           onNo={() => dispatchDialog({ type: "cancelEditConfirmation" })}
         />
       )}
-      <AddTimeDialog open={dialog.kind === "addTime"} onSubmit={submitAddTime} onCancel={close} />
+      <AddTimeDialog
+        open={dialog.kind === "addTime"}
+        task={addTimeTarget}
+        onSubmit={submitAddTime}
+        onCancel={close}
+      />
       <BulkAddDialog
         open={dialog.kind === "bulkAdd"}
         onSubmit={(text) => {

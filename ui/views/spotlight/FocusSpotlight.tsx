@@ -64,6 +64,7 @@ export function FocusSpotlight({
             <LiveClockText task={task} />
           </span>
         </div>
+        {task.isPaused && <p className="spotlight__paused">{t("spotlight.paused")}</p>}
         {forecast && <p className="spotlight__forecast">{forecast}</p>}
         {!isFocusMode && <p className="spotlight__note focus-overlay-subcopy">{t("spotlight.note")}</p>}
       </div>
