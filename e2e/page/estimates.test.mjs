@@ -83,6 +83,9 @@ for (const [language, tag] of [
     await page.click(".editor__estimate-use");
     // Fourteen tasks (two ran out) give a median of 1.36: 34 minutes.
     assert.equal(await minutesField.inputValue(), "34", "Use set the time the record gives");
+    // It still rests on the 25 minutes the user set: it says so, and offers nothing further.
+    assert.equal(await page.$(".editor__estimate-use"), null, "no second offer after Use");
+    assert.match(await page.textContent(".editor__estimate"), /34.*25|25.*34/);
     // Never on its own: below five tasks of a size, nothing is said.
     await minutesField.fill("10");
     assert.equal(await page.$(".editor__estimate"), null);

@@ -35,6 +35,10 @@ export function TaskEditorDialog(props: TaskEditorDialogProps) {
   const [title, setTitle] = useState(initialTitle);
   const [fields, setFields] = useState<HoursMinutes>(editorFieldsFor(initialSeconds));
   const [timeTicked, setTimeTicked] = useState(initialSeconds !== undefined);
+  // What the user set by hand, and whether the fields now hold the hint's
+  // time instead: the hint keeps resting on the former.
+  const [ownFields, setOwnFields] = useState<HoursMinutes>(editorFieldsFor(initialSeconds));
+  const [hintUsed, setHintUsed] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
   // Every opening, and every change of what it opens with, starts afresh.
@@ -42,6 +46,8 @@ export function TaskEditorDialog(props: TaskEditorDialogProps) {
     if (!open) return;
     setTitle(initialTitle);
     setFields(editorFieldsFor(initialSeconds));
+    setOwnFields(editorFieldsFor(initialSeconds));
+    setHintUsed(false);
     setTimeTicked(initialSeconds !== undefined);
     setError(null);
   }, [open, initialTitle, initialSeconds]);
@@ -102,7 +108,12 @@ export function TaskEditorDialog(props: TaskEditorDialogProps) {
               maxHours={4}
               columnsClass="editor__columns"
               labelClass="editor__label modal-label"
-              onEdit={(field, text) => setFields((current) => editEditorField(current, field, text))}
+              onEdit={(field, text) => {
+                const edited = editEditorField(fields, field, text);
+                setFields(edited);
+                setOwnFields(edited);
+                setHintUsed(false);
+              }}
             />
             <p className="editor__note modal-subtitle">
               {t("editor.maximum", { limit: limitText(EDITOR_LIMIT_MINUTES) })}
@@ -110,9 +121,13 @@ export function TaskEditorDialog(props: TaskEditorDialogProps) {
             {props.calibration && (
               <EstimateHint
                 calibration={props.calibration}
-                seconds={(fields.hours * 60 + fields.minutes) * 60}
+                seconds={(ownFields.hours * 60 + ownFields.minutes) * 60}
+                used={hintUsed}
                 mostMinutes={EDITOR_LIMIT_MINUTES}
-                onUse={(minutes) => setFields(editorFieldsFor(minutes * 60))}
+                onUse={(minutes) => {
+                  setFields(editorFieldsFor(minutes * 60));
+                  setHintUsed(true);
+                }}
               />
             )}
           </div>
