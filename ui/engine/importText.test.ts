@@ -63,8 +63,20 @@ describe("parseTaskCsv", () => {
     ['"Lunch, with Sam",45', [{ title: "Lunch, with Sam", seconds: 2700 }]],
     ['"Say ""hi""",5', [{ title: 'Say "hi"', seconds: 300 }]],
     ['  "Padded" , " 10 "', [{ title: "Padded", seconds: 600 }]],
-    ['"Two\r\nlines",1\nNext,2', [{ title: "Two\r\nlines", seconds: 60 }, { title: "Next", seconds: 120 }]],
-    ['"Unclosed, 5\nNext,2', [{ title: '"Unclosed', seconds: 300 }, { title: "Next", seconds: 120 }]],
+    [
+      '"Two\r\nlines",1\nNext,2',
+      [
+        { title: "Two\r\nlines", seconds: 60 },
+        { title: "Next", seconds: 120 },
+      ],
+    ],
+    [
+      '"Unclosed, 5\nNext,2',
+      [
+        { title: '"Unclosed', seconds: 300 },
+        { title: "Next", seconds: 120 },
+      ],
+    ],
     ['Mid"quote,3', [{ title: 'Mid"quote', seconds: 180 }]],
     ['"",7\n"Kept",', [{ title: "Kept" }]],
     ['"Task","Minutes"\n"Plan",20', [{ title: "Plan", seconds: 1200 }]],

@@ -131,12 +131,17 @@ describe("addTime", () => {
     ["completed by hand", { type: "manualComplete", now: T1 }, 2],
     ["run out again", { type: "tick", now: T1 }, 1],
   ] as const)("counts a task run out, given more time and then %s once", (_, finish, points) => {
-    const state = stateWith([task("a", { timeAssignedSeconds: 1, remainingSeconds: 1, status: "in_progress" })]);
+    const state = stateWith([
+      task("a", { timeAssignedSeconds: 1, remainingSeconds: 1, status: "in_progress" }),
+    ]);
     const ranOut = taskReducer(state, { type: "tick", now: T0 });
     expect(ranOut.stats.totalCompleted).toBe(1);
     const reopened = taskReducer(ranOut, { type: "addTime", payload: { taskId: "a", seconds: 1, now: T0 } });
     const finished = taskReducer(reopened, finish);
-    expect(finished.tasks[0]).toMatchObject({ status: points === 2 ? "completed" : "struck", completedAt: T1 });
+    expect(finished.tasks[0]).toMatchObject({
+      status: points === 2 ? "completed" : "struck",
+      completedAt: T1,
+    });
     expect(finished.stats).toEqual(ranOut.stats);
     expect(finished.score).toBe(1 - 1 + points);
   });

@@ -3,6 +3,7 @@ import { dragRegion } from "./dragRegion";
 import logo from "../../../icons/source.svg";
 import "./TitleBar.css";
 import { t } from "../../i18n/translate";
+import { useTooltip } from "../shared/useTooltip";
 
 export interface TitleBarProps {
   alwaysOnTop: boolean;
@@ -22,7 +23,8 @@ export interface TitleBarProps {
 export const TitleBar = memo(function TitleBar(props: TitleBarProps) {
   // A double-click anywhere in the bar, buttons included, toggles once:
   // preventDefault tells the window's own drag-region handler to stand back.
-  const tip = (text: string) => (props.withoutTooltips ? undefined : text);
+  const covered = useTooltip();
+  const tip = (text: string) => (props.withoutTooltips ? undefined : covered(text));
   const onDoubleClick = (event: MouseEvent) => {
     event.preventDefault();
     props.onToggleMaximize();

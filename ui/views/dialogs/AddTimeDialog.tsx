@@ -46,7 +46,9 @@ export function AddTimeDialog({ open, task, onSubmit, onCancel }: AddTimeDialogP
         </p>
       )}
       {/* A task without time gets its first budget for nothing. */}
-      {(task?.timeAssignedSeconds ?? 0) > 0 && <p className="small-dialog__text text-14">{t("addTime.cost")}</p>}
+      {(task?.timeAssignedSeconds ?? 0) > 0 && (
+        <p className="small-dialog__text text-14">{t("addTime.cost")}</p>
+      )}
       <div className="add-time__row text-12">
         <span>{t("addTime.timeToAdd")}</span>
         <span className="add-time__pill">{pillText(fields)}</span>

@@ -24,6 +24,7 @@ export function TimeNotSetDialog({
       overlayClassName="dialog-overlay dialog-overlay--reminder"
       className="dialog-card small-dialog reminder"
       labelledBy="reminder-heading"
+      layer="reminder"
     >
       <h2 id="reminder-heading" className="reminder__heading text-18">
         {t("timeNotSet.heading")}

@@ -4,6 +4,7 @@ import { LiveClockText } from "../shared/liveClock";
 import { scoreSign } from "./derive";
 import "./HeaderCard.css";
 import { t } from "../../i18n/translate";
+import { useTooltip } from "../shared/useTooltip";
 
 export interface HeaderCardProps {
   score: number;
@@ -28,6 +29,7 @@ export const HeaderCard = memo(function HeaderCard({
   onResume,
 }: HeaderCardProps) {
   const paused = activeTask?.isPaused === true;
+  const tip = useTooltip();
   return (
     <section className="header-card app-region-no-drag">
       <div className="header-card__row">
@@ -47,15 +49,16 @@ export const HeaderCard = memo(function HeaderCard({
         <div className="active-task">
           <div className="active-task__text">
             <span className="active-task__label text-12">{t("header.activeTask")}</span>
-            <span className="active-task__title text-14" dir="auto">
+            <span className="active-task__title own-direction text-14" dir="auto">
               {activeTask.title}
             </span>
             <span className="active-task__time text-14">
-              {t("header.timeLeft")} <LiveClockText task={activeTask} />{" "}
+              <span className="active-task__time-label">{t("header.timeLeft")}</span>{" "}
+              <LiveClockText task={activeTask} />{" "}
               {paused && <span className="active-task__paused">{t("header.paused")}</span>}
             </span>
             {forecast && (
-              <span className="active-task__forecast text-12" title={forecastWhole ?? undefined}>
+              <span className="active-task__forecast text-12" title={tip(forecastWhole)}>
                 {forecast}
               </span>
             )}
@@ -63,7 +66,7 @@ export const HeaderCard = memo(function HeaderCard({
           <button
             type="button"
             className="active-task__toggle"
-            title={paused ? t("header.resumeTimer") : t("header.pauseTimer")}
+            title={tip(paused ? t("header.resumeTimer") : t("header.pauseTimer"))}
             aria-label={paused ? t("header.resumeTimer") : t("header.pauseTimer")}
             onClick={() => (paused ? onResume : onPause)(activeTask.id)}
           >

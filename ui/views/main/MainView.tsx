@@ -138,6 +138,7 @@ export function MainView({ store, host = realHost, estimates, sync }: MainViewPr
       hydrated,
       activeTask: view.activeTask,
       allTasksDone: view.allTasksDone,
+      anyFinished: view.anyFinished,
       alwaysOnTop: state.preferences.alwaysOnTop,
     },
     spotlightWindow,

@@ -2,6 +2,7 @@ import { memo, useRef } from "react";
 import { useFittedLabels } from "../shared/useFittedLabels";
 import "./SpotlightRow.css";
 import { t } from "../../i18n/translate";
+import { useTooltip } from "../shared/useTooltip";
 
 export interface SpotlightRowProps {
   enabled: boolean;
@@ -16,6 +17,7 @@ export const SpotlightRow = memo(function SpotlightRow({
 }: SpotlightRowProps) {
   const row = useRef<HTMLDivElement>(null);
   useFittedLabels(row);
+  const tip = useTooltip();
   return (
     <div className="spotlight-row" ref={row}>
       <button
@@ -32,7 +34,7 @@ export const SpotlightRow = memo(function SpotlightRow({
         className="spotlight-row__focus text-14"
         data-fit
         disabled={!enabled}
-        title={t("spotlightRow.focusTip")}
+        title={tip(t("spotlightRow.focusTip"))}
         onClick={onFocusMode}
       >
         {t("spotlightRow.focus")}

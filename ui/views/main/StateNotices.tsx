@@ -2,6 +2,7 @@ import { type ReactNode, memo } from "react";
 import type { KeptFile } from "../../engine/store";
 import "./StateNotices.css";
 import { t } from "../../i18n/translate";
+import { useTooltip } from "../shared/useTooltip";
 
 export interface StateNoticesProps {
   saveFailure: string | null;
@@ -40,6 +41,7 @@ export const StateNotices = memo(function StateNotices({
   cannotKeepOnTop = false,
   onDismissCannotKeepOnTop,
 }: StateNoticesProps) {
+  const tip = useTooltip();
   if (saveFailure === null && keptFile === null && !cannotKeepOnTop) return null;
   return (
     <div className="state-notices">
@@ -50,7 +52,7 @@ export const StateNotices = memo(function StateNotices({
       )}
       {keptFile !== null && (
         <DismissibleNotice onDismiss={onDismissKeptFile}>
-          <p title={keptFile.path}>
+          <p title={tip(keptFile.path)}>
             {t(keptFile.from === "backup" ? "notices.damagedRestored" : "notices.damagedEmpty", {
               file: fileName(keptFile.path),
             })}

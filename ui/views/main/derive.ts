@@ -15,6 +15,8 @@ export interface DerivedView {
   openTasks: Task[];
   activeTask: Task | undefined;
   allTasksDone: boolean;
+  /** Some task has been finished: a queue with none (a first start) is not "all done" for the spotlight. */
+  anyFinished: boolean;
   displayTasks: Task[];
   visibleTasks: Task[];
   hiddenTaskCount: number;
@@ -30,6 +32,7 @@ export function deriveView(state: AppState, inputs: ViewInputs): DerivedView {
     openTasks,
     activeTask,
     allTasksDone: openTasks.length === 0,
+    anyFinished: openTasks.length < state.tasks.length,
     displayTasks,
     visibleTasks: inputs.showAllTasks ? displayTasks : displayTasks.slice(0, COLLAPSED_ROW_COUNT),
     hiddenTaskCount: displayTasks.length - COLLAPSED_ROW_COUNT,

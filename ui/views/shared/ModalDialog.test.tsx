@@ -63,7 +63,7 @@ it("opening beneath another modal view leaves the focus where it is", () => {
   const title = screen.getByLabelText("Title");
   expect(document.activeElement).toBe(title);
   render(
-    <ModalDialog overlayClassName="overlay" className="card" labelledBy="b">
+    <ModalDialog overlayClassName="overlay" className="card" labelledBy="b" layer="reminder">
       <h2 id="b">Reminder</h2>
       <button type="button">Set Time</button>
     </ModalDialog>,

@@ -1,4 +1,5 @@
 import { type ReactNode, useRef } from "react";
+import type { LayerKind } from "./layers";
 import { useModalFocus } from "./useModalFocus";
 
 export interface ModalDialogProps {
@@ -8,6 +9,8 @@ export interface ModalDialogProps {
   role?: "dialog" | "alertdialog";
   labelledBy: string;
   describedBy?: string;
+  /** Where it lies among what is open over the page; a dialog unless said. */
+  layer?: LayerKind;
   /** What Escape does; without it the key does nothing. */
   onEscape?: () => void;
   children: ReactNode;
@@ -20,7 +23,7 @@ export interface ModalDialogProps {
  */
 export function ModalDialog(props: ModalDialogProps) {
   const card = useRef<HTMLDivElement>(null);
-  useModalFocus(card, props.onEscape);
+  useModalFocus(card, props.onEscape, props.layer);
   return (
     <div className={`${props.overlayClassName} app-region-no-drag`}>
       <div

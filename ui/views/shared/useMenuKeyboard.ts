@@ -1,7 +1,9 @@
 // A menu from the keyboard: while it is open its first item has the focus,
 // Up and Down move it round the items, Escape and Tab close the menu, and
-// the focus goes back to what opened it.
+// the focus goes back to what opened it. While open it is a layer over the
+// page (see layers.ts).
 import { type KeyboardEvent, type RefObject, useEffect } from "react";
+import { layers } from "./layers";
 
 const ITEMS = "[role=menuitem]";
 
@@ -10,7 +12,9 @@ export function useMenuKeyboard(menu: RefObject<HTMLElement | null>, onDismiss: 
     const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     const element = menu.current;
     element?.querySelector<HTMLElement>(ITEMS)?.focus();
+    const layer = layers.add("menu");
     return () => {
+      layer.close();
       // Only when the focus was still in the menu: a chosen item may have
       // moved it on (into a dialog) on purpose.
       if (

@@ -1,23 +1,18 @@
-// Keyboard focus for a modal view: it moves in when the view opens (to the
-// element marked data-autofocus, else the first control), Tab and Shift+Tab
-// stay inside while it is open, Escape calls `onEscape` when given, and
-// focus returns to what had it before once the view closes.
+// Keyboard focus for a modal view: it moves in when the view opens on top
+// (to the element marked data-autofocus, else the first control), Tab and
+// Shift+Tab stay inside while it is the topmost layer, Escape calls
+// `onEscape` when given, and focus returns to what had it before once the
+// view closes.
 //
-// A view that opens while another modal view has the focus (the reminder,
-// which lies beneath an open editor) leaves the focus there and handles no
-// key until the focus comes to it.
+// Only the topmost layer of the page's stack takes keys: Escape with the
+// spotlight over an open editor closes the spotlight alone, and the editor
+// keeps what was typed. A view that opens beneath another (the reminder,
+// which lies beneath an open editor) leaves the focus where it is.
 import { type RefObject, useEffect, useRef } from "react";
+import { type LayerKind, layers } from "./layers";
 
 const FOCUSABLE =
   'button:not([disabled]), input:not([disabled]), textarea:not([disabled]), select:not([disabled]), [href], [tabindex]:not([tabindex="-1"])';
-
-/** Whether the focus is inside another open modal view than `root`. */
-function focusInAnotherModal(root: HTMLElement): boolean {
-  const active = document.activeElement;
-  return (
-    active instanceof Element && !root.contains(active) && active.closest('[aria-modal="true"]') !== null
-  );
-}
 
 function focusables(root: HTMLElement): HTMLElement[] {
   return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
@@ -25,21 +20,26 @@ function focusables(root: HTMLElement): HTMLElement[] {
   );
 }
 
-export function useModalFocus(root: RefObject<HTMLElement | null>, onEscape?: () => void) {
+export function useModalFocus(
+  root: RefObject<HTMLElement | null>,
+  onEscape?: () => void,
+  kind: LayerKind = "dialog",
+) {
   const escape = useRef(onEscape);
   escape.current = onEscape;
 
   useEffect(() => {
     const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    const layer = layers.add(kind);
     const element = root.current;
-    if (element && !focusInAnotherModal(element)) {
+    if (element && layers.isTopmost(layer)) {
       const first =
         element.querySelector<HTMLElement>("[data-autofocus]") ?? focusables(element)[0] ?? element;
       first.focus();
     }
     const onKeyDown = (event: KeyboardEvent) => {
       const current = root.current;
-      if (!current || focusInAnotherModal(current)) return;
+      if (!current || !layers.isTopmost(layer)) return;
       if (event.key === "Escape" && escape.current) {
         event.preventDefault();
         escape.current();
@@ -65,7 +65,11 @@ export function useModalFocus(root: RefObject<HTMLElement | null>, onEscape?: ()
     document.addEventListener("keydown", onKeyDown, true);
     return () => {
       document.removeEventListener("keydown", onKeyDown, true);
-      if (opener?.isConnected) opener.focus();
+      const wasTopmost = layers.isTopmost(layer);
+      layer.close();
+      // Back to the opener only from the top: a layer closing beneath
+      // another leaves the focus to the one above.
+      if (wasTopmost && opener?.isConnected) opener.focus();
     };
-  }, [root]);
+  }, [root, kind]);
 }

@@ -1,7 +1,8 @@
-import { useEffect, useLayoutEffect, useRef } from "react";
+import { type ReactNode, useLayoutEffect, useRef } from "react";
 import type { Task } from "../../engine/types";
 import { LiveClockText } from "../shared/liveClock";
 import { dragRegion } from "../chrome/dragRegion";
+import { useModalFocus } from "../shared/useModalFocus";
 import "./FocusSpotlight.css";
 import { t } from "../../i18n/translate";
 import { type ClockKey, keepClockKey } from "./clockKey";
@@ -34,19 +35,10 @@ export function FocusSpotlight({
     if (!shown || !tellClockKey || !(clock instanceof HTMLElement) || !row.current || !box.current) return;
     return keepClockKey({ clock, box: box.current, row: row.current }, tellClockKey);
   }, [shown, task?.id, tellClockKey]);
-  useEffect(() => {
-    if (!open) return;
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === "Escape") onClose();
-    };
-    document.addEventListener("keydown", onKeyDown);
-    return () => document.removeEventListener("keydown", onKeyDown);
-  }, [open, onClose]);
-
-  if (!open || !task?.title) return null;
+  if (!shown) return null;
   return (
     <div className="spotlight" {...dragRegion}>
-      <div className="spotlight__card app-region-no-drag" role="dialog" aria-label={t("spotlight.label")}>
+      <SpotlightCard onClose={onClose}>
         <button
           type="button"
           className="spotlight__close"
@@ -67,7 +59,27 @@ export function FocusSpotlight({
         {task.isPaused && <p className="spotlight__paused">{t("spotlight.paused")}</p>}
         {forecast && <p className="spotlight__forecast">{forecast}</p>}
         {!isFocusMode && <p className="spotlight__note focus-overlay-subcopy">{t("spotlight.note")}</p>}
-      </div>
+      </SpotlightCard>
+    </div>
+  );
+}
+
+// Over everything but the deletion confirmation: it holds the keys while
+// open (Escape closes it, not a dialog it covers), and gives the focus back
+// to what had it, an editor's half-typed title included.
+function SpotlightCard({ onClose, children }: { onClose: () => void; children: ReactNode }) {
+  const card = useRef<HTMLDivElement>(null);
+  useModalFocus(card, onClose, "spotlight");
+  return (
+    <div
+      ref={card}
+      className="spotlight__card app-region-no-drag"
+      role="dialog"
+      aria-modal="true"
+      aria-label={t("spotlight.label")}
+      tabIndex={-1}
+    >
+      {children}
     </div>
   );
 }

@@ -28,15 +28,23 @@ beforeEach(() => {
 });
 afterEach(() => vi.useRealTimers());
 
+let busy = false;
+beforeEach(() => {
+  busy = false;
+});
+
 function spotlight(inputs: Partial<SpotlightInputs> & { activeTask?: Task }) {
   const initial: SpotlightInputs = {
     hydrated: true,
     allTasksDone: !inputs.activeTask,
+    anyFinished: true,
     alwaysOnTop: true,
     ...inputs,
     activeTask: inputs.activeTask,
   };
-  return renderHook((props: SpotlightInputs) => useSpotlight(props, host), { initialProps: initial });
+  return renderHook((props: SpotlightInputs) => useSpotlight(props, host, () => busy), {
+    initialProps: initial,
+  });
 }
 
 it("opens after 40 s without input; ticks don't restart the wait, input does", () => {
@@ -45,6 +53,7 @@ it("opens after 40 s without input; ticks don't restart the wait, input does", (
   act(() => vi.advanceTimersByTime(30_000));
   rerender({
     hydrated: true,
+    anyFinished: true,
     activeTask: { ...active, remainingSeconds: 70 },
     allTasksDone: false,
     alwaysOnTop: true,
@@ -61,7 +70,13 @@ it("opens after 40 s without input; ticks don't restart the wait, input does", (
 it("a new active task restarts the idle wait", () => {
   const { result, rerender } = spotlight({ activeTask: task("a") });
   act(() => vi.advanceTimersByTime(30_000));
-  rerender({ hydrated: true, activeTask: task("b"), allTasksDone: false, alwaysOnTop: true });
+  rerender({
+    hydrated: true,
+    anyFinished: true,
+    activeTask: task("b"),
+    allTasksDone: false,
+    alwaysOnTop: true,
+  });
   act(() => vi.advanceTimersByTime(30_000));
   expect(result.current.spotlightOpen).toBe(false);
   act(() => vi.advanceTimersByTime(10_000));
@@ -81,13 +96,55 @@ it("all done and pinned: minimal mode after 30 s in the corner; Show more restor
   expect(result.current.minimalMode).toBe(true);
 });
 
+it("a first start with nothing finished is not all done: no minimal mode until a task is", async () => {
+  const { result, rerender } = spotlight({ anyFinished: false });
+  await act(async () => vi.advanceTimersByTime(4 * AUTO_SPOTLIGHT_MS));
+  expect(result.current.spotlightOpen).toBe(false);
+  rerender({
+    hydrated: true,
+    anyFinished: true,
+    allTasksDone: true,
+    alwaysOnTop: true,
+    activeTask: undefined,
+  });
+  await act(async () => vi.advanceTimersByTime(AUTO_SPOTLIGHT_MS));
+  expect(result.current.minimalMode).toBe(true);
+});
+
+it("the automatic spotlight waits while a menu or dialog is open, and activity restarts its wait", async () => {
+  const { result } = spotlight({});
+  busy = true;
+  await act(async () => vi.advanceTimersByTime(3 * AUTO_SPOTLIGHT_MS));
+  expect(result.current.spotlightOpen).toBe(false);
+  busy = false;
+  act(() => vi.advanceTimersByTime(AUTO_SPOTLIGHT_MS - 5_000));
+  window.dispatchEvent(new Event("mousemove"));
+  await act(async () => vi.advanceTimersByTime(AUTO_SPOTLIGHT_MS - 1));
+  expect(result.current.spotlightOpen).toBe(false);
+  await act(async () => vi.advanceTimersByTime(1));
+  expect(result.current.minimalMode).toBe(true);
+  expect(requests).toEqual(["shrink_to_corner", "see_through true"]);
+});
+
 it("unpinning inside the 30 s wait cancels it; pinning starts it again", async () => {
   const { result, rerender } = spotlight({ alwaysOnTop: false });
   await act(async () => vi.advanceTimersByTime(AUTO_SPOTLIGHT_MS));
   expect(result.current.spotlightOpen).toBe(false);
-  rerender({ hydrated: true, allTasksDone: true, alwaysOnTop: true, activeTask: undefined });
+  rerender({
+    hydrated: true,
+    anyFinished: true,
+    allTasksDone: true,
+    alwaysOnTop: true,
+    activeTask: undefined,
+  });
   act(() => vi.advanceTimersByTime(20_000));
-  rerender({ hydrated: true, allTasksDone: true, alwaysOnTop: false, activeTask: undefined });
+  rerender({
+    hydrated: true,
+    anyFinished: true,
+    allTasksDone: true,
+    alwaysOnTop: false,
+    activeTask: undefined,
+  });
   await act(async () => vi.advanceTimersByTime(AUTO_SPOTLIGHT_MS));
   expect(result.current.spotlightOpen).toBe(false);
 });
@@ -99,7 +156,13 @@ it("focus mode opens the spotlight without badge, asks the host, and survives mi
   expect(result.current).toMatchObject({ spotlightOpen: true, focusModeActive: true });
   expect(requests).toEqual(["enable_focus_mode", "see_through true"]);
   // The last task ends while the spotlight is open: minimal mode at once.
-  rerender({ hydrated: true, activeTask: undefined, allTasksDone: true, alwaysOnTop: true });
+  rerender({
+    hydrated: true,
+    anyFinished: true,
+    activeTask: undefined,
+    allTasksDone: true,
+    alwaysOnTop: true,
+  });
   await act(async () => {});
   expect(result.current.minimalMode).toBe(true);
   await act(async () => result.current.leaveMinimalMode());

@@ -3,11 +3,18 @@
 // mode, and minimal mode with its window size saved and restored. Timers and
 // handlers read the current values through refs, never a copy taken when
 // they were set up.
+//
+// The window never runs away from the user: the automatic spotlight (and
+// so minimal mode) waits while a menu, a dialog or the editor is open, and
+// activity in the window restarts its wait as it restarts the idle one. A
+// queue in which nothing has been finished (a first start) is not "all
+// done".
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { LogicalSize } from "../../engine/host";
 import type { Task } from "../../engine/types";
 import { logFailure } from "../../engine/failures";
 import { seeThroughLayout } from "./seeThroughLayout";
+import { layers } from "../shared/layers";
 
 export const IDLE_SPOTLIGHT_MS = 40_000;
 export const AUTO_SPOTLIGHT_MS = 30_000;
@@ -33,6 +40,8 @@ export interface SpotlightInputs {
   hydrated: boolean;
   activeTask: Task | undefined;
   allTasksDone: boolean;
+  /** Some task has been finished (completed or run out). */
+  anyFinished: boolean;
   alwaysOnTop: boolean;
 }
 
@@ -41,20 +50,26 @@ function viewportSize(): LogicalSize {
 }
 
 export function useSpotlight(
-  { hydrated, activeTask, allTasksDone, alwaysOnTop }: SpotlightInputs,
+  { hydrated, activeTask, allTasksDone, anyFinished, alwaysOnTop }: SpotlightInputs,
   host: SpotlightWindow,
+  /** Whether something the user is working in lies open over the page. */
+  busy: () => boolean = () => layers.busy(),
 ) {
   const [spotlightOpen, setSpotlightState] = useState(false);
   const [focusModeActive, setFocusModeState] = useState(false);
   const spotlightRef = useRef(false);
   const activeRef = useRef(activeTask);
   const pinnedRef = useRef(alwaysOnTop);
+  const finishedRef = useRef(anyFinished);
+  const busyRef = useRef(busy);
   const idleTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
   const autoTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
   const lastSpotlightTaskId = useRef<string | null>(null);
   const savedWindowSize = useRef<LogicalSize | null>(null);
   activeRef.current = activeTask;
   pinnedRef.current = alwaysOnTop;
+  finishedRef.current = anyFinished;
+  busyRef.current = busy;
   const minimalMode = spotlightOpen && allTasksDone;
 
   const setSpotlightOpen = useCallback((open: boolean) => {
@@ -83,11 +98,16 @@ export function useSpotlight(
 
   const scheduleAutoSpotlight = useCallback(() => {
     cancelAutoSpotlight();
-    if (!pinnedRef.current || spotlightRef.current) return;
-    autoTimer.current = setTimeout(() => {
-      autoTimer.current = undefined;
-      setSpotlightOpen(true);
-    }, AUTO_SPOTLIGHT_MS);
+    if (!pinnedRef.current || spotlightRef.current || !finishedRef.current) return;
+    const wait = () => {
+      autoTimer.current = setTimeout(() => {
+        // Never over a menu or a dialog: another 30 s once it is closed.
+        if (busyRef.current()) return wait();
+        autoTimer.current = undefined;
+        setSpotlightOpen(true);
+      }, AUTO_SPOTLIGHT_MS);
+    };
+    wait();
   }, [cancelAutoSpotlight, setSpotlightOpen]);
 
   // 1. The active task: a new one restarts the idle wait, ticks don't.
@@ -115,7 +135,7 @@ export function useSpotlight(
   // 2. No active task: the pin or the queue changing restarts the 30 s wait.
   useEffect(() => {
     if (hydrated && !activeTask) scheduleAutoSpotlight();
-  }, [hydrated, activeTask, alwaysOnTop, allTasksDone, scheduleAutoSpotlight]);
+  }, [hydrated, activeTask, alwaysOnTop, allTasksDone, anyFinished, scheduleAutoSpotlight]);
 
   // 3. Unpinned: no automatic spotlight.
   useEffect(() => {
@@ -129,11 +149,14 @@ export function useSpotlight(
     if (!spotlightOpen && hydrated) scheduleIdleSpotlight();
   }, [spotlightOpen, hydrated, scheduleIdleSpotlight]);
 
-  // 5. Activity restarts the idle wait while the spotlight is closed.
+  // 5. Activity restarts the idle wait, and the automatic one, while the
+  //    spotlight is closed.
   useEffect(() => {
     if (!hydrated) return;
     const onActivity = () => {
-      if (!spotlightRef.current) scheduleIdleSpotlight();
+      if (spotlightRef.current) return;
+      scheduleIdleSpotlight();
+      if (!activeRef.current) scheduleAutoSpotlight();
     };
     for (const event of ACTIVITY_EVENTS) window.addEventListener(event, onActivity, { passive: true });
     scheduleIdleSpotlight();
@@ -143,7 +166,7 @@ export function useSpotlight(
       cancelAutoSpotlight();
       document.body.classList.remove("hide-scrollbar");
     };
-  }, [hydrated, scheduleIdleSpotlight, cancelIdleSpotlight, cancelAutoSpotlight]);
+  }, [hydrated, scheduleIdleSpotlight, scheduleAutoSpotlight, cancelIdleSpotlight, cancelAutoSpotlight]);
 
   // 6. Minimal mode shrinks the window to the corner; leaving it restores.
   useEffect(() => {

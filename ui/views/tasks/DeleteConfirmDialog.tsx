@@ -15,6 +15,7 @@ export function DeleteConfirmDialog({ count, onCancel, onConfirm }: DeleteConfir
       overlayClassName="delete-confirm"
       className="delete-confirm__card"
       labelledBy="delete-confirm-heading"
+      layer="confirm"
     >
       <h2 id="delete-confirm-heading" className="delete-confirm__heading text-18">
         {t("deleteDialog.heading")}

@@ -6,6 +6,7 @@ import { LiveClockText } from "../shared/liveClock";
 import { useMenuKeyboard } from "../shared/useMenuKeyboard";
 import "./TaskRow.css";
 import { t } from "../../i18n/translate";
+import { useTooltip } from "../shared/useTooltip";
 
 export interface TaskRowProps {
   task: Task;
@@ -42,6 +43,7 @@ export const TaskRow = memo(function TaskRow({
     id: task.id,
   });
   const [menuPosition, setMenuPosition] = useState<{ x: number; y: number } | null>(null);
+  const tip = useTooltip();
   // Stable, so an open menu's outside-press listener isn't renewed on every tick.
   const closeMenu = useCallback(() => setMenuPosition(null), []);
 
@@ -75,7 +77,7 @@ export const TaskRow = memo(function TaskRow({
         {...listeners}
         role="button"
         tabIndex={0}
-        title={t("row.tooltip")}
+        title={tip(t("row.tooltip"))}
         className={`task-row${rowLook(isActive, isSelected, multiSelectCount)}${isDragging ? " task-row--dragging" : ""}`}
         style={{ transform: CSS.Translate.toString(transform), transition }}
         onClick={(event) => actions.onSelect(task.id, event)}
@@ -88,7 +90,7 @@ export const TaskRow = memo(function TaskRow({
         <span className="task-row__time text-12">
           [<LiveClockText task={task} live={isActive} />]
         </span>
-        <span className={`task-row__title text-14 task-row__title--${task.status}`} dir="auto">
+        <span className={`task-row__title own-direction text-14 task-row__title--${task.status}`} dir="auto">
           {task.title}
         </span>
       </div>
