@@ -43,6 +43,39 @@ TEST(WindowCommands, EnableFocusModeMovesToTheTopRightCorner) {
   }
 }
 
+// The card keeps clear of panels and docks at the top and the right.
+TEST(WindowCommands, TheCornerIsThatOfTheWorkArea) {
+  struct Case {
+    const char* what;
+    shell::Monitor monitor;
+    CornerPosition corner;
+  };
+  const std::vector<Case> cases{
+      {"no work area known", {.width = 1440, .height = 900}, {1100, 0}},
+      {"a top panel of 32",
+       {.width = 1440, .height = 900, .workArea = shell::WorkArea{0, 32, 1440, 868}},
+       {1100, 32}},
+      {"a dock on the right",
+       {.width = 1440, .height = 900, .workArea = shell::WorkArea{0, 0, 1376, 900}},
+       {1036, 0}},
+      {"a second monitor, its panel at scale 2",
+       {.width = 2880,
+        .height = 1800,
+        .x = 1440,
+        .scaleFactor = 2.0,
+        .workArea = shell::WorkArea{1440, 64, 2880, 1736}},
+       {1100, 32}},
+      {"a work area too small for the card",
+       {.width = 1440, .height = 900, .workArea = shell::WorkArea{0, 800, 1440, 100}},
+       {1100, 0}},
+  };
+  for (const Case& c : cases) {
+    const CornerPosition corner = corner_position(c.monitor);
+    EXPECT_EQ(corner.x, c.corner.x) << c.what;
+    EXPECT_EQ(corner.y, c.corner.y) << c.what;
+  }
+}
+
 TEST(WindowCommands, ShrinkToCornerIsTheSameCardUnpinnedAndSilent) {
   FakeWindow window;
   window.monitor = shell::Monitor{.width = 1440, .height = 900, .scaleFactor = 1.0};

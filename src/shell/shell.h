@@ -21,6 +21,15 @@
 namespace quorvelle::shell {
 
 // The monitor that holds a window. Size and position are physical pixels.
+// The part of a monitor that panels and docks leave to windows, in the same
+// physical desktop coordinates as the monitor's own.
+struct WorkArea {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
 struct Monitor {
   std::optional<std::string> name = std::nullopt;
   std::uint32_t width = 0;
@@ -28,6 +37,9 @@ struct Monitor {
   std::int32_t x = 0;
   std::int32_t y = 0;
   double scaleFactor = 1.0;
+  // Where the desktop says it; none where it doesn't (a Wayland session,
+  // where the layer surface's anchors keep clear of panels instead).
+  std::optional<WorkArea> workArea = std::nullopt;
 };
 
 struct Point {

@@ -10,7 +10,8 @@ namespace {
 
 // The line breaks besides CR and LF: NEL and the Unicode line and paragraph
 // separators, as UTF-8.
-constexpr std::array<std::string_view, 3> kWideBreaks = {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"};
+constexpr std::array<std::string_view, 3> kWideBreaks = {"\xC2\x85", "\xE2\x80\xA8",
+                                                         "\xE2\x80\xA9"};
 
 std::size_t break_length(std::string_view text) {
   if (text.starts_with("\r\n")) return 2;

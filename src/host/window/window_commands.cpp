@@ -1,5 +1,7 @@
 #include "host/window/window_commands.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "log.h"
@@ -11,6 +13,29 @@ constexpr double kFocusWidth = 340;
 constexpr double kFocusHeight = 240;
 
 }  // namespace
+
+CornerPosition corner_position(const shell::Monitor& monitor) {
+  // The monitor's own origin is deliberately not added: the card goes to
+  // the right edge measured from the desktop origin. Only what panels and
+  // docks take at the top and the right comes off, so the card sits clear
+  // of them (a top panel's tray and clock stay clickable).
+  std::int64_t top = 0;
+  std::int64_t right = 0;
+  if (const auto& work = monitor.workArea) {
+    top = std::max<std::int64_t>(0, std::int64_t{work->y} - monitor.y);
+    right = std::max<std::int64_t>(
+        0, (std::int64_t{monitor.x} + monitor.width) - (std::int64_t{work->x} + work->width));
+    // A work area that leaves less than the card counts as none.
+    if (top + kFocusHeight * monitor.scaleFactor > monitor.height ||
+        right + kFocusWidth * monitor.scaleFactor > monitor.width) {
+      top = 0;
+      right = 0;
+    }
+  }
+  const double scale = monitor.scaleFactor > 0 ? monitor.scaleFactor : 1.0;
+  return {static_cast<double>(std::int64_t{monitor.width} - right) / scale - kFocusWidth,
+          static_cast<double>(top) / scale};
+}
 
 Status apply_window_constraints(shell::Window& window) {
   if (Status removed = window.remove_max_size(); !removed) {
@@ -36,10 +61,8 @@ Status shrink_to_corner(shell::Window& window) {
     return Failure{"Failed to get current monitor: " + monitor.failure().text, ""};
   }
   if (const auto& found = monitor.value()) {
-    // The monitor's own origin is deliberately not added: the card goes to
-    // the right edge measured from the desktop origin.
-    const double x = static_cast<double>(found->width) / found->scaleFactor - kFocusWidth;
-    if (Status moved = window.set_position(x, 0); !moved) {
+    const CornerPosition corner = corner_position(*found);
+    if (Status moved = window.set_position(corner.x, corner.y); !moved) {
       return prefixed("Failed to set window position: ", moved.failure());
     }
   }

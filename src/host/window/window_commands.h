@@ -14,8 +14,18 @@ Status apply_window_constraints(shell::Window& window);
 // Pins or unpins, then re-applies the constraints.
 Status set_always_on_top(shell::Window& window, bool enabled);
 
+// Where the corner card's top-left corner goes, in logical units: the
+// monitor's right edge (measured from the desktop origin) and top, less
+// what panels and docks of its work area take at the right and the top.
+struct CornerPosition {
+  double x = 0;
+  double y = 0;
+};
+CornerPosition corner_position(const shell::Monitor& monitor);
+
 // The corner card: the window at 340x240 in the top-right corner of its
-// monitor (left where it is when it is on no monitor). Minimal mode.
+// monitor's work area (left where it is when it is on no monitor). Minimal
+// mode.
 Status shrink_to_corner(shell::Window& window);
 
 // The corner card, pinned.

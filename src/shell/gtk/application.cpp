@@ -53,8 +53,10 @@ class GtkShell final : public Shell {
   }
 
   Status withdraw_notification(const std::string& id) override {
-    if (application_ == nullptr) return Failure{"Failed to withdraw a notification", "no application"};
-    return run_on_main([this, id] { g_application_withdraw_notification(application_, id.c_str()); });
+    if (application_ == nullptr)
+      return Failure{"Failed to withdraw a notification", "no application"};
+    return run_on_main(
+        [this, id] { g_application_withdraw_notification(application_, id.c_str()); });
   }
 
   Status play_sound(std::string_view event_id, std::string_view description) override {

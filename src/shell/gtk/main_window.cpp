@@ -69,6 +69,13 @@ Monitor monitor_record(GdkMonitor* monitor) {
   record.x = area.x * scale;
   record.y = area.y * scale;
   record.scaleFactor = scale;
+  GdkRectangle work;
+  gdk_monitor_get_workarea(monitor, &work);
+  if (work.width > 0 && work.height > 0) {
+    record.workArea =
+        WorkArea{work.x * scale, work.y * scale, static_cast<std::uint32_t>(work.width * scale),
+                 static_cast<std::uint32_t>(work.height * scale)};
+  }
   return record;
 }
 
