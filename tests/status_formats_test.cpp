@@ -1,4 +1,5 @@
 #include "host/panel/status_formats.h"
+#include "host/panel/status_order.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,29 @@ TEST(StatusFormats, StatusWithoutItsFieldsIsRefused) {
                           "{\"line\":\"x\",\"status\":{},\"clock\":null,\"budgetSeconds\":null}"}) {
     EXPECT_FALSE(read_status(bad)) << bad;
   }
+}
+
+}  // namespace
+}  // namespace quorvelle
+
+namespace quorvelle {
+namespace {
+
+// A status that arrived after a newer one is not printed: a panel's clock
+// never goes back a second.
+TEST(StatusOrder, AnOlderStatusIsDroppedUnlessTheClockWasSetBack) {
+  const auto at = [](double ms) { return std::optional<Json>(Json{{"line", "x"}, {"at", ms}}); };
+  StatusOrder order;
+  const std::vector<std::pair<std::optional<Json>, bool>> steps{
+      {at(5000), true},    {at(4000), false},
+      {at(5000), true},    {at(6000), true},
+      {at(-20000), true},  // a page loaded again, the clock set back
+      {at(-21000), false}, {std::nullopt, true},
+      {at(-30000), true},  {Json{{"line", "no stamp"}}, true},
+      {at(-40000), true},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i)
+    EXPECT_EQ(order.take(steps[i].first), steps[i].second) << "step " << i;
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ describe("panel status", () => {
       budgetSeconds: 1800,
       taskId: "a",
       forecast: null,
+      at: expect.any(Number),
     });
     expect(panelStatus(stateWith([]), true)).toMatchObject({
       line: "No active task (away)",

@@ -53,12 +53,24 @@ export interface PanelStatus {
   taskId: string | null;
   /** "All 6 done around 17:40 (…)", for a bar's tooltip; null without a forecast. */
   forecast: string | null;
+  /**
+   * When the page worked it out, in milliseconds: later with each status,
+   * a page loaded again included, so that a follower drops one that took a
+   * slower way to it and arrived after a newer one.
+   */
+  at: number;
+}
+
+/** The page's clock for `at`: its load time plus a monotonic count, never going back while it runs. */
+export function statusStamp(): number {
+  return performance.timeOrigin + performance.now();
 }
 
 export function panelStatus(
   state: AppState,
   away: boolean,
   forecast: TimedForecast | null = null,
+  at: number = statusStamp(),
 ): PanelStatus {
   const index = findActiveTaskIndex(state.tasks);
   const task = index === -1 ? undefined : state.tasks[index]!;
@@ -69,6 +81,7 @@ export function panelStatus(
     budgetSeconds: task?.timeAssignedSeconds ?? null,
     taskId: task?.id ?? null,
     forecast: forecast && forecastText(forecast),
+    at,
   };
 }
 
@@ -111,7 +124,8 @@ export class StatusFeed {
 
   private push(): void {
     const status = panelStatus(this.source.state, this.source.away, this.source.forecast);
-    const text = JSON.stringify(status);
+    // Sent again only when it reads differently, whenever it was worked out.
+    const text = JSON.stringify({ ...status, at: 0 });
     if (text === this.lastSent) return;
     this.lastSent = text;
     this.host.invoke("publish_status", { status }).catch(logFailure("Failed to publish the status"));

@@ -7,6 +7,7 @@
 
 #include "host/command_line/command_line_client.h"
 #include "host/panel/status_formats.h"
+#include "host/panel/status_order.h"
 #include "i18n/translations.h"
 #include "log.h"
 
@@ -55,6 +56,7 @@ int follow(const StatusOutput& output, shell::StatusReader& reader) {
   // the watch on standard output, never through SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
   std::string last;
+  StatusOrder order;
   Status followed = reader.follow(
       [&](const std::optional<std::string>& text) {
         std::optional<Json> status;
@@ -66,6 +68,7 @@ int follow(const StatusOutput& output, shell::StatusReader& reader) {
             log_error(read.failure().text);
           }
         }
+        if (!order.take(status)) return true;
         std::string line = status_output_line(status, output);
         if (line == last) return true;
         last = std::move(line);
