@@ -66,13 +66,15 @@ class HistoryLogTest : public testing::TempDirTest {
 TEST_F(HistoryLogTest, EventsAreAppendedStampedAndReadBack) {
   ASSERT_TRUE(log_->append(events_of({page_event(), page_event({{"kind", "ran_out"}})})));
   now_ += 24h;
-  ASSERT_TRUE(log_->append(events_of(
-      {page_event({{"kind", "deleted"}, {"title", "Ünïcode, \"quoted\""}}), away_event()})));
+  ASSERT_TRUE(
+      log_->append(events_of({page_event({{"kind", "deleted"}, {"title", "Ünïcode, \"quoted\""}}),
+                              away_event(), page_event({{"kind", "restored"}})})));
   EXPECT_TRUE(read(log_->path()).starts_with(R"({"at":"2026-12-17T06:50:00.123Z","taskId":"a")"));
 
   Result<HistoryRead> all = log_->read();
   ASSERT_TRUE(all) << all.failure().text;
-  ASSERT_EQ(all.value().events.size(), 4u);
+  ASSERT_EQ(all.value().events.size(), 5u);
+  EXPECT_EQ(all.value().events[4].kind, HistoryEventKind::kRestored);
   EXPECT_EQ(all.value().events[3].away,
             (AwayInterval{"2026-12-17T06:50:00.123Z", "2026-12-17T07:10:00.123Z", AwayCause::kSleep,
                           true}));
@@ -82,7 +84,7 @@ TEST_F(HistoryLogTest, EventsAreAppendedStampedAndReadBack) {
   EXPECT_EQ(all.value().events[2].title, "Ünïcode, \"quoted\"");
 
   Result<HistoryRead> recent = log_->read("2026-12-18T00:00:00.000Z");
-  ASSERT_EQ(recent.value().events.size(), 2u);
+  ASSERT_EQ(recent.value().events.size(), 3u);
   EXPECT_EQ(recent.value().events[0].kind, HistoryEventKind::kDeleted);
 }
 
@@ -183,7 +185,7 @@ TEST(HistoryEvents, MalformedEventsAreLeftOutNamingTheFieldAndTheRestTaken) {
   const std::pair<Json, const char*> cases[] = {
       {page_event({{"kind", "won"}}),
        "events[1].kind: expected \"completed\", \"ran_out\", \"time_added\", \"deleted\", "
-       "\"away\", \"time_given_back\" or \"edit_lost\""},
+       "\"away\", \"time_given_back\", \"edit_lost\" or \"restored\""},
       {page_event({{"usedSeconds", -5}}), "events[1].usedSeconds: out of range (0 to 2147483647)"},
       {page_event({{"budgetSeconds", 1e12}}), "events[1].budgetSeconds: expected a whole number"},
       {page_event({{"scoreChange", 3}}), "events[1].scoreChange: out of range (-1 to 2)"},

@@ -48,6 +48,8 @@ std::string_view outcome(HistoryEventKind kind) {
       return "away";
     case HistoryEventKind::kTimeGivenBack:
       return "time given back";
+    case HistoryEventKind::kRestored:
+      return "restored";
     case HistoryEventKind::kEditLost:
       return "edit lost";
   }

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::size_t kMaxText = kMaxHistoryTextBytes;
 
-constexpr std::array<std::pair<HistoryEventKind, std::string_view>, 7> kKinds{{
+constexpr std::array<std::pair<HistoryEventKind, std::string_view>, 8> kKinds{{
     {HistoryEventKind::kCompleted, "completed"},
     {HistoryEventKind::kRanOut, "ran_out"},
     {HistoryEventKind::kTimeAdded, "time_added"},
@@ -19,6 +19,7 @@ constexpr std::array<std::pair<HistoryEventKind, std::string_view>, 7> kKinds{{
     {HistoryEventKind::kAway, "away"},
     {HistoryEventKind::kTimeGivenBack, "time_given_back"},
     {HistoryEventKind::kEditLost, "edit_lost"},
+    {HistoryEventKind::kRestored, "restored"},
 }};
 
 constexpr std::array<std::pair<AwayCause, std::string_view>, 4> kCauses{{
@@ -163,7 +164,7 @@ Result<HistoryEvent> event_fields(const Json& object) {
   if (!known)
     return Failure{
         "kind: expected \"completed\", \"ran_out\", \"time_added\", \"deleted\", \"away\", "
-        "\"time_given_back\" or \"edit_lost\"",
+        "\"time_given_back\", \"edit_lost\" or \"restored\"",
         ""};
   for (auto [key, field] : {std::pair{"budgetSeconds", &HistoryEvent::budgetSeconds},
                             std::pair{"usedSeconds", &HistoryEvent::usedSeconds},

@@ -22,7 +22,9 @@ enum class HistoryEventKind {
   kTimeGivenBack,
   // Of two edits of one field on two machines, the one that lost: its title
   // (or, when the time lost, its budget).
-  kEditLost
+  kEditLost,
+  // A delete undone: the task is back.
+  kRestored
 };
 
 // Why the user was away: the machine asleep, the screen locked, no input

@@ -13,6 +13,8 @@ export type HistoryEventKind =
   | "ran_out"
   | "time_added"
   | "deleted"
+  /** A delete undone: the task is back. */
+  | "restored"
   | "away"
   | "time_given_back"
   /** Of two edits of one field on two machines, the one that lost: its title, or its budget. */
@@ -116,6 +118,7 @@ export function historyEntriesFor(outcome: ChangeOutcome): HistoryEntry[] {
     );
   }
   for (const task of outcome.deleted) entries.push(entry(task, "deleted", {}));
+  for (const task of outcome.restored) entries.push(entry(task, "restored", {}));
   for (const { task, seconds, strikeUndone } of outcome.givenBack) {
     entries.push(
       entry(task, "time_given_back", {

@@ -13,6 +13,8 @@ export interface ChangeOutcome {
   added: { before: Task; after: Task; seconds: number } | null;
   /** The tasks deleted, as they were. */
   deleted: readonly Task[];
+  /** Deleted tasks put back (an undone delete), as they are now. */
+  restored: readonly Task[];
   /** Time given back after an absence: what each task got back. */
   givenBack: readonly GivenBack[];
   scoreChange: number;
@@ -37,6 +39,7 @@ export const NOTHING_HAPPENED: ChangeOutcome = Object.freeze({
   completed: null,
   added: null,
   deleted: [],
+  restored: [],
   givenBack: [],
   scoreChange: 0,
 });

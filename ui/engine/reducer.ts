@@ -20,7 +20,16 @@ import {
 } from "./state";
 import { secondsLeft } from "./taskTime";
 import { type AppliedAction, type GivenBack, NOTHING_HAPPENED } from "./outcome";
-import type { AppState, AwayCount, NewTask, Stats, Task, TaskAction, TaskHistoryEntry } from "./types";
+import type {
+  AppState,
+  AwayCount,
+  NewTask,
+  RemovedTask,
+  Stats,
+  Task,
+  TaskAction,
+  TaskHistoryEntry,
+} from "./types";
 
 function withoutCompletedAt(task: Task): Task {
   const { completedAt: _dropped, ...rest } = task;
@@ -269,6 +278,27 @@ function addTime(state: AppState, taskId: string, seconds: number, now: string):
   };
 }
 
+// An undone delete: each task back where it stood, as it was (its time,
+// its history, its counts), the earliest place first so that the later
+// ones land where they were too. A task that is already there (the undo
+// replayed twice) stays as it is.
+function restoreTasks(state: AppState, removed: readonly RemovedTask[], now: string): AppliedAction {
+  const present = new Set(state.tasks.map((task) => task.id));
+  const back = removed
+    .filter(({ task }) => !present.has(task.id))
+    .filter(({ task }, i, all) => all.findIndex((other) => other.task.id === task.id) === i)
+    .sort((a, b) => a.index - b.index);
+  if (back.length === 0) return only(state);
+  const tasks = state.tasks.slice();
+  for (const { task, index } of back) tasks.splice(Math.max(0, Math.min(index, tasks.length)), 0, task);
+  const settled = settleStatuses(tasks);
+  const ids = new Set(back.map(({ task }) => task.id));
+  return {
+    state: { ...state, tasks: settled, meta: { ...state.meta, lastSavedAt: now } },
+    outcome: { ...NOTHING_HAPPENED, restored: settled.filter((task) => ids.has(task.id)) },
+  };
+}
+
 function updateTask(
   state: AppState,
   taskId: string,
@@ -394,6 +424,8 @@ export function applyAction(state: AppState, action: TaskAction): AppliedAction 
       };
       return { state: next, outcome: { ...NOTHING_HAPPENED, deleted } };
     }
+    case "restoreTasks":
+      return restoreTasks(state, action.payload.tasks, action.payload.now);
     case "reorderTasks":
       return only(reorderTasks(state, action.payload.orderedTaskIds, action.payload.now));
     case "merged":

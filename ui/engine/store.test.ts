@@ -205,6 +205,37 @@ describe("autosave", () => {
     expect(host.saves()[0]!.tasks.map((t) => t.id)).toEqual(["b"]);
   });
 
+  it.each([[["c"]], [["a", "c", "d"]]])(
+    "an undone delete of %j puts the tasks back as they were, across a save, and History says so",
+    async (ids) => {
+      const queue = stateWith([
+        task("a", { status: "in_progress", timeAssignedSeconds: 600, remainingSeconds: 420 }),
+        task("b", { timeAssignedSeconds: 60 }),
+        task("c", { status: "completed", completedAt: "2024-05-01T09:00:00.000Z", remainingSeconds: 0 }),
+        task("d"),
+      ]);
+      await hydrate(queue);
+      const loaded = store.state.tasks;
+      const removed = store.deleteTasks(ids);
+      await vi.advanceTimersByTimeAsync(200);
+      expect(host.saves()[0]!.tasks.map((t) => t.id)).toEqual(
+        ["a", "b", "c", "d"].filter((id) => !ids.includes(id)),
+      );
+      store.restoreTasks(removed);
+      await vi.advanceTimersByTimeAsync(200);
+      expect(host.saves()).toHaveLength(2);
+      expect(host.saves()[1]!.tasks).toEqual(loaded);
+      const kinds = host.calls
+        .filter((c) => c.command === "append_history")
+        .flatMap((c) => (c.args.events as { kind: string }[]).map((e) => e.kind));
+      expect(kinds).toEqual([...ids.map(() => "deleted"), ...ids.map(() => "restored")]);
+      // The same undo again changes nothing.
+      store.restoreTasks(removed);
+      await vi.advanceTimersByTimeAsync(200);
+      expect(host.saves()).toHaveLength(2);
+    },
+  );
+
   it("ticks alone never save; a strike by the clock does, once", async () => {
     await hydrate(stateWith([task("a", { timeAssignedSeconds: 3 }), task("b", { timeAssignedSeconds: 60 })]));
     await vi.advanceTimersByTimeAsync(1000);

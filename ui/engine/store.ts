@@ -21,7 +21,7 @@ import type { ChangeOutcome } from "./outcome";
 import { applyAction, taskReducer } from "./reducer";
 import { createInitialState } from "./state";
 import { pageTimestamp } from "./time";
-import type { AppState, AwayCount, Stats, TaskAction } from "./types";
+import type { AppState, AwayCount, RemovedTask, Stats, TaskAction } from "./types";
 import { logFailure } from "./failures";
 
 export type { HostBridge } from "./host";
@@ -340,13 +340,26 @@ export class TaskStore {
     this.applyUserChange({ type: "updateTask", payload: { taskId, title, seconds, now: this.timestamp() } });
   }
 
-  deleteTask(taskId: string): void {
-    this.deleteTasks([taskId]);
+  deleteTask(taskId: string): RemovedTask[] {
+    return this.deleteTasks([taskId]);
   }
 
-  /** One change, however many tasks: one save, one History write. */
-  deleteTasks(taskIds: readonly string[]): void {
+  /**
+   * One change, however many tasks: one save, one History write. Gives
+   * back the tasks it took, as they were and where they stood, for an undo.
+   */
+  deleteTasks(taskIds: readonly string[]): RemovedTask[] {
+    const gone = new Set(taskIds);
+    const removed = this.snapshot.state.tasks.flatMap((task, index) =>
+      gone.has(task.id) ? [{ task, index }] : [],
+    );
     this.applyUserChange({ type: "deleteTasks", payload: { taskIds: [...taskIds], now: this.timestamp() } });
+    return removed;
+  }
+
+  /** Undoes a delete: the tasks back where they stood (one more change, synced like any other). */
+  restoreTasks(removed: readonly RemovedTask[]): void {
+    this.applyUserChange({ type: "restoreTasks", payload: { tasks: removed, now: this.timestamp() } });
   }
 
   reorderTasks(orderedTaskIds: string[]): void {

@@ -62,6 +62,12 @@ export interface AwayCount {
   struckOn?: string;
 }
 
+/** A deleted task as it was, and where it stood in the queue. */
+export interface RemovedTask {
+  task: Task;
+  index: number;
+}
+
 export type TaskAction =
   | { type: "hydrate"; payload: AppState }
   | { type: "tick"; now: string }
@@ -79,6 +85,7 @@ export type TaskAction =
       payload: { taskId: string; title: string; seconds?: number; now: string };
     }
   | { type: "deleteTasks"; payload: { taskIds: readonly string[]; now: string } }
+  | { type: "restoreTasks"; payload: { tasks: readonly RemovedTask[]; now: string } }
   | { type: "reorderTasks"; payload: { orderedTaskIds: string[]; now: string } }
   | { type: "syncMeta"; payload: { lastSavedAt: string; appVersion: string } }
   | { type: "merged"; payload: Pick<AppState, "tasks" | "score" | "stats"> }

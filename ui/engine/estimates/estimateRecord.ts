@@ -108,7 +108,8 @@ export class EstimateRecord {
   private add(entries: readonly HistoryEntry[]): void {
     const at = new Date(this.now()).toISOString();
     this.events.push(...entries.map((entry) => ({ ...entry, at })));
-    if (entries.some((entry) => entry.kind !== "time_added" && entry.kind !== "deleted")) this.changed();
+    const bookkeeping = new Set(["time_added", "deleted", "restored"]);
+    if (entries.some((entry) => !bookkeeping.has(entry.kind))) this.changed();
   }
 
   private changed(): void {

@@ -47,6 +47,10 @@ export function changeFor(action: TaskAction, before: AppState, outcome: ChangeO
       return outcome.deleted.length > 0
         ? { type: "deleteTasks", taskIds: [...new Set(outcome.deleted.map((task) => task.id))] }
         : null;
+    case "restoreTasks":
+      return outcome.restored.length > 0
+        ? { type: "restoreTasks", taskIds: outcome.restored.map((task) => task.id) }
+        : null;
     case "reorderTasks":
       return { type: "reorderTasks", orderedTaskIds: action.payload.orderedTaskIds };
     case "pauseTask":

@@ -18,6 +18,8 @@ export type SyncChange =
       was: { title: string; seconds: number | null };
     }
   | { type: "deleteTasks"; taskIds: string[] }
+  /** A delete undone: the tasks as the log had them when they went, back where they stood. */
+  | { type: "restoreTasks"; taskIds: string[] }
   | { type: "reorderTasks"; orderedTaskIds: string[] }
   | { type: "manualComplete"; taskId: string }
   | { type: "addTime"; taskId: string; seconds: number }
@@ -99,6 +101,7 @@ function read(body: Record<string, unknown>): SyncChange {
         was: was(field(body, "was")),
       };
     case "deleteTasks":
+    case "restoreTasks":
       return { type, taskIds: ids(field(body, "taskIds"), "taskIds") };
     case "reorderTasks":
       return { type, orderedTaskIds: ids(field(body, "orderedTaskIds"), "orderedTaskIds") };

@@ -123,6 +123,26 @@ describe("replaying two devices' records", () => {
     if (title) expect(state.tasks.map((task) => task.id)).toEqual(["t0", "t1", "t2"]);
   });
 
+  it("an undone delete brings the tasks back where they stood, with an edit made elsewhere before it", () => {
+    const w = world();
+    w.change(A, 0, add("t0", "First"));
+    w.change(A, 1, add("t1", "Draft"));
+    w.change(A, 2, add("t2", "Last"));
+    w.change(B, 5, {
+      type: "updateTask",
+      taskId: "t2",
+      title: "Last, edited",
+      seconds: 900,
+      was: { title: "Last", seconds: 600 },
+    });
+    w.change(A, 10, { type: "deleteTasks", taskIds: ["t0", "t2"] });
+    w.change(A, 12, { type: "restoreTasks", taskIds: ["t0", "t2"] });
+    w.change(A, 13, { type: "restoreTasks", taskIds: ["t0", "t2"] }); // again: nothing more
+    const state = w.state(30);
+    expect(state.tasks.map((task) => task.id)).toEqual(["t0", "t1", "t2"]);
+    expect(byId(state, "t2")).toMatchObject({ title: "Last, edited", timeAssignedSeconds: 900 });
+  });
+
   it("places what the later reorder names, and a task it didn't know after the task it followed", () => {
     const w = world();
     w.change(A, 0, {

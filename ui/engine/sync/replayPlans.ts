@@ -56,6 +56,20 @@ export function planFor(
     }
     case "deleteTasks":
       return { ...none, action: { type: "deleteTasks", payload: { taskIds: change.taskIds, now } } };
+    case "restoreTasks": {
+      // Each as the replay had it when it was deleted: edits made elsewhere
+      // before the delete are kept.
+      const tasks = change.taskIds.flatMap((taskId) => {
+        const gone = memory.deleted.get(taskId);
+        if (!gone) return [];
+        memory.deleted.delete(taskId);
+        return [gone];
+      });
+      return {
+        ...none,
+        action: tasks.length === 0 ? null : { type: "restoreTasks", payload: { tasks, now } },
+      };
+    }
     case "reorderTasks":
       return {
         ...none,

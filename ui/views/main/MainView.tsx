@@ -14,7 +14,7 @@ import type { EstimateRecord } from "../../engine/estimates/estimateRecord";
 import { forecastText } from "../../engine/estimates/forecastText";
 import type { TaskStore } from "../../engine/store";
 import type { SyncSession } from "../../engine/sync/syncSession";
-import type { Task } from "../../engine/types";
+import type { RemovedTask, Task } from "../../engine/types";
 import { TitleBar } from "../chrome/TitleBar";
 import { dragRegion } from "../chrome/dragRegion";
 import { useWindowChrome } from "../chrome/useWindowChrome";
@@ -46,6 +46,7 @@ import { useTaskSelection } from "./useTaskSelection";
 import { useRestPace } from "./useRestPace";
 import { useStatusFeed } from "./useStatusFeed";
 import { useTimeUpAnnouncement } from "./useTimeUpAnnouncement";
+import { useUndoDelete } from "./useUndoDelete";
 import { seeThroughLayout } from "../spotlight/seeThroughLayout";
 import "./MainView.css";
 import { t } from "../../i18n/translate";
@@ -148,15 +149,20 @@ export function MainView({ store, host = realHost, estimates, sync }: MainViewPr
   useRestPace(store, hydrated);
   useCommandLine(storeCommandTarget(store, spotlight, estimates, sync), hydrated, loadFailure, host);
 
+  const undoDelete = useUndoDelete(store);
+  const { offer: offerUndo } = undoDelete;
+  const onDeleted = useStableCallback((removed: readonly RemovedTask[]) => {
+    tasks.forgetSelected(removed.map(({ task }) => task.id));
+    offerUndo(removed);
+  });
   const deleteSelection = useCallback(() => {
     const plan = planSelectionDeletion(selection.selectedTaskIds, activeTaskId);
     if (plan.kind === "now") {
-      store.deleteTasks([plan.taskId]);
-      tasks.forgetSelected([plan.taskId]);
+      onDeleted(store.deleteTasks([plan.taskId]));
     } else if (plan.kind === "confirm") {
       dispatchDialog({ type: "confirmDelete", taskIds: plan.taskIds });
     }
-  }, [selection.selectedTaskIds, activeTaskId, store, tasks]);
+  }, [selection.selectedTaskIds, activeTaskId, store, onDeleted]);
   useDeleteKey(takesInput(dialog), selection.selectedTaskIds.length, deleteSelection);
 
   // The task in front of the user, finished on another machine.
@@ -178,8 +184,9 @@ export function MainView({ store, host = realHost, estimates, sync }: MainViewPr
     tasks.select(taskId, event, view.displayTasks),
   );
   const onDelete = useStableCallback((taskId: string) => {
-    store.deleteTask(taskId);
+    const removed = store.deleteTask(taskId);
     tasks.forgetOne(taskId);
+    offerUndo(removed);
   });
   const onDeleteSelected = useStableCallback(deleteSelection);
   const onDragFinish = useStableCallback((draggedId: string, targetId: string | null) => {
@@ -385,7 +392,7 @@ export function MainView({ store, host = realHost, estimates, sync }: MainViewPr
           needsTimeForNext={view.needsTimeForNext}
           showToast={showToast}
           onTimeAdded={onTimeAdded}
-          onDeleted={tasks.forgetSelected}
+          onDeleted={onDeleted}
           settingsOpen={settingsOpen}
           onCloseSettings={onCloseSettings}
           historyOpen={historyOpen}
@@ -394,7 +401,18 @@ export function MainView({ store, host = realHost, estimates, sync }: MainViewPr
           estimates={estimates}
           sync={sync}
         />
-        <Toast message={toastMessage} />
+        <Toast
+          message={toastMessage}
+          action={
+            undoDelete.offered > 0
+              ? {
+                  message: t("undo.deleted", { count: undoDelete.offered }),
+                  label: t("undo.undo"),
+                  onAct: undoDelete.undo,
+                }
+              : null
+          }
+        />
         <div className="visually-hidden" role="status" aria-live="assertive">
           {timeUp}
         </div>

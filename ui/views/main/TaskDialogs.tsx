@@ -7,7 +7,7 @@ import type { HostBridge } from "../../engine/host";
 import { typedImportMessage } from "../../engine/importMessages";
 import { addTasksFromText } from "../../engine/importText";
 import type { TaskStore } from "../../engine/store";
-import type { Task } from "../../engine/types";
+import type { RemovedTask, Task } from "../../engine/types";
 import { t } from "../../i18n/translate";
 import { AddTimeDialog } from "../dialogs/AddTimeDialog";
 import { BulkAddDialog } from "../dialogs/BulkAddDialog";
@@ -31,7 +31,8 @@ export interface TaskDialogsProps {
   needsTimeForNext: boolean;
   showToast: (message: string) => void;
   onTimeAdded: () => void;
-  onDeleted: (ids: readonly string[]) => void;
+  /** The tasks a confirmed delete took, as they were and where they stood. */
+  onDeleted: (removed: readonly RemovedTask[]) => void;
   settingsOpen: boolean;
   onCloseSettings: () => void;
   historyOpen: boolean;
@@ -88,8 +89,7 @@ export function TaskDialogs({
     onTimeAdded();
   };
   const confirmDelete = (ids: string[]) => {
-    store.deleteTasks(ids);
-    onDeleted(ids);
+    onDeleted(store.deleteTasks(ids));
     close();
   };
 
