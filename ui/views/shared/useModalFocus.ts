@@ -20,10 +20,24 @@ function focusables(root: HTMLElement): HTMLElement[] {
   );
 }
 
+/** Whether the focus is inside an open modal view other than `root` (typing would go there). */
+function focusInAnotherModal(root: HTMLElement): boolean {
+  const active = document.activeElement;
+  return (
+    active instanceof Element && !root.contains(active) && active.closest('[aria-modal="true"]') !== null
+  );
+}
+
+/**
+ * `takeFocus`: "always" (a dialog), or "fromModal" (the spotlight, which
+ * needs no focus of its own for its keys: it takes it only from a dialog it
+ * covers, where typing would go on unseen).
+ */
 export function useModalFocus(
   root: RefObject<HTMLElement | null>,
   onEscape?: () => void,
   kind: LayerKind = "dialog",
+  takeFocus: "always" | "fromModal" = "always",
 ) {
   const escape = useRef(onEscape);
   escape.current = onEscape;
@@ -32,7 +46,7 @@ export function useModalFocus(
     const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     const layer = layers.add(kind);
     const element = root.current;
-    if (element && layers.isTopmost(layer)) {
+    if (element && layers.isTopmost(layer) && (takeFocus === "always" || focusInAnotherModal(element))) {
       const first =
         element.querySelector<HTMLElement>("[data-autofocus]") ?? focusables(element)[0] ?? element;
       first.focus();
@@ -71,5 +85,5 @@ export function useModalFocus(
       // another leaves the focus to the one above.
       if (wasTopmost && opener?.isConnected) opener.focus();
     };
-  }, [root, kind]);
+  }, [root, kind, takeFocus]);
 }

@@ -69,7 +69,7 @@ export function FocusSpotlight({
 // to what had it, an editor's half-typed title included.
 function SpotlightCard({ onClose, children }: { onClose: () => void; children: ReactNode }) {
   const card = useRef<HTMLDivElement>(null);
-  useModalFocus(card, onClose, "spotlight");
+  useModalFocus(card, onClose, "spotlight", "fromModal");
   return (
     <div
       ref={card}
