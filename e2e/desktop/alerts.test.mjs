@@ -88,6 +88,7 @@ test("a task running out shows one notification and plays one sound; +5 min reop
   assert.equal(reopened.tasks[1].status, "pending");
   // Still one notification, one sound: pressing a button raises no new alert.
   assert.equal(session.notifications().length, 1);
+  // Pressed, the notice is gone: the service closed it itself.
   assert.equal(session.streamsPlayed(), 1);
 
   // The action sent again straight to the program, as any process on the
@@ -115,6 +116,27 @@ test("a task running out shows one notification and plays one sound; +5 min reop
   const after = read(stateFile);
   assert.equal(after.score, 0);
   assert.equal(after.tasks[0].timeAssignedSeconds, 900);
+});
+
+test("the time's-up notice goes once it no longer says what is so: its next task completed in the window", async (t) => {
+  const session = await privateSession(t, { notifications: true });
+  ({ home } = prepareHome(
+    stateWith([
+      task("a", "Write the report", { status: "in_progress", timeAssignedSeconds: 600, remainingSeconds: 2 }),
+      task("b", "Read mail", { timeAssignedSeconds: 300, remainingSeconds: 300 }),
+      task("c", "Call back", { timeAssignedSeconds: 300, remainingSeconds: 300 }),
+    ]),
+  ));
+  app = await startProgram({ home, env: session.env });
+  const [shown] = await eventually(
+    () => session.notifications().length > 0 && session.notifications(),
+    10000,
+  );
+  assert.equal(shown.body, "Next: Read mail");
+  assert.deepEqual(session.closed(), []);
+  await app.inPage(() => document.querySelector(".action--complete").click());
+  await eventually(() => session.closed().includes(shown.id), 5000);
+  assert.equal(session.notifications().length, 1, "no new notice for a completion by hand");
 });
 
 test("in Japanese: the notification's texts and buttons, and +5 分 still adds the time", async (t) => {

@@ -150,7 +150,13 @@ export async function startProgram({ home, env = {} } = {}) {
 /** The program's top-level X window id: the one client the window manager has. */
 export function windowId() {
   const list = execFileSync("xprop", ["-root", "_NET_CLIENT_LIST"], { encoding: "utf8" });
-  const ids = list.match(/0x[0-9a-f]+/g) ?? [];
+  // A test's panel (a dock) is managed too: it is not the window.
+  const ids = (list.match(/0x[0-9a-f]+/g) ?? []).filter(
+    (id) =>
+      !execFileSync("xprop", ["-id", id, "_NET_WM_WINDOW_TYPE"], { encoding: "utf8" }).includes(
+        "_NET_WM_WINDOW_TYPE_DOCK",
+      ),
+  );
   if (ids.length !== 1) throw new Error(`expected one managed window, found: ${list}`);
   return ids[0];
 }
@@ -281,6 +287,8 @@ export async function privateSession(t, { notifications = false, sound = false }
     env,
     /** The Notify calls the stand-in service received, in order. */
     notifications: () => records().filter((record) => record.method === "Notify"),
+    /** The ids of the notifications the program took away (CloseNotification), in order. */
+    closed: () => records().filter((record) => record.method === "CloseNotification").map((record) => record.id),
     /** As if the user pressed the button labelled `label` on notification `notification`. */
     press(notification, label) {
       const key = notification.actions[notification.actions.indexOf(label) - 1];
