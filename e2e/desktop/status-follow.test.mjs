@@ -217,3 +217,31 @@ test("polybar shows the README's module, the countdown moving", async (t) => {
   await changes(10000);
   await changes(2500);
 });
+
+test("over five starts of a follower, no line shows an older second than one before it", async (t) => {
+  const session = await privateSession(t);
+  ({ home } = prepareHome(
+    stateWith([
+      task("a", "Write the report", {
+        status: "in_progress",
+        timeAssignedSeconds: 1800,
+        remainingSeconds: 1453,
+      }),
+    ]),
+  ));
+  app = await startProgram({ home, env: session.env });
+  const seconds = (line) => {
+    const [, minutes, rest] = line.match(/(\d+):(\d\d)$/);
+    return Number(minutes) * 60 + Number(rest);
+  };
+  for (let start = 0; start < 5; start++) {
+    follower = follow(session.env, []);
+    await eventually(() => follower.lines.length >= 3, 10000);
+    follower.kill();
+    const left = follower.lines.slice(0, 3).map(seconds);
+    for (let i = 1; i < left.length; i++) {
+      assert.ok(left[i] < left[i - 1], `start ${start + 1}: ${follower.lines.slice(0, 3).join(" | ")}`);
+    }
+    follower = undefined;
+  }
+});

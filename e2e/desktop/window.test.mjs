@@ -42,6 +42,8 @@ test("a fresh start opens 400x600, centred, pinned and without decorations", asy
       output.indexOf("Window initialized with pure transparency (no vibrancy material)"),
   );
   assert.match(output, /Quorvelle host back end initialised/);
+  // Every setting the start makes is taken: GLib says nothing critical.
+  assert.doesNotMatch(output, /CRITICAL|assertion .* failed/);
 });
 
 test("the user can't make the window smaller than 350x250", () => {
