@@ -44,9 +44,13 @@ test("Focus Mode shows the spotlight in a pinned 340x240 card at the top-right c
 
 test("when the last task ends under the spotlight, minimal mode follows; Show more restores the size", async () => {
   await click(".spotlight__close");
-  // Give the window its full size back, then let the short task run out.
-  await app.operate("set_size", { width: 400, height: 600 });
-  await eventually(() => geometry().height === 600);
+  // The size from before focus mode comes back, the right edge where the card's was.
+  await eventually(() => {
+    const g = geometry();
+    return g.width === 400 && g.height === 600 && g.x + g.width === 1440 && g.y === 0;
+  });
+  assert.ok(isPinned(), "still pinned");
+  // Then let the short task run out.
   await click(".action--complete"); // "Deep work" done: "Short one" (4 s) is active
   await app.operate("set_always_on_top", { enabled: true });
   await click(".spotlight-row__see");

@@ -82,6 +82,7 @@ function operate<T>(operation: WindowOperation, args: Record<string, unknown> = 
 export const currentWindow = {
   setSize: (size: LogicalSize) => operate<null>("set_size", { ...size }),
   setPosition: (position: LogicalPosition) => operate<null>("set_position", { ...position }),
+  outerPosition: () => operate<LogicalPosition>("outer_position"),
   innerSize: () => operate<LogicalSize>("inner_size"),
   currentMonitor: () => operate<MonitorInfo | null>("current_monitor"),
   isMaximized: () => operate<boolean>("is_maximized"),

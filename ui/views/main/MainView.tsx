@@ -60,6 +60,12 @@ function spotlightWindowOf(host: HostBridge): SpotlightWindow {
     setSize: currentWindow.setSize,
     shrinkToCorner: () => host.invoke("shrink_to_corner"),
     enableFocusMode: () => host.invoke("enable_focus_mode"),
+    growFromCorner: async (size) => {
+      const corner = await currentWindow.outerPosition();
+      const cardWidth = window.innerWidth;
+      await currentWindow.setSize(size);
+      await currentWindow.setPosition({ x: corner.x + cardWidth - size.width, y: corner.y });
+    },
     setSeeThrough: (enabled) => {
       if (enabled) seeThroughLayout.hold();
       const asked = host.invoke("set_see_through", { enabled });

@@ -16,6 +16,9 @@ const host = {
   enableFocusMode: async () => {
     requests.push("enable_focus_mode");
   },
+  growFromCorner: async (size: { width: number; height: number }) => {
+    requests.push(`grow ${size.width}x${size.height}`);
+  },
   setSeeThrough: async (enabled: boolean) => {
     requests.push(`see_through ${enabled}`);
   },
@@ -166,9 +169,24 @@ it("focus mode opens the spotlight without badge, asks the host, and survives mi
   await act(async () => {});
   expect(result.current.minimalMode).toBe(true);
   await act(async () => result.current.leaveMinimalMode());
+  // The size from before focus mode, not the card's.
+  expect(requests.at(-1)).toBe("size 400x600");
   expect(result.current.focusModeActive).toBe(true);
   act(() => result.current.closeSpotlight());
   expect(result.current.focusModeActive).toBe(false);
+  expect(requests.filter((r) => r.startsWith("grow"))).toEqual([]);
+});
+
+it("closing focus mode's spotlight gives the window back its size from before, once", async () => {
+  const { result } = spotlight({ activeTask: task("a", { remainingSeconds: 500 }) });
+  await act(async () => result.current.enterFocusMode());
+  Object.assign(window, { innerWidth: 340, innerHeight: 240 });
+  await act(async () => result.current.enterFocusMode()); // again, from the card
+  act(() => result.current.closeSpotlight());
+  expect(requests.filter((r) => r.startsWith("grow"))).toEqual(["grow 400x600"]);
+  act(() => result.current.seeSpotlight());
+  act(() => result.current.closeSpotlight());
+  expect(requests.filter((r) => r.startsWith("grow"))).toEqual(["grow 400x600"]);
 });
 
 it("the desktop shows through while the spotlight is open and its closing fade runs", async () => {

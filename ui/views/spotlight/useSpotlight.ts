@@ -9,6 +9,10 @@
 // activity in the window restarts its wait as it restarts the idle one. A
 // queue in which nothing has been finished (a first start) is not "all
 // done".
+//
+// Focus mode remembers the window's size before it: closing its spotlight
+// gives that size back (the window keeps its corner and its pin), and so
+// does "Show more" when minimal mode came after it.
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { LogicalSize } from "../../engine/host";
 import type { Task } from "../../engine/types";
@@ -32,6 +36,8 @@ export interface SpotlightWindow {
   shrinkToCorner(): Promise<unknown>;
   /** The same card, pinned. */
   enableFocusMode(): Promise<unknown>;
+  /** Back from the card to `size`, its top-right corner where the card's is. */
+  growFromCorner(size: LogicalSize): Promise<unknown>;
   /** Whether what the page stops painting shows the desktop at once (it costs CPU and memory). */
   setSeeThrough(enabled: boolean): Promise<unknown>;
 }
@@ -66,6 +72,7 @@ export function useSpotlight(
   const autoTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
   const lastSpotlightTaskId = useRef<string | null>(null);
   const savedWindowSize = useRef<LogicalSize | null>(null);
+  const sizeBeforeFocusMode = useRef<LogicalSize | null>(null);
   activeRef.current = activeTask;
   pinnedRef.current = alwaysOnTop;
   finishedRef.current = anyFinished;
@@ -172,7 +179,11 @@ export function useSpotlight(
   useEffect(() => {
     if (!hydrated) return;
     if (minimalMode) {
-      if (savedWindowSize.current === null) {
+      if (savedWindowSize.current === null && sizeBeforeFocusMode.current !== null) {
+        // Minimal mode in focus mode's card: "Show more" gives back the size from before both.
+        savedWindowSize.current = sizeBeforeFocusMode.current;
+        sizeBeforeFocusMode.current = null;
+      } else if (savedWindowSize.current === null) {
         const { width, height } = viewportSize();
         savedWindowSize.current = {
           width: Math.max(width, SAVED_SIZE_FLOOR.width),
@@ -230,6 +241,17 @@ export function useSpotlight(
   const enterFocusMode = useCallback(async () => {
     if (!activeRef.current) return;
     cancelIdleSpotlight();
+    // Only a size bigger than the card: focus mode entered again from it keeps the first.
+    const { width, height } = viewportSize();
+    if (
+      sizeBeforeFocusMode.current === null &&
+      (width > SAVED_SIZE_FLOOR.width || height > SAVED_SIZE_FLOOR.height)
+    ) {
+      sizeBeforeFocusMode.current = {
+        width: Math.max(width, SAVED_SIZE_FLOOR.width),
+        height: Math.max(height, SAVED_SIZE_FLOOR.height),
+      };
+    }
     setFocusModeState(true);
     setSpotlightOpen(true);
     try {
@@ -242,7 +264,10 @@ export function useSpotlight(
   const closeSpotlight = useCallback(() => {
     setFocusModeState(false);
     setSpotlightOpen(false);
-  }, [setSpotlightOpen]);
+    const size = sizeBeforeFocusMode.current;
+    sizeBeforeFocusMode.current = null;
+    if (size) host.growFromCorner(size).catch(logFailure("Failed to restore window size after focus mode"));
+  }, [setSpotlightOpen, host]);
 
   const leaveMinimalMode = useCallback(async () => {
     if (!(spotlightRef.current && !activeRef.current)) return;
