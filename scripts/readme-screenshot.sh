@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Takes the README's screenshot: the real window with a few tasks, on a
+# Takes the README's screenshots: the real window with a few tasks, on a
 # virtual display with the picom compositor over a gradient desktop, so the
 # window's transparency shows. Writes docs/screenshot.png (the main view)
-# and docs/spotlight.png (the spotlight, which opens after 40 s idle).
+# and docs/spotlight.png (the spotlight, which opens after 40 s idle), then
+# the first five minutes, docs/first-*.png (scripts/readme-screenshots.mjs,
+# with the test build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,3 +45,4 @@ QUORVELLE_SCREEN=1000x760x24 HOME="$home" scripts/with-desktop.sh bash -c '
   kill "$program" "$compositor"
 '
 echo "Wrote docs/screenshot.png and docs/spotlight.png"
+QUORVELLE_E2E_BINARY=build/quorvelle-e2e scripts/with-desktop.sh node scripts/readme-screenshots.mjs
