@@ -36,6 +36,15 @@ beforeEach(() => {
   busy = false;
 });
 
+/** All tasks done, one of them finished. */
+const allDone = (alwaysOnTop = true): SpotlightInputs => ({
+  hydrated: true,
+  anyFinished: true,
+  allTasksDone: true,
+  alwaysOnTop,
+  activeTask: undefined,
+});
+
 function spotlight(inputs: Partial<SpotlightInputs> & { activeTask?: Task }) {
   const initial: SpotlightInputs = {
     hydrated: true,
@@ -103,13 +112,7 @@ it("a first start with nothing finished is not all done: no minimal mode until a
   const { result, rerender } = spotlight({ anyFinished: false });
   await act(async () => vi.advanceTimersByTime(4 * AUTO_SPOTLIGHT_MS));
   expect(result.current.spotlightOpen).toBe(false);
-  rerender({
-    hydrated: true,
-    anyFinished: true,
-    allTasksDone: true,
-    alwaysOnTop: true,
-    activeTask: undefined,
-  });
+  rerender(allDone());
   await act(async () => vi.advanceTimersByTime(AUTO_SPOTLIGHT_MS));
   expect(result.current.minimalMode).toBe(true);
 });
@@ -133,21 +136,9 @@ it("unpinning inside the 30 s wait cancels it; pinning starts it again", async (
   const { result, rerender } = spotlight({ alwaysOnTop: false });
   await act(async () => vi.advanceTimersByTime(AUTO_SPOTLIGHT_MS));
   expect(result.current.spotlightOpen).toBe(false);
-  rerender({
-    hydrated: true,
-    anyFinished: true,
-    allTasksDone: true,
-    alwaysOnTop: true,
-    activeTask: undefined,
-  });
+  rerender(allDone());
   act(() => vi.advanceTimersByTime(20_000));
-  rerender({
-    hydrated: true,
-    anyFinished: true,
-    allTasksDone: true,
-    alwaysOnTop: false,
-    activeTask: undefined,
-  });
+  rerender(allDone(false));
   await act(async () => vi.advanceTimersByTime(AUTO_SPOTLIGHT_MS));
   expect(result.current.spotlightOpen).toBe(false);
 });
