@@ -150,13 +150,7 @@ it("focus mode opens the spotlight without badge, asks the host, and survives mi
   expect(result.current).toMatchObject({ spotlightOpen: true, focusModeActive: true });
   expect(requests).toEqual(["enable_focus_mode", "see_through true"]);
   // The last task ends while the spotlight is open: minimal mode at once.
-  rerender({
-    hydrated: true,
-    anyFinished: true,
-    activeTask: undefined,
-    allTasksDone: true,
-    alwaysOnTop: true,
-  });
+  rerender(allDone());
   await act(async () => {});
   expect(result.current.minimalMode).toBe(true);
   await act(async () => result.current.leaveMinimalMode());
