@@ -5,7 +5,8 @@ import reactHooks from "eslint-plugin-react-hooks";
 import tseslint from "typescript-eslint";
 
 export default tseslint.config(
-  { ignores: ["dist/", "build/", "build-fuzz/", "node_modules/", "e2e/", "*.mjs"] },
+  // The rigs (e2e/, the screenshot script) drive pages from Node: checked by their runs.
+  { ignores: ["dist/", "build/", "build-fuzz/", "node_modules/", "e2e/", "scripts/*.mjs", "*.mjs"] },
   js.configs.recommended,
   tseslint.configs.recommended,
   {

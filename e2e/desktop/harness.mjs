@@ -288,7 +288,10 @@ export async function privateSession(t, { notifications = false, sound = false }
     /** The Notify calls the stand-in service received, in order. */
     notifications: () => records().filter((record) => record.method === "Notify"),
     /** The ids of the notifications the program took away (CloseNotification), in order. */
-    closed: () => records().filter((record) => record.method === "CloseNotification").map((record) => record.id),
+    closed: () =>
+      records()
+        .filter((record) => record.method === "CloseNotification")
+        .map((record) => record.id),
     /** As if the user pressed the button labelled `label` on notification `notification`. */
     press(notification, label) {
       const key = notification.actions[notification.actions.indexOf(label) - 1];
