@@ -123,6 +123,21 @@ describe("plural tables", () => {
   });
 });
 
+describe("selects", () => {
+  it.each(Object.keys(catalogues))("%s chooses each size by its key, right to left too", (tag) => {
+    chooseCatalogue(tag, tag === "en" ? {} : catalogues[tag]!);
+    try {
+      const sizes = ["short", "medium", "long"].map((size) => t("estimate.size", { size }));
+      expect(new Set(sizes).size, tag).toBe(3);
+      // A value shown in the sentence is still isolated in Arabic.
+      const shown = t("addTime.task", { title: "Write" });
+      expect(shown.includes("\u2068Write\u2069")).toBe(tag === "ar");
+    } finally {
+      chooseCatalogue("en", {});
+    }
+  });
+});
+
 describe("choosing the language", () => {
   it.each([
     ["", ["de_DE.UTF-8"], "de"],

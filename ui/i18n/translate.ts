@@ -3,6 +3,7 @@
 // with ICU message syntax (plurals, selects, numbers) through
 // intl-messageformat. English is the source; a message a catalogue lacks
 // falls back to it.
+import { type MessageFormatElement, TYPE } from "@formatjs/icu-messageformat-parser";
 import { IntlMessageFormat } from "intl-messageformat";
 import english from "./messages/en.json";
 
@@ -63,17 +64,43 @@ export function currentFormattingLocale(): string {
   return current.formatting;
 }
 
+/** The arguments a message chooses by (`{size, select, …}`): keys, never shown. */
+const choosers = new WeakMap<IntlMessageFormat, Set<string>>();
+
+function chooserNames(format: IntlMessageFormat): Set<string> {
+  let names = choosers.get(format);
+  if (names === undefined) {
+    names = new Set();
+    const visit = (elements: MessageFormatElement[]) => {
+      for (const element of elements) {
+        if (element.type === TYPE.select) names!.add(element.value);
+        if (element.type === TYPE.select || element.type === TYPE.plural)
+          for (const option of Object.values(element.options)) visit(option.value);
+        if (element.type === TYPE.tag) visit(element.children);
+      }
+    };
+    visit(format.getAst());
+    choosers.set(format, names);
+  }
+  return names;
+}
+
 /**
  * In a right-to-left language, each text put into a message (a title, a
  * path, a clock) is isolated, so that its own direction can't reorder the
- * sentence around it: a Latin title, or "+5", reads as it should.
+ * sentence around it: a Latin title, or "+5", reads as it should. A key a
+ * message chooses by stays as it is, or no choice would match it.
  */
-function isolated<T>(values: Record<string, T | string> | undefined): Record<string, T | string> | undefined {
+function isolated<T>(
+  format: IntlMessageFormat,
+  values: Record<string, T | string> | undefined,
+): Record<string, T | string> | undefined {
   if (values === undefined || !current.rightToLeft) return values;
+  const keys = chooserNames(format);
   return Object.fromEntries(
     Object.entries(values).map(([key, value]) => [
       key,
-      typeof value === "string" ? `\u2068${value}\u2069` : value,
+      typeof value === "string" && !keys.has(key) ? `\u2068${value}\u2069` : value,
     ]),
   );
 }
@@ -94,7 +121,8 @@ function formatOf(id: MessageId): IntlMessageFormat {
 
 /** The message `id` in the chosen language, its placeholders filled from `values`. */
 export function t(id: MessageId, values?: MessageValues): string {
-  return String(formatOf(id).format(isolated(values)));
+  const format = formatOf(id);
+  return String(format.format(isolated(format, values)));
 }
 
 /**
@@ -106,6 +134,7 @@ export function tRich<Node>(
   id: MessageId,
   values: Record<string, string | number | ((chunks: (string | Node)[]) => Node)>,
 ): (string | Node)[] {
-  const parts = formatOf(id).format<Node>(isolated(values));
+  const format = formatOf(id);
+  const parts = format.format<Node>(isolated(format, values));
   return Array.isArray(parts) ? parts : [parts];
 }
