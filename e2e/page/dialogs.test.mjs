@@ -92,11 +92,27 @@ test("Enter Tasks adds typed lines and closes; blank text can't be sent", async 
   await page.click("text=Upload ▼");
   await page.click("text=Enter Tasks");
   assert.ok(await page.isDisabled(".bulk-add .dialog-primary"));
-  await page.fill(".bulk-add__text", "Write report [01:30]\nTesting123; 5\nCall John");
+  // The hint's own example and the placeholder, typed: the times they promise.
+  const hint = await page.textContent(".bulk-add");
+  const example = /"([^"]*\[25:00\])"/.exec(hint)[1];
+  const placeholder = await page.getAttribute(".bulk-add__text", "placeholder");
+  await page.fill(".bulk-add__text", `${example}\n${placeholder}`);
   await page.screenshot({ path: path.join(shots, "bulk-add-400x600.png") });
   await page.click(".bulk-add .dialog-primary");
-  assert.equal(await page.textContent(".toast"), "Successfully added 3 tasks!");
+  assert.equal(await page.textContent(".toast"), "Successfully added 5 tasks!");
   assert.equal(await page.$(".bulk-add"), null);
+  await page.waitForFunction(() => window.__saves.length > 0);
+  const saved = await page.evaluate(() => window.__saves.at(-1));
+  assert.deepEqual(
+    saved.tasks.map((t) => [t.title, t.timeAssignedSeconds]),
+    [
+      ["Write report", 25 * 60],
+      ["Review presentation", 45 * 60],
+      ["Testing123", 15 * 60],
+      ["Email team", undefined],
+      ["Update documentation", 30 * 60],
+    ],
+  );
   await page.close();
 });
 

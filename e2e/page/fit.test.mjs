@@ -5,7 +5,7 @@
 // clear of the title bar.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { chromiumSession, stateWith, task } from "./harness.mjs";
+import { chromiumSession, openPage, stateWith, task } from "./harness.mjs";
 
 const chromium = chromiumSession();
 
@@ -54,6 +54,21 @@ function badControls() {
   return problems;
 }
 
+/**
+ * Texts cut short (an ellipsis) that must show whole: the program's name,
+ * which a long pin label would push aside, or a short task title beside
+ * the away card's figures.
+ */
+function cutTexts(selectors) {
+  return selectors.flatMap((selector) =>
+    [...document.querySelectorAll(selector)]
+      .filter((element) => element.scrollWidth > element.clientWidth + 1)
+      .map((element) => `${selector} "${element.textContent.trim()}": cut`),
+  );
+}
+
+const START = Date.UTC(2024, 4, 1, 10, 0, 0);
+
 for (const language of LANGUAGES) {
   test(`${language}: at 400x600 with five rows every control shows, whole and on one line`, async () => {
     const page = await chromium.openIn(language, stateWith(SIX));
@@ -62,6 +77,9 @@ for (const language of LANGUAGES) {
       true,
     );
     assert.deepEqual(await page.evaluate(badControls), []);
+    // The pseudo-language, a third longer everywhere, may push the name aside
+    // (it gives way to the pin by design); a real language never does.
+    if (language !== "en_XA") assert.deepEqual(await page.evaluate(cutTexts, [".title-bar__name"]), []);
     await page.click(".action--upload");
     assert.deepEqual(await page.evaluate(badControls), []);
     const items = await page.$$eval(".upload-menu__item", (found) =>
@@ -136,5 +154,30 @@ for (const language of LANGUAGES) {
     );
     assert.equal(clear, true, "the reminder starts below the title bar");
     await reminder.close();
+
+    // Back after 20 minutes asleep: the card names the tasks the clock ran down, whole.
+    const queue = [
+      task("p", "Plan tomorrow", { status: "in_progress", timeAssignedSeconds: 600, remainingSeconds: 300 }),
+      task("q", "Stretch", { timeAssignedSeconds: 3000, remainingSeconds: 3000 }),
+    ];
+    const away = await openPage(
+      chromium.browser,
+      chromium.server.url,
+      stateWith(queue),
+      { width: 340, height: 240 },
+      START,
+      [language],
+    );
+    await away.clock.runFor(2000);
+    await away.evaluate((at) => window.__emit("away", { cause: "sleep", began: true, at }), START + 2000);
+    await away.clock.setSystemTime(START + 2000 + 20 * 60_000);
+    await away.evaluate(
+      (at) => window.__emit("away", { cause: "sleep", began: false, at }),
+      START + 2000 + 20 * 60_000,
+    );
+    await away.clock.runFor(1000);
+    await away.waitForSelector(".away-card__title");
+    assert.deepEqual(await away.evaluate(cutTexts, [".away-card__title"]), []);
+    await away.close();
   });
 }

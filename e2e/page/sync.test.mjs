@@ -67,7 +67,7 @@ for (const [language, off, on] of [
   ],
   [
     "de_DE.UTF-8",
-    /^Aus\. Wähle einen Ordner/,
+    /^Aus\. Wählen Sie einen Ordner/,
     /^Sync-Ordner ~\/Sync\/Quorvelle: 1 anderes Gerät, letzte Änderung von laptop vor 3 Min\.$/,
   ],
   [

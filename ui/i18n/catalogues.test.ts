@@ -6,6 +6,7 @@ import { describe, expect, it } from "vitest";
 import { LANGUAGES, PSEUDO_LANGUAGE, pickLanguage } from "./languages";
 import { pseudoCatalogue } from "./pseudo";
 import { ENGLISH, type MessageId, chooseCatalogue, t } from "./translate";
+import { parseTaskLines } from "../engine/importText";
 
 const catalogues: Record<string, Record<string, string>> = Object.fromEntries(
   Object.entries(
@@ -173,4 +174,24 @@ describe("the pseudo-language", () => {
       chooseCatalogue("en", {});
     }
   });
+});
+
+describe("the bulk-add dialog's hint and placeholder say what the import reads", () => {
+  it.each(Object.keys(catalogues))("%s", (tag) => {
+    const catalogue = tag === "en" ? ENGLISH : catalogues[tag]!;
+    const hint = catalogue["bulkAdd.hintClock"]!;
+    // The format it names is minutes and seconds, and its example is 25 minutes.
+    expect(hint).toContain("[MM:SS]");
+    const example = /[^\s"«„“「]+[^"»“”」]*\[\d\d:\d\d\]/.exec(hint)![0];
+    expect(parseTaskLines(example)[0]!.seconds, example).toBe(25 * 60);
+    const placeholder = parseTaskLines(catalogue["bulkAdd.placeholder"]!);
+    expect(placeholder[0]!.seconds).toBe(45 * 60);
+    expect(placeholder.map((task) => task.seconds)).toEqual([45 * 60, 15 * 60, undefined, 30 * 60]);
+  });
+});
+
+it("the translators' notes speak only of messages there are", async () => {
+  const notes = (await import("./translator-notes.json")).default as Record<string, string>;
+  const { about: _about, ...messages } = notes;
+  for (const id of Object.keys(messages)) expect(Object.keys(ENGLISH), id).toContain(id);
 });
