@@ -107,6 +107,8 @@ def header(contract):
         f"inline constexpr std::size_t kMaxStateFileBytes = {limits['stateFileBytes']};",
         "// The longest title or task id a History event keeps, in bytes of UTF-8.",
         f"inline constexpr std::size_t kMaxHistoryTextBytes = {limits['historyTextBytes']};",
+        "// The most History events one append_history call takes; the page sends more in turns.",
+        f"inline constexpr std::size_t kMaxHistoryEventsPerCall = {limits['historyEventsPerCall']};",
         "// The most time one task may have.",
         f"inline constexpr long long kMaxTaskSeconds = {limits['taskSeconds']};",
         "",

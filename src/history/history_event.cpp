@@ -33,7 +33,6 @@ constexpr std::array<std::pair<AwayCause, std::string_view>, 4> kCauses{{
 // refused here (the page keeps new times within the contract's
 // taskSeconds; an older file's may be longer).
 constexpr std::int64_t kMaxSeconds = std::numeric_limits<std::int32_t>::max();
-constexpr std::size_t kMaxEventsPerCall = 10000;
 
 constexpr std::array<std::string_view, 15> kPageKeys{
     "taskId",       "title",        "budgetSeconds", "usedSeconds", "kind",
@@ -248,7 +247,7 @@ PageHistoryEvents read_page_history_events(const Json& events) {
     read.refused.emplace_back("events: expected an array");
     return read;
   }
-  if (events.size() > kMaxEventsPerCall) {
+  if (events.size() > kMaxHistoryEventsPerCall) {
     read.refused.emplace_back("events: too many at once");
     return read;
   }

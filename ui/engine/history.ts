@@ -137,17 +137,26 @@ interface HistoryWritten {
   refused: string[];
 }
 
+/** The most events one call may carry: the host refuses a longer one whole. */
+export const HISTORY_EVENTS_PER_CALL = LIMITS.historyEventsPerCall;
+
 /**
- * Writes the entries of a save that has returned. A failure is reported
- * once and the entries dropped: retrying could only hold back every later
- * entry, and the tasks themselves are saved.
+ * Writes the entries of a save that has returned, in turns of at most
+ * what the host takes at once (a delete of 20,000 tasks keeps every entry).
+ * A failure is reported once and that turn's entries dropped: retrying
+ * could only hold back every later entry, and the tasks themselves are
+ * saved.
  */
 export async function writeHistory(host: HostBridge, events: readonly HistoryEntry[]): Promise<void> {
-  try {
-    const answer = await host.invoke<HistoryWritten | null>("append_history", { events });
-    if (answer && answer.refused.length > 0) console.error("History entries left out", answer.refused);
-  } catch (error) {
-    logFailure("Failed to write the history")(error);
+  for (let at = 0; at < events.length; at += HISTORY_EVENTS_PER_CALL) {
+    try {
+      const answer = await host.invoke<HistoryWritten | null>("append_history", {
+        events: events.slice(at, at + HISTORY_EVENTS_PER_CALL),
+      });
+      if (answer && answer.refused.length > 0) console.error("History entries left out", answer.refused);
+    } catch (error) {
+      logFailure("Failed to write the history")(error);
+    }
   }
 }
 

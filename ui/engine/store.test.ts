@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { HostEvent } from "./host";
 import { type HostBridge, TaskStore } from "./store";
 import { stateWith, task, refuseUnknown } from "./testing";
+import { HISTORY_EVENTS_PER_CALL } from "./history";
 import type { AppState } from "./types";
 
 const START = Date.UTC(2024, 4, 1, 10, 0, 0);
@@ -42,6 +43,9 @@ class FakeHost implements HostBridge {
     if (command === "window_covered") return this.coveredAtStart as T;
     if (command === "set_always_on_top" && this.failPin) throw "Failed to set always on top: x";
     if (command === "append_history" && this.failHistory) throw "Failed to write the history: x";
+    // As the host: a call over its limit is refused whole.
+    if (command === "append_history" && (args.events as unknown[]).length > HISTORY_EVENTS_PER_CALL)
+      throw "invalid argument `events` for command `append_history`: events: too many at once";
     return null as T;
   }
 
@@ -459,6 +463,19 @@ describe("history", () => {
     expect(calls()).toEqual(["save_state", "append_history"]);
     const events = host.calls.at(-1)!.args.events as { kind: string; taskId: string }[];
     expect(events.map((e) => [e.kind, e.taskId])).toEqual([["ran_out", "a"]]);
+  });
+
+  it("keeps every entry of a delete larger than one call takes", async () => {
+    const many = Array.from({ length: HISTORY_EVENTS_PER_CALL + 1 }, (_, i) => task(`t${i}`));
+    await hydrate(stateWith(many));
+    store.deleteTasks(many.map((t) => t.id));
+    await vi.advanceTimersByTimeAsync(200);
+    await vi.advanceTimersByTimeAsync(0);
+    const written = host.calls
+      .filter((c) => c.command === "append_history")
+      .flatMap((c) => c.args.events as { taskId: string }[]);
+    expect(new Set(written.map((e) => e.taskId)).size).toBe(many.length);
+    expect(console.error).not.toHaveBeenCalled();
   });
 
   it("waits for the retry when the save failed, and is dropped with one report when writing it fails", async () => {

@@ -26,8 +26,6 @@ import { NO_SYNC, type SyncNotice, type SyncReading, type SyncView } from "./syn
 
 export { NO_SYNC, type SyncNotice, type SyncReading, type SyncView } from "./syncView";
 
-// The most History events one call writes (the host's own limit).
-const HISTORY_BATCH = 5_000;
 // A snapshot into the folder once the merge rests on this many more records.
 const SNAPSHOT_EVERY = 5_000;
 // The next merge goes on from where this one passed this many changes.
@@ -214,8 +212,7 @@ export class SyncSession {
     if (entries.length > 0) {
       // After the state that holds them, as every History entry is.
       await this.store.saveNow().catch(logFailure("Failed to save the merged tasks"));
-      for (let i = 0; i < entries.length; i += HISTORY_BATCH)
-        await writeHistory(this.host, entries.slice(i, i + HISTORY_BATCH));
+      await writeHistory(this.host, entries);
     }
     // The task the user had in front of them, finished elsewhere.
     const after = active && merged.state.tasks.find((task) => task.id === active.id);
