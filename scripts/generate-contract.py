@@ -109,6 +109,8 @@ def header(contract):
         f"inline constexpr std::size_t kMaxHistoryTextBytes = {limits['historyTextBytes']};",
         "// The most History events one append_history call takes; the page sends more in turns.",
         f"inline constexpr std::size_t kMaxHistoryEventsPerCall = {limits['historyEventsPerCall']};",
+        "// What \"+5 min\" adds, from the notification, the tray and the command line.",
+        f"inline constexpr int kQuickAddSeconds = {limits['quickAddSeconds']};",
         "// The most time one task may have.",
         f"inline constexpr long long kMaxTaskSeconds = {limits['taskSeconds']};",
         "",

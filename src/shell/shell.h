@@ -295,8 +295,8 @@ class Shell {
   //
   // Closing the window from outside (the window manager, a logout's
   // SIGHUP, SIGTERM, SIGINT) first sends the page "close-requested", so
-  // that it can save what is waiting and end the program itself; after 2 s
-  // the program ends anyway.
+  // that it can save what is waiting and end the program itself; after
+  // kCloseGraceMs (3 s) the program ends anyway.
   virtual Result<RunEnd> run(const AppConfig& config) = 0;
 
   // Shows a desktop notification through the desktop's notification

@@ -2,7 +2,7 @@
 // host forwards from another process: each is carried out through the same
 // operations the buttons use, and answered with an exit code and a text
 // that the calling process prints.
-import { EVENTS } from "../contract/contract";
+import { EVENTS, LIMITS } from "../contract/contract";
 import type { HostBridge } from "./host";
 import { typedImportMessage } from "./importMessages";
 import { addTasksFromText, type TaskAdder } from "./importText";
@@ -98,7 +98,7 @@ export function answerCommand(request: CommandLineRequest, target: CommandTarget
       return { exitCode: 0, output: t("commands.resumed", { title: active.title }) };
     case "add-five-minutes":
       if (!active) return { exitCode: 1, output: t("commands.noActiveTask") };
-      target.addTime(active.id, 300);
+      target.addTime(active.id, LIMITS.quickAddSeconds);
       return { exitCode: 0, output: t("commands.addedFiveMinutes", { title: active.title }) };
     case "spotlight":
       if (!active) return { exitCode: 1, output: t("commands.noActiveTask") };

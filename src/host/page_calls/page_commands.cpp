@@ -239,9 +239,6 @@ Result<std::string> answer_command_line(CommandContext& context, const CommandCa
   return to_command_line(context, call, "answer", &PageCommandLines::answer);
 }
 
-// The events of a save that has returned. Those the page got wrong are
-// left out, with one line on stderr, and the rest are written, so one bad
-// event can't hold back the ones after it: {written, refused: [reasons]}.
 // Said once by the page that was loaded after its web process ended: the
 // notice, or null.
 Result<std::string> take_view_notice(CommandContext& context, const CommandCall&, shell::Window&) {
@@ -255,6 +252,9 @@ Result<std::string> command_line_progress(CommandContext& context, const Command
   return to_command_line(context, call, "progress", &PageCommandLines::progress);
 }
 
+// The events of a save that has returned. Those the page got wrong are
+// left out, with one line on stderr, and the rest are written, so one bad
+// event can't hold back the ones after it: {written, refused: [reasons]}.
 Result<std::string> append_history(CommandContext& context, const CommandCall& call,
                                    shell::Window&) {
   Result<CallArguments> arguments = call.arguments();

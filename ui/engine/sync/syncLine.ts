@@ -2,7 +2,7 @@
 // "Sync folder ~/Sync/Quorvelle: 2 other devices, last change from laptop
 // 3 min ago".
 import { t } from "../../i18n/translate";
-import type { SyncView } from "./syncSession";
+import type { SyncView } from "./syncView";
 
 /** "3 min ago", "2 h ago", "4 days ago": how long since `atMs`. */
 export function agoText(atMs: number, nowMs: number): string {

@@ -18,10 +18,12 @@ export function useWindowChrome(beforeClose: () => Promise<void>) {
   const [canKeepOnTop, setCanKeepOnTop] = useState(true);
 
   useEffect(() => {
-    currentWindow.canKeepOnTop().then(
-      (can) => setCanKeepOnTop(can !== false),
-      () => {},
-    );
+    currentWindow
+      .canKeepOnTop()
+      .then(
+        (can) => setCanKeepOnTop(can !== false),
+        logFailure("Failed to ask whether the window can be kept on top"),
+      );
   }, []);
 
   // The host waits a little for this: save, then end the program.
