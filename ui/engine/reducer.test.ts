@@ -286,10 +286,14 @@ describe("queue actions", () => {
     expect(edited.tasks[0]!.title).toBe(kept);
   });
 
-  it("deleting the active task makes the next open task active", () => {
+  it.each([
+    { type: "deleteTasks", payload: { taskIds: ["a"], now: NOW } },
+    { type: "deleteTask", payload: { taskId: "a", now: NOW } },
+  ] as const)("deleting the active task makes the next open task active ($type)", (action) => {
     const state = stateWith([task("a", { timeAssignedSeconds: 5 }), task("b", { timeAssignedSeconds: 5 })]);
-    const next = taskReducer(state, { type: "deleteTasks", payload: { taskIds: ["a"], now: NOW } });
+    const next = taskReducer(state, action);
     expect(next.tasks.map((t) => [t.id, t.status])).toEqual([["b", "in_progress"]]);
+    expect(next.meta.lastSavedAt).toBe(NOW);
   });
 
   it("deletes several tasks in one change, and says which went; ids of no task change nothing", () => {

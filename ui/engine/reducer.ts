@@ -414,8 +414,10 @@ export function applyAction(state: AppState, action: TaskAction): AppliedAction 
       const { counts, statsWhenLeft, now } = action.payload;
       return giveTimeBack(state, counts, statsWhenLeft, now);
     }
+    case "deleteTask":
     case "deleteTasks": {
-      const gone = new Set(action.payload.taskIds);
+      // One task, or several in one change: the same removal.
+      const gone = new Set(action.type === "deleteTask" ? [action.payload.taskId] : action.payload.taskIds);
       const deleted = state.tasks.filter((task) => gone.has(task.id));
       const next = {
         ...state,

@@ -84,6 +84,7 @@ export type TaskAction =
       type: "updateTask";
       payload: { taskId: string; title: string; seconds?: number; now: string };
     }
+  | { type: "deleteTask"; payload: { taskId: string; now: string } }
   | { type: "deleteTasks"; payload: { taskIds: readonly string[]; now: string } }
   | { type: "restoreTasks"; payload: { tasks: readonly RemovedTask[]; now: string } }
   | { type: "reorderTasks"; payload: { orderedTaskIds: string[]; now: string } }

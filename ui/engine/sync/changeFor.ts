@@ -43,6 +43,7 @@ export function changeFor(action: TaskAction, before: AppState, outcome: ChangeO
         was: { title: task.title, seconds: budgetOf(task.timeAssignedSeconds) },
       };
     }
+    case "deleteTask":
     case "deleteTasks":
       return outcome.deleted.length > 0
         ? { type: "deleteTasks", taskIds: [...new Set(outcome.deleted.map((task) => task.id))] }
