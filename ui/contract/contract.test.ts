@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { BRIDGE_GLOBAL, DELIVER_FUNCTION, LANGUAGES, isPageCommand, isWindowOperation } from "./contract";
+import type { HostBridge } from "../engine/host";
 
 // Every source file of the page but its tests, as text.
 const sources = import.meta.glob<string>(
@@ -19,7 +20,7 @@ function namesCalled(pattern: RegExp): { file: string; name: string }[] {
 
 describe("the page's side of the contract", () => {
   it("calls only the commands and window operations the contract names", () => {
-    // invoke("name"), host.invoke<T>("name"), operate<T>("name")
+    // invoke("name"), host.invoke("name"), operate("name")
     const commands = namesCalled(/\binvoke\s*(?:<[^(]*?>)?\(\s*"([^"]+)"/g);
     const operations = namesCalled(/\boperate\s*(?:<[^(]*?>)?\(\s*"([^"]+)"/g);
     expect(commands.length).toBeGreaterThan(15);
@@ -46,5 +47,29 @@ describe("the page's side of the contract", () => {
     for (const { tag } of LANGUAGES) {
       expect(Object.keys(catalogues)).toContain(`../i18n/messages/${tag}.json`);
     }
+  });
+});
+
+describe("the page's calls, typed by name from the contract", () => {
+  it("are what the contract says (ui/contract/calls.ts is generated from it)", async () => {
+    const { contractTypes } = await import("../../scripts/generate-contract-types.mjs");
+    const contract = (await import("../../src/contract/contract.json")).default;
+    const written = (await import("./calls.ts?raw")).default;
+    expect(written).toBe(await contractTypes(contract));
+  });
+
+  it("refuse a wrong name, a missing argument and a wrong type at build time", () => {
+    // Never run: the build's type check holds these lines to their errors.
+    const calls = (host: HostBridge) => {
+      // @ts-expect-error: "enabled" is a boolean
+      void host.invoke("set_always_on_top", { enabled: "yes" });
+      // @ts-expect-error: save_state takes the state
+      void host.invoke("save_state");
+      // @ts-expect-error: no such command
+      void host.invoke("delete_everything");
+      // The result is the contract's: a string here.
+      void host.invoke("state_directory").then((directory) => directory.toUpperCase());
+    };
+    expect(typeof calls).toBe("function");
   });
 });

@@ -107,7 +107,7 @@ export class AwayWatch {
       logFailure("Failed to listen for time away")(error);
     }
     this.settingsRead = this.refreshSettings();
-    this.host.invoke<{ cause: AwayCause; at: number }[]>("current_away").then((current) => {
+    this.host.invoke("current_away").then((current) => {
       for (const { cause, at } of current ?? []) {
         if (cause !== "clock") void this.onEvent({ cause, began: true, at });
       }

@@ -4,7 +4,7 @@
 import { bench, describe } from "vitest";
 import { type HistoryEvent, finishedToday, summarizeDays } from "./history";
 import { addTasksFromText } from "./importText";
-import { TaskStore } from "./store";
+import { type HostBridge, TaskStore } from "./store";
 import { stateWith, task } from "./testing";
 
 const START = Date.UTC(2024, 4, 1, 10, 0, 0);
@@ -22,7 +22,7 @@ function hydratedStore(): Promise<{ store: TaskStore }> {
   let now = START;
   const store = new TaskStore(
     {
-      invoke: async <T>(command: string) => (command === "load_state" ? QUEUE : null) as T,
+      invoke: (async (command: string) => (command === "load_state" ? QUEUE : null)) as HostBridge["invoke"],
       listen: () => () => {},
     },
     () => now++,

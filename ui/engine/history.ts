@@ -131,12 +131,6 @@ export function historyEntriesFor(outcome: ChangeOutcome): HistoryEntry[] {
   return entries;
 }
 
-/** The answer of "append_history": entries it left out, each with its reason. */
-interface HistoryWritten {
-  written: number;
-  refused: string[];
-}
-
 /** The most events one call may carry: the host refuses a longer one whole. */
 export const HISTORY_EVENTS_PER_CALL = LIMITS.historyEventsPerCall;
 
@@ -150,7 +144,7 @@ export const HISTORY_EVENTS_PER_CALL = LIMITS.historyEventsPerCall;
 export async function writeHistory(host: HostBridge, events: readonly HistoryEntry[]): Promise<void> {
   for (let at = 0; at < events.length; at += HISTORY_EVENTS_PER_CALL) {
     try {
-      const answer = await host.invoke<HistoryWritten | null>("append_history", {
+      const answer = await host.invoke("append_history", {
         events: events.slice(at, at + HISTORY_EVENTS_PER_CALL),
       });
       if (answer && answer.refused.length > 0) console.error("History entries left out", answer.refused);
@@ -292,10 +286,10 @@ export interface HistoryLoad {
 }
 
 export function loadHistory(host: HostBridge, since: string): Promise<HistoryLoad> {
-  return host.invoke<HistoryLoad>("load_history", { since });
+  return host.invoke("load_history", { since });
 }
 
 /** Asks where to save, writes the CSV there; the path, or null when cancelled. */
 export function exportHistoryCsv(host: HostBridge): Promise<string | null> {
-  return host.invoke<string | null>("export_history_csv");
+  return host.invoke("export_history_csv");
 }

@@ -1,7 +1,16 @@
 // The page's side of the host bridge: `__QUORVELLE__` (installed by
 // bridge.ts over the host's channel, or a test's fake host) with types and
 // one place to live. The names are the contract's.
+import type { CommandCalls, WindowCalls } from "../contract/calls";
 import type { PageCommand, WindowOperation } from "../contract/contract";
+
+/** What host command `K` takes, and what it answers (from the contract). */
+export type CommandArgs<K extends PageCommand> = CommandCalls[K]["args"];
+export type CommandResult<K extends PageCommand> = CommandCalls[K]["result"];
+type OperationArgs<K extends WindowOperation> = WindowCalls[K]["args"];
+type OperationResult<K extends WindowOperation> = WindowCalls[K]["result"];
+/** The arguments, which may be left out when none is required. */
+type ArgsOf<A> = Record<never, never> extends A ? [args?: A] : [args: A];
 
 /** An event pushed by the host, such as "timer-tick" with its payload. */
 export interface HostEvent<T> {
@@ -46,12 +55,15 @@ function bridge(): InjectedBridge {
 }
 
 /**
- * Calls a host command. Resolves with its result, or rejects with the
- * host's failure text (a string).
+ * Calls a host command, typed by its name from the contract. Resolves with
+ * its result, or rejects with the host's failure text (a string).
  */
-export function invoke<T>(command: PageCommand, args: Record<string, unknown> = {}): Promise<T> {
+export function invoke<K extends PageCommand>(
+  command: K,
+  ...[args]: ArgsOf<CommandArgs<K>>
+): Promise<CommandResult<K>> {
   try {
-    return bridge().invoke(command, args) as Promise<T>;
+    return bridge().invoke(command, args ?? {}) as Promise<CommandResult<K>>;
   } catch (error) {
     return Promise.reject(error instanceof Error ? error.message : String(error));
   }
@@ -64,15 +76,18 @@ export function listen<T>(event: string, handler: (event: HostEvent<T>) => void)
 
 /** The host calls the engine makes; the real bridge unless a test says otherwise. */
 export interface HostBridge {
-  invoke<T>(command: PageCommand, args?: Record<string, unknown>): Promise<T>;
+  invoke<K extends PageCommand>(command: K, ...args: ArgsOf<CommandArgs<K>>): Promise<CommandResult<K>>;
   listen<T>(event: string, handler: (event: HostEvent<T>) => void): () => void;
 }
 
 export const realHost: HostBridge = { invoke, listen };
 
-function operate<T>(operation: WindowOperation, args: Record<string, unknown> = {}): Promise<T> {
+function operate<K extends WindowOperation>(
+  operation: K,
+  ...[args]: ArgsOf<OperationArgs<K>>
+): Promise<OperationResult<K>> {
   try {
-    return bridge().window(operation, args) as Promise<T>;
+    return bridge().window(operation, args ?? {}) as Promise<OperationResult<K>>;
   } catch (error) {
     return Promise.reject(error instanceof Error ? error.message : String(error));
   }
@@ -80,22 +95,22 @@ function operate<T>(operation: WindowOperation, args: Record<string, unknown> = 
 
 /** The current window's operations that the host allows. */
 export const currentWindow = {
-  setSize: (size: LogicalSize) => operate<null>("set_size", { ...size }),
-  setPosition: (position: LogicalPosition) => operate<null>("set_position", { ...position }),
-  outerPosition: () => operate<LogicalPosition>("outer_position"),
-  innerSize: () => operate<LogicalSize>("inner_size"),
-  currentMonitor: () => operate<MonitorInfo | null>("current_monitor"),
-  isMaximized: () => operate<boolean>("is_maximized"),
-  canKeepOnTop: () => operate<boolean>("can_keep_on_top"),
-  minimize: () => operate<null>("minimize"),
-  toggleMaximize: () => operate<null>("toggle_maximize"),
-  close: () => operate<null>("close"),
-  startDragging: () => operate<null>("start_dragging"),
+  setSize: (size: LogicalSize) => operate("set_size", { ...size }),
+  setPosition: (position: LogicalPosition) => operate("set_position", { ...position }),
+  outerPosition: () => operate("outer_position"),
+  innerSize: () => operate("inner_size"),
+  currentMonitor: () => operate("current_monitor"),
+  isMaximized: () => operate("is_maximized"),
+  canKeepOnTop: () => operate("can_keep_on_top"),
+  minimize: () => operate("minimize"),
+  toggleMaximize: () => operate("toggle_maximize"),
+  close: () => operate("close"),
+  startDragging: () => operate("start_dragging"),
 };
 
 /** Ends the program with `code`; a save still waiting is dropped. */
 export function exitProcess(code: number): Promise<null> {
-  return operate<null>("exit", { code });
+  return operate("exit", { code });
 }
 
 /** The attribute that marks an element as a window drag region. */

@@ -25,10 +25,10 @@ export interface Settings {
 export const DEFAULT_SETTINGS: Settings = { ...SETTING_DEFAULTS };
 
 export function loadSettings(host: HostBridge): Promise<Settings> {
-  return host.invoke<Settings>("load_settings");
+  return host.invoke("load_settings");
 }
 
 /** Saves all of them; resolves with what the host now has. */
 export function saveSettings(host: HostBridge, settings: Settings): Promise<Settings> {
-  return host.invoke<Settings>("save_settings", { settings: { ...settings } });
+  return host.invoke("save_settings", { settings: { ...settings } });
 }

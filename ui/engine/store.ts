@@ -248,10 +248,10 @@ export class TaskStore {
     );
     // A page loaded while the window is covered missed the event. The
     // answer is older than any event heard meanwhile, which then stands.
-    this.host.invoke<boolean>("window_covered").then((covered) => {
+    this.host.invoke("window_covered").then((covered) => {
       if (!heardCover) setCovered(covered === true);
     }, logFailure("Failed to ask about the window's cover"));
-    this.host.invoke<AppState>("load_state").then(
+    this.host.invoke("load_state").then(
       (loaded) => this.hydrate(loaded),
       (error: unknown) => {
         if (this.tornDown) return;
@@ -267,7 +267,7 @@ export class TaskStore {
    * keeps the damaged files aside with the first save.
    */
   async startFresh(): Promise<void> {
-    this.hydrate(await this.host.invoke<AppState>("start_fresh"));
+    this.hydrate(await this.host.invoke("start_fresh"));
   }
 
   /** Saves a change still waiting and waits for it, at most 2 s: before the window closes. */
@@ -482,7 +482,7 @@ export class TaskStore {
     let stored: AppState;
     try {
       await this.beforeSaving?.();
-      stored = await this.host.invoke<AppState>("save_state", { state });
+      stored = await this.host.invoke("save_state", { state });
     } catch (error) {
       this.unsavedHistory = [...entries, ...this.unsavedHistory];
       throw error;

@@ -17,7 +17,7 @@ export async function startLanguage(host: HostBridge): Promise<void> {
       (settings) => (typeof settings?.language === "string" ? settings.language : ""),
       () => "",
     ),
-    host.invoke<unknown>("desktop_languages").then(
+    host.invoke("desktop_languages").then(
       (names) => (Array.isArray(names) ? names.filter((n): n is string => typeof n === "string") : []),
       () => [],
     ),

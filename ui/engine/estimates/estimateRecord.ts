@@ -3,7 +3,7 @@
 // the calibration drawn from them, and the queue's forecast, worked out
 // again when the open tasks change and otherwise at most once a minute
 // (never each second: the clock's ticks alone reuse it).
-import type { HistoryEntry, HistoryEvent, HistoryLoad } from "../history";
+import type { HistoryEntry, HistoryEvent } from "../history";
 import type { HostBridge } from "../host";
 import { isOpen } from "../state";
 import type { Task } from "../types";
@@ -49,13 +49,11 @@ export class EstimateRecord {
    */
   start(): void {
     this.stopReading = this.source.readHistory((entries) => this.add(entries));
-    this.host
-      .invoke<HistoryLoad>("load_history", { since: calibrationSince(new Date(this.now())) })
-      .then((loaded) => {
-        const found = new Set(loaded.events.map(sameEntry));
-        this.events = [...loaded.events, ...this.events.filter((event) => !found.has(sameEntry(event)))];
-        this.changed();
-      }, logFailure("Failed to read the history"));
+    this.host.invoke("load_history", { since: calibrationSince(new Date(this.now())) }).then((loaded) => {
+      const found = new Set(loaded.events.map(sameEntry));
+      this.events = [...loaded.events, ...this.events.filter((event) => !found.has(sameEntry(event)))];
+      this.changed();
+    }, logFailure("Failed to read the history"));
   }
 
   stop(): void {

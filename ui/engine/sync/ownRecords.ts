@@ -106,7 +106,7 @@ export class OwnRecords {
     this.pending = [];
     const lines = batch.map((record) => recordLine(record).slice(0, -1));
     try {
-      const answer = await this.host.invoke<{ mirrored: boolean; problem: string | null }>("append_sync", {
+      const answer = await this.host.invoke("append_sync", {
         lines,
       });
       for (const [index, record] of batch.entries()) this.written(record, lines[index]!);

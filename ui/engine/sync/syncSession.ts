@@ -22,7 +22,7 @@ import { compareStamps } from "./hlc";
 import { emptyState, replay } from "./replay";
 import { snapshotName, snapshotText } from "./snapshot";
 import { historyOfSteps } from "./syncHistory";
-import { NO_SYNC, type SyncNotice, type SyncReading, type SyncView } from "./syncView";
+import { NO_SYNC, type SyncNotice, type SyncView } from "./syncView";
 
 export { NO_SYNC, type SyncNotice, type SyncReading, type SyncView } from "./syncView";
 
@@ -150,7 +150,7 @@ export class SyncSession {
   }
 
   private async readAndMerge(): Promise<void> {
-    const reading = await this.host.invoke<SyncReading>("read_sync", { known: this.records.known });
+    const reading = await this.host.invoke("read_sync", { known: this.records.known });
     const { fresh, damage } = this.records.take(
       reading.own,
       reading.files,
@@ -249,10 +249,7 @@ export class SyncSession {
     const due = compactionFor(device, this.records.devices(), this.records.folderSnapshots());
     if (due === null || due.upTo < this.recordsPerLogFile || due.upTo <= this.compactedUpTo) return;
     try {
-      const answer = await this.host.invoke<{ removed: string[]; problem: string | null }>(
-        "compact_sync_log",
-        { ...due },
-      );
+      const answer = await this.host.invoke("compact_sync_log", { ...due });
       // The folder's copies that couldn't go are asked for again with the next merge.
       if (answer.problem === null) this.compactedUpTo = due.upTo;
     } catch (error) {

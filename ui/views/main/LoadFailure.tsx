@@ -19,9 +19,7 @@ export interface LoadFailureProps {
 export function LoadFailure({ host, reason, onStartFresh, onQuit }: LoadFailureProps) {
   const [directory, setDirectory] = useState<string | null>(null);
   useEffect(() => {
-    host
-      .invoke<string>("state_directory")
-      .then(setDirectory, logFailure("Failed to find the data directory"));
+    host.invoke("state_directory").then(setDirectory, logFailure("Failed to find the data directory"));
   }, [host]);
   return (
     <div className="load-failure" role="alertdialog" aria-labelledby="load-failure-heading" {...dragRegion}>

@@ -179,7 +179,7 @@ export function MainView({ store, host = realHost, estimates, sync }: MainViewPr
 
   // A page loaded again after its web process ended says so, once.
   useEffect(() => {
-    host.invoke<string | null>("take_view_notice").then((notice) => {
+    host.invoke("take_view_notice").then((notice) => {
       if (notice) showToast(notice);
     }, logFailure("Failed to ask about a restarted view"));
   }, [host, showToast]);

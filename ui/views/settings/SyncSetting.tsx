@@ -24,7 +24,7 @@ export function SyncSetting({
   const view = useSyncExternalStore(sync?.subscribe ?? noSync, () => sync?.status ?? NO_SYNC);
   const folder = settings?.syncFolder ?? "";
   const choose = () => {
-    host.invoke<string | null>("choose_sync_folder").then((chosen) => {
+    host.invoke("choose_sync_folder").then((chosen) => {
       if (chosen) onChange({ syncFolder: chosen });
     }, logFailure("Failed to choose the sync folder"));
   };
