@@ -10,11 +10,21 @@
 
 namespace quorvelle {
 
+// What a caller may act on, beside the text it shows: most failures are
+// only shown, and say kShown.
+enum class FailureCode {
+  kShown,
+  // The running copy had the call but ended before it answered: the change
+  // may have been applied.
+  kCopyEndedMidCall,
+};
+
 struct Failure {
   // The outermost description: what a caller shows or prefixes.
   std::string text;
   // The wrapped error's own description, empty when nothing is wrapped.
   std::string cause;
+  FailureCode code = FailureCode::kShown;
 };
 
 template <typename T>
@@ -47,7 +57,7 @@ inline Status success() { return Ok{}; }
 inline Failure prefixed(std::string_view prefix, const Failure& failure) {
   std::string text = std::string(prefix) + failure.text;
   if (!failure.cause.empty()) text += ": " + failure.cause;
-  return Failure{std::move(text), ""};
+  return Failure{std::move(text), "", failure.code};
 }
 
 }  // namespace quorvelle

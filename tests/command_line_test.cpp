@@ -228,7 +228,7 @@ TEST(CommandLineClient, ACopyThatEndsMidCommandLeavesAChangeNotConfirmed) {
    public:
     bool wait_for(std::chrono::milliseconds) override { return true; }
     Result<int> forward(const std::vector<std::string>&) override {
-      return Failure{shell::kCopyEndedMidCall, ""};
+      return Failure{shell::kCopyEndedMidCall, "", FailureCode::kCopyEndedMidCall};
     }
     Status start() override { return success(); }
   };

@@ -86,7 +86,7 @@ int send_to_running_copy(const CommandLine& command, shell::RunningCopy& copy,
     return 1;
   }
   Result<int> answered = copy.forward(args);
-  if (!answered && answered.failure().text == shell::kCopyEndedMidCall) {
+  if (!answered && answered.failure().code == FailureCode::kCopyEndedMidCall) {
     // It had the command line: a change may have been saved before it ended.
     if (changes_tasks(command.verb)) {
       log_error(tr("Quorvelle ended before it confirmed this; the change may still be applied"));

@@ -84,10 +84,11 @@ class LibdbusRunningCopy final : public RunningCopy {
             print(stderr, err);
           }
         } else if (watch_.owner_changed(got) && watch_.owner().empty()) {
-          return Failure{kCopyEndedMidCall, ""};
+          return Failure{kCopyEndedMidCall, "", FailureCode::kCopyEndedMidCall};
         }
       }
-      if (!dbus_connection_read_write(bus, -1)) return Failure{kCopyEndedMidCall, ""};
+      if (!dbus_connection_read_write(bus, -1))
+        return Failure{kCopyEndedMidCall, "", FailureCode::kCopyEndedMidCall};
     }
   }
 
@@ -101,7 +102,8 @@ class LibdbusRunningCopy final : public RunningCopy {
       const bool gone = name != nullptr && (std::string_view(name) == DBUS_ERROR_NO_REPLY ||
                                             std::string_view(name) == DBUS_ERROR_DISCONNECTED);
       return Failure{gone ? kCopyEndedMidCall : "no running copy can be reached",
-                     name != nullptr ? name : ""};
+                     name != nullptr ? name : "",
+                     gone ? FailureCode::kCopyEndedMidCall : FailureCode::kShown};
     }
     dbus_int32_t exit_code = 1;
     const char* out = nullptr;
