@@ -5,7 +5,7 @@
 // make one alert.
 import { EVENTS } from "../contract/contract";
 import type { HostBridge } from "./host";
-import { findActiveTaskIndex, isOpen } from "./state";
+import { isOpen, selectActiveTask } from "./state";
 import type { AppliedChange, ChangeObserver } from "./store";
 import type { AppState, Task } from "./types";
 import { logFailure } from "./failures";
@@ -24,11 +24,6 @@ export interface AlertRequest {
   next: string | null;
 }
 
-function activeTask(state: AppState): Task | undefined {
-  const index = findActiveTaskIndex(state.tasks);
-  return index === -1 ? undefined : state.tasks[index];
-}
-
 /**
  * The alert due after a burst of changes that led from `before` to `after`
  * and in which the clock struck `struck`, or null: struck tasks make a
@@ -36,7 +31,7 @@ function activeTask(state: AppState): Task | undefined {
  * makes a "heads-up".
  */
 export function alertAfter(before: AppState, after: AppState, struck: readonly Task[]): AlertRequest | null {
-  const next = activeTask(after);
+  const next = selectActiveTask(after);
   const last = struck[struck.length - 1];
   if (last !== undefined) {
     return {
@@ -47,7 +42,7 @@ export function alertAfter(before: AppState, after: AppState, struck: readonly T
       next: next?.title ?? null,
     };
   }
-  const earlier = activeTask(before);
+  const earlier = selectActiveTask(before);
   if (
     next !== undefined &&
     earlier?.id === next.id &&
@@ -72,7 +67,7 @@ export function alertAfter(before: AppState, after: AppState, struck: readonly T
  * counting down in that minute.
  */
 export function alertIsStale(alert: AlertRequest, state: AppState): boolean {
-  const active = activeTask(state);
+  const active = selectActiveTask(state);
   if (alert.kind === "time-up") {
     const task = state.tasks.find((candidate) => candidate.id === alert.taskId);
     return (task !== undefined && isOpen(task)) || (active?.title ?? null) !== alert.next;

@@ -11,7 +11,7 @@ import { CountedTime } from "./countedTime";
 import type { HistoryEntry } from "./history";
 import type { HostBridge } from "./host";
 import { DEFAULT_SETTINGS, type Settings, loadSettings } from "./settings";
-import { findActiveTaskIndex } from "./state";
+import { selectActiveTask } from "./state";
 import type { AppState, AwayCount, Stats, Task } from "./types";
 import { logFailure } from "./failures";
 
@@ -45,8 +45,7 @@ export interface AwayTarget {
 
 /** The task the clock is counting, if any. */
 function countingTask(state: AppState): Task | undefined {
-  const index = findActiveTaskIndex(state.tasks);
-  const task = index === -1 ? undefined : state.tasks[index]!;
+  const task = selectActiveTask(state);
   return task && !task.isPaused && typeof task.remainingSeconds === "number" && task.remainingSeconds > 0
     ? task
     : undefined;

@@ -8,7 +8,7 @@ import { typedImportMessage } from "./importMessages";
 import { addTasksFromText, type TaskAdder } from "./importText";
 import { requestTaskIds } from "./requestTaskIds";
 import { panelStatus, statusLine, statusObject } from "./panelStatus";
-import { findActiveTaskIndex } from "./state";
+import { selectActiveTask } from "./state";
 import type { AppState } from "./types";
 import type { TimedForecast } from "./estimates/estimateRecord";
 import { t } from "../i18n/translate";
@@ -57,8 +57,7 @@ export interface CommandTarget extends TaskAdder {
 
 export function answerCommand(request: CommandLineRequest, target: CommandTarget): CommandLineAnswer {
   target.catchUp();
-  const index = findActiveTaskIndex(target.state.tasks);
-  const active = index === -1 ? undefined : target.state.tasks[index]!;
+  const active = selectActiveTask(target.state);
   // A menu shown for a task that is no longer active (a second click on it
   // after the first completed it) must not act on the next one.
   if (request.taskId !== undefined && CHANGING.has(request.command) && active?.id !== request.taskId) {

@@ -4,7 +4,7 @@
 // as it is. While someone follows, every change is pushed to the host.
 import { EVENTS } from "../contract/contract";
 import type { HostBridge } from "./host";
-import { findActiveTaskIndex, isOpen } from "./state";
+import { isOpen, selectActiveTask } from "./state";
 import { clockText, secondsLeft } from "./taskTime";
 import type { AppState } from "./types";
 import { t } from "../i18n/translate";
@@ -16,10 +16,9 @@ export const STATUS_WATCH_EVENT = EVENTS.statusWatch;
 
 /** "Write the report 24:13", with " (paused)" and " (away)"; "No active task". */
 export function statusLine(state: AppState, away = false): string {
-  const index = findActiveTaskIndex(state.tasks);
+  const task = selectActiveTask(state);
   const awayText = away ? t("status.away") : "";
-  if (index === -1) return t("commands.noActiveTask") + awayText;
-  const task = state.tasks[index]!;
+  if (!task) return t("commands.noActiveTask") + awayText;
   const time = task.remainingSeconds ?? task.timeAssignedSeconds;
   const parts = [task.title];
   if (typeof time === "number") parts.push(clockText(task));
@@ -28,8 +27,7 @@ export function statusLine(state: AppState, away = false): string {
 
 /** The fields of `status --json`; "forecast" only while an open task has a time. */
 export function statusObject(state: AppState, away = false, forecast: TimedForecast | null = null) {
-  const index = findActiveTaskIndex(state.tasks);
-  const task = index === -1 ? undefined : state.tasks[index]!;
+  const task = selectActiveTask(state);
   const timed = task !== undefined && typeof (task.remainingSeconds ?? task.timeAssignedSeconds) === "number";
   return {
     title: task?.title ?? null,
@@ -72,8 +70,7 @@ export function panelStatus(
   forecast: TimedForecast | null = null,
   at: number = statusStamp(),
 ): PanelStatus {
-  const index = findActiveTaskIndex(state.tasks);
-  const task = index === -1 ? undefined : state.tasks[index]!;
+  const task = selectActiveTask(state);
   return {
     line: statusLine(state, away),
     status: statusObject(state, away, forecast),

@@ -4,7 +4,7 @@
 // and its end (the alert), and otherwise once in the longest pace the host
 // allows, which is also how often the idle check runs then.
 import { TIMINGS } from "../contract/contract";
-import { findActiveTaskIndex } from "./state";
+import { selectActiveTask } from "./state";
 import { hasTimeLeft, secondsLeft } from "./taskTime";
 import type { AppState } from "./types";
 
@@ -13,7 +13,7 @@ const HEADS_UP_MS = 60_000;
 /** The next moment, from `nowMs`, at which the clock must be read. */
 export function nextDueMs(state: AppState, nowMs: number): number {
   let due = nowMs + TIMINGS.tickPaceMostMs;
-  const task = state.tasks[findActiveTaskIndex(state.tasks)];
+  const task = selectActiveTask(state);
   if (task && !task.isPaused && hasTimeLeft(task)) {
     const end = nowMs + secondsLeft(task) * 1000;
     for (const at of [end - HEADS_UP_MS, end]) if (at > nowMs) due = Math.min(due, at);

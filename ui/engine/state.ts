@@ -22,6 +22,11 @@ export function findActiveTaskIndex(tasks: readonly Task[]): number {
   return tasks.findIndex(isOpen);
 }
 
+/** The active task: the first open one, if any. */
+export function selectActiveTask(state: Pick<AppState, "tasks">): Task | undefined {
+  return state.tasks.find(isOpen);
+}
+
 /**
  * Copies every task (with its history) and settles the statuses: the first
  * open task is "in_progress" when it has seconds left, else "pending"; every
