@@ -94,6 +94,22 @@ export interface WindowCalls {
   exit: { args: { code: number }; result: null };
 }
 
+/** Each host event's name, by its key in the contract. */
+export const EVENT_NAMES = {
+  timerTick: "timer-tick",
+  closeRequested: "close-requested",
+  commandLine: "command-line",
+  alertAction: "alert-action",
+  stateFileKept: "state-file-kept",
+  away: "away",
+  statusWatch: "status-watch",
+  syncFolderChanged: "sync-folder-changed",
+  windowCovered: "window-covered",
+} as const;
+
+/** A host event's name. */
+export type EventName = (typeof EVENT_NAMES)[keyof typeof EVENT_NAMES];
+
 /** Each host event's payload, by the event's name. */
 export interface EventPayloads {
   "timer-tick": number;

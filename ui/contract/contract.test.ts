@@ -58,7 +58,7 @@ describe("the page's calls, typed by name from the contract", () => {
     expect(written).toBe(await contractTypes(contract));
   });
 
-  it("refuse a wrong name, a missing argument and a wrong type at build time", () => {
+  it("refuse a wrong name, a missing argument, a wrong type and an unknown event at build time", () => {
     // Never run: the build's type check holds these lines to their errors.
     const calls = (host: HostBridge) => {
       // @ts-expect-error: "enabled" is a boolean
@@ -67,6 +67,8 @@ describe("the page's calls, typed by name from the contract", () => {
       void host.invoke("save_state");
       // @ts-expect-error: no such command
       void host.invoke("delete_everything");
+      // @ts-expect-error: no such event
+      host.listen("tick-tock", () => {});
       // The result is the contract's: a string here.
       void host.invoke("state_directory").then((directory) => directory.toUpperCase());
     };

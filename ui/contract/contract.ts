@@ -3,12 +3,12 @@
 // names the page may call and listen to, the settings' defaults, the
 // languages shipped and the limits and timings both keep.
 import contract from "../../src/contract/contract.json";
+import { EVENT_NAMES, type EventName } from "./calls";
 
 /** A host command the page may call. */
 export type PageCommand = keyof typeof contract.commands;
 /** An operation on the page's own window. */
 export type WindowOperation = keyof typeof contract.windowOperations;
-type EventKey = keyof typeof contract.events;
 
 /** WebKit's message channel the host answers page calls on. */
 export const BRIDGE_CHANNEL = contract.bridge.channel;
@@ -16,10 +16,8 @@ export const BRIDGE_CHANNEL = contract.bridge.channel;
 export const BRIDGE_GLOBAL = contract.bridge.global;
 export const DELIVER_FUNCTION = contract.bridge.deliver;
 
-/** Each host event's name, by its key in the contract. */
-export const EVENTS = Object.fromEntries(
-  Object.entries(contract.events).map(([key, event]) => [key, event.name]),
-) as Record<EventKey, string>;
+/** Each host event's name, by its key in the contract (a literal type each, from calls.ts). */
+export const EVENTS = EVENT_NAMES;
 
 export const PAGE_COMMANDS = Object.keys(contract.commands) as PageCommand[];
 export const WINDOW_OPERATIONS = Object.keys(contract.windowOperations) as WindowOperation[];
@@ -32,8 +30,8 @@ export function isWindowOperation(name: string): name is WindowOperation {
   return Object.hasOwn(contract.windowOperations, name);
 }
 
-export function isHostEvent(name: string): boolean {
-  return Object.values(EVENTS).includes(name);
+export function isHostEvent(name: string): name is EventName {
+  return (Object.values(EVENTS) as string[]).includes(name);
 }
 
 type SettingKey = keyof typeof contract.settings;

@@ -1,7 +1,7 @@
 // The page's side of the host bridge: `__QUORVELLE__` (installed by
 // bridge.ts over the host's channel, or a test's fake host) with types and
 // one place to live. The names are the contract's.
-import type { CommandCalls, WindowCalls } from "../contract/calls";
+import type { CommandCalls, EventName, WindowCalls } from "../contract/calls";
 import type { PageCommand, WindowOperation } from "../contract/contract";
 
 /** What host command `K` takes, and what it answers (from the contract). */
@@ -70,14 +70,14 @@ export function invoke<K extends PageCommand>(
 }
 
 /** Subscribes to a host event; returns the function that unsubscribes. */
-export function listen<T>(event: string, handler: (event: HostEvent<T>) => void): () => void {
+export function listen<T>(event: EventName, handler: (event: HostEvent<T>) => void): () => void {
   return bridge().listen(event, handler as (event: HostEvent<unknown>) => void);
 }
 
 /** The host calls the engine makes; the real bridge unless a test says otherwise. */
 export interface HostBridge {
   invoke<K extends PageCommand>(command: K, ...args: ArgsOf<CommandArgs<K>>): Promise<CommandResult<K>>;
-  listen<T>(event: string, handler: (event: HostEvent<T>) => void): () => void;
+  listen<T>(event: EventName, handler: (event: HostEvent<T>) => void): () => void;
 }
 
 export const realHost: HostBridge = { invoke, listen };

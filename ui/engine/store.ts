@@ -15,6 +15,7 @@ import { onlyTheClockMoved } from "./clockOnly";
 import { FORECAST_REFRESH_MS } from "./estimates/estimateRecord";
 import { type HistoryEntry, historyEntriesFor, writeHistory } from "./history";
 import { type HostBridge, realHost } from "./host";
+import type { EventName } from "../contract/calls";
 import type { ParsedTask } from "./importText";
 import { fitsInStateFile } from "./limits";
 import type { ChangeOutcome } from "./outcome";
@@ -220,7 +221,7 @@ export class TaskStore {
 
   /** Loads the stored state once; the store is usable before it settles. */
   start(): void {
-    const listen = <T>(event: string, why: string, heard: (payload: T) => void) => {
+    const listen = <T>(event: EventName, why: string, heard: (payload: T) => void) => {
       try {
         this.stopListening.push(this.host.listen<T>(event, ({ payload }) => heard(payload)));
       } catch (error) {
