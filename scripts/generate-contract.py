@@ -99,6 +99,20 @@ def header(contract):
     out += [f"    {{{text(l['tag'])}, {text(l['name'])}}}," for l in languages]
     out += ["}};", "", "}  // namespace contract", ""]
 
+    changing = [name for name, line in contract["commandLines"].items() if name != "about" and line["changesTasks"]]
+    out += [
+        "namespace contract {",
+        "",
+        "// The command lines the page answers that change the tasks: each is",
+        "// answered once saved, and may carry a request id.",
+        f"inline constexpr std::array<std::string_view, {len(changing)}> kChangingCommandLines{{{{",
+        *[f"    {text(name)}," for name in changing],
+        "}};",
+        "",
+        "}  // namespace contract",
+        "",
+    ]
+
     limits = contract["limits"]
     out += [
         "// A state file larger than this is refused on load rather than read into",

@@ -259,3 +259,22 @@ TEST(CommandLineClient, ACopyThatEndsMidCommandLeavesAChangeNotConfirmed) {
 
 }  // namespace
 }  // namespace quorvelle
+
+namespace quorvelle {
+namespace {
+
+// One list says which command lines change the tasks: the contract's.
+TEST(CommandLineVerbs, TheChangesComeFromTheContract) {
+  const std::vector<std::pair<Verb, bool>> verbs{
+      {Verb::kAdd, true},     {Verb::kComplete, true},   {Verb::kPause, true},
+      {Verb::kResume, true},  {Verb::kSpotlight, false}, {Verb::kFocus, false},
+      {Verb::kStatus, false}, {Verb::kSync, false},      {Verb::kHistory, false},
+      {Verb::kStart, false},
+  };
+  for (const auto& [verb, changes] : verbs) EXPECT_EQ(changes_tasks(verb), changes);
+  EXPECT_TRUE(changes_tasks(std::string_view("add-five-minutes")));  // the tray's
+  EXPECT_FALSE(changes_tasks(std::string_view("panel-status")));
+}
+
+}  // namespace
+}  // namespace quorvelle

@@ -1,5 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { BRIDGE_GLOBAL, DELIVER_FUNCTION, LANGUAGES, isPageCommand, isWindowOperation } from "./contract";
+import {
+  BRIDGE_GLOBAL,
+  COMMAND_LINES,
+  DELIVER_FUNCTION,
+  LANGUAGES,
+  isPageCommand,
+  isWindowOperation,
+} from "./contract";
 import type { HostBridge } from "../engine/host";
 
 // Every source file of the page but its tests, as text.
@@ -48,6 +55,13 @@ describe("the page's side of the contract", () => {
       expect(Object.keys(catalogues)).toContain(`../i18n/messages/${tag}.json`);
     }
   });
+});
+
+it("answers exactly the command lines the contract lists", () => {
+  const page = sources["../engine/commandLine.ts"]!;
+  const answered = [...page.matchAll(/(?:^\s*case |request\.command === )"([a-z-]+)"/gm)].map((m) => m[1]);
+  const listed = Object.keys(COMMAND_LINES).filter((name) => name !== "about");
+  expect(new Set(answered)).toEqual(new Set(listed));
 });
 
 describe("the page's calls, typed by name from the contract", () => {

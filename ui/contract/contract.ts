@@ -48,4 +48,6 @@ export const AWAY_AFTER_MINUTES_RANGE = {
 export const LANGUAGES: readonly { tag: string; name: string }[] = contract.languages;
 
 export const LIMITS = contract.limits;
+/** The command lines the page answers, by name: whether each changes the tasks. */
+export const COMMAND_LINES = contract.commandLines;
 export const TIMINGS = contract.timings;

@@ -2,7 +2,7 @@
 // host forwards from another process: each is carried out through the same
 // operations the buttons use, and answered with an exit code and a text
 // that the calling process prints.
-import { EVENTS, LIMITS } from "../contract/contract";
+import { COMMAND_LINES, EVENTS, LIMITS } from "../contract/contract";
 import type { HostBridge } from "./host";
 import { typedImportMessage } from "./importMessages";
 import { addTasksFromText, type TaskAdder } from "./importText";
@@ -129,7 +129,12 @@ function requestAdder(target: CommandTarget, requestId: string | undefined): Tas
 }
 
 /** Commands that change the tasks: acknowledged only once the change is on disk. */
-const CHANGING = new Set(["add", "complete", "pause", "resume", "add-five-minutes"]);
+// The command lines that change the tasks: answered once saved, with a request id.
+const CHANGING = new Set(
+  Object.entries(COMMAND_LINES).flatMap(([name, line]) =>
+    typeof line === "object" && line.changesTasks ? [name] : [],
+  ),
+);
 
 /** An add this long says on the caller's terminal that it is at work. */
 export const PROGRESS_LINES = 1000;

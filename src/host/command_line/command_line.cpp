@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "contract.h"
 #include "host/command_line/page_command_lines.h"
 #include "host/command_line/title_text.h"
 #include "i18n/translations.h"
@@ -168,9 +169,14 @@ Status take_request_id(std::vector<std::string>& args, CommandLine& command) {
 
 }  // namespace
 
+bool changes_tasks(std::string_view command_line) {
+  return std::find(contract::kChangingCommandLines.begin(), contract::kChangingCommandLines.end(),
+                   command_line) != contract::kChangingCommandLines.end();
+}
+
 bool changes_tasks(Verb verb) {
-  return verb == Verb::kAdd || verb == Verb::kComplete || verb == Verb::kPause ||
-         verb == Verb::kResume;
+  const std::string_view name = page_command_name(verb);
+  return !name.empty() && changes_tasks(name);
 }
 
 bool is_request_id(std::string_view id) {

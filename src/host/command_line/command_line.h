@@ -63,10 +63,12 @@ struct CommandLine {
   std::string requestId = {};
 };
 
-// Whether the command changes the tasks (add, complete, pause, resume): it
-// answers once saved, may carry a request id, and is "not confirmed" when
-// its answer can't be known.
+// Whether the command changes the tasks (add, complete, pause, resume, as
+// the contract's command lines say): it answers once saved, may carry a
+// request id, and is "not confirmed" when its answer can't be known.
 bool changes_tasks(Verb verb);
+// The same for a command line by the name its request carries.
+bool changes_tasks(std::string_view command_line);
 
 // Whether `id` may be a request id: 1 to 64 ASCII letters, digits and . _ : -
 bool is_request_id(std::string_view id);

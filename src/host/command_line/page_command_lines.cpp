@@ -20,15 +20,12 @@ bool is_request_id(const Json& args) {
          (id->is_number_unsigned() || id->get<std::int64_t>() >= 0);
 }
 
-// Whether `request` changes the tasks (as the page's own list of them says):
-// a read (status) changes nothing, however late it is answered.
-bool changes_tasks(const Json& request) {
-  static constexpr std::array<std::string_view, 5> kChanging{"add", "complete", "pause", "resume",
-                                                             "add-five-minutes"};
+// Whether `request` changes the tasks (the contract's list, which the page
+// keeps too): a read (status) changes nothing, however late it is answered.
+bool request_changes_tasks(const Json& request) {
   const auto command = request.find("command");
   if (command == request.end() || !command->is_string()) return false;
-  return std::find(kChanging.begin(), kChanging.end(), command->get<std::string>()) !=
-         kChanging.end();
+  return changes_tasks(std::string_view(command->get_ref<const std::string&>()));
 }
 
 // A text the caller prints as a line of its own.
@@ -70,7 +67,7 @@ void PageCommandLines::submit(Json request, Answer answer) {
   bool send_now = false;
   {
     std::lock_guard lock(mutex_);
-    const bool changes = changes_tasks(request);
+    const bool changes = request_changes_tasks(request);
     std::string key = changes ? request_key(request) : "";
     if (!key.empty()) given = remembered(key);
     if (!given && !key.empty()) {
