@@ -13,14 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "contract.h"
 #include "result.h"
 #include "state/file_system.h"
 
 namespace quorvelle {
 
-inline constexpr std::uint64_t kRecordsPerLogFile = 10'000;
+inline constexpr std::uint64_t kRecordsPerLogFile = kSyncRecordsPerLogFile;
 // A record's longest line; the page refuses longer ones in other logs too.
-inline constexpr std::size_t kMaxRecordBytes = 64u << 10;
+inline constexpr std::size_t kMaxRecordBytes = kSyncRecordBytes;
 
 // "log-1.jsonl" for seq 1 to 10,000, "log-10001.jsonl" after.
 std::string log_file_name(std::uint64_t seq);

@@ -4,10 +4,11 @@
 // without its newline is still on its way and waits; a damaged line is
 // refused with its reason and the others are read; a record seen twice
 // (a file delivered twice, a conflict copy of it) counts once.
+import { LIMITS } from "../../contract/contract";
 import { type Hlc, compareStamps, isDeviceId, parseStamp } from "./hlc";
 
-/** The longest line read; a longer one is refused unread. */
-export const MAX_RECORD_BYTES = 64 * 1024;
+/** The longest line read; a longer one is refused unread (the host writes none longer). */
+export const MAX_RECORD_BYTES = LIMITS.syncRecordBytes;
 
 export interface DeviceRecord {
   device: string;

@@ -4,6 +4,7 @@
 // device removed them once every device had a snapshot resting on them,
 // or the user took it away). The snapshots come with them: the folder's,
 // and the one this device keeps for the records it removed.
+import { LIMITS } from "../../contract/contract";
 import { type DeviceRecord, readDeviceLog } from "./deviceLog";
 import { folderFile } from "./folderNames";
 import { titleText } from "../titleText";
@@ -21,8 +22,8 @@ export interface ReadFile {
 // The snapshot this device keeps for the records it removed from its log.
 const OWN_SNAPSHOT = /^own\/snapshot-[^/]+\.json$/;
 
-// As the host names this device's own log files: a new one every 10,000 records.
-export const RECORDS_PER_LOG_FILE = 10_000;
+// As the host names this device's own log files: a new one every so many records.
+export const RECORDS_PER_LOG_FILE = LIMITS.syncRecordsPerLogFile;
 
 interface Held {
   size: number;
