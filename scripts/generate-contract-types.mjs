@@ -44,6 +44,19 @@ function checkTypes(contract) {
     if (!used.has(name)) throw new Error(`contract: "types" names ${name}, which no call uses`);
 }
 
+/** An interface of `table`'s calls by name, each with its arguments and result. */
+function calls(about, name, table) {
+  return [
+    `/** ${about} */`,
+    `export interface ${name} {`,
+    ...Object.entries(table).map(
+      ([call, { args, result }]) => `  ${call}: { args: ${record(args)}; result: ${result} };`,
+    ),
+    "}",
+    "",
+  ];
+}
+
 function unformatted(contract) {
   checkTypes(contract);
   const byModule = new Map();
@@ -56,20 +69,8 @@ function unformatted(contract) {
       .sort(([a], [b]) => a.localeCompare(b))
       .map(([module, names]) => `import type { ${names.sort().join(", ")} } from "../${module}";`),
     "",
-    "/** Each host command: what it takes and what it answers. */",
-    "export interface CommandCalls {",
-    ...Object.entries(contract.commands).map(
-      ([name, call]) => `  ${name}: { args: ${record(call.args)}; result: ${call.result} };`,
-    ),
-    "}",
-    "",
-    "/** Each operation on the page's own window. */",
-    "export interface WindowCalls {",
-    ...Object.entries(contract.windowOperations).map(
-      ([name, call]) => `  ${name}: { args: ${record(call.args)}; result: ${call.result} };`,
-    ),
-    "}",
-    "",
+    ...calls("Each host command: what it takes and what it answers.", "CommandCalls", contract.commands),
+    ...calls("Each operation on the page's own window.", "WindowCalls", contract.windowOperations),
     "/** Each host event's name, by its key in the contract. */",
     "export const EVENT_NAMES = {",
     ...Object.entries(contract.events).map(([key, event]) => `  ${key}: ${JSON.stringify(event.name)},`),
