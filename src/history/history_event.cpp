@@ -22,13 +22,6 @@ constexpr std::array<std::pair<HistoryEventKind, std::string_view>, 8> kKinds{{
     {HistoryEventKind::kRestored, "restored"},
 }};
 
-constexpr std::array<std::pair<AwayCause, std::string_view>, 4> kCauses{{
-    {AwayCause::kSleep, "sleep"},
-    {AwayCause::kLock, "lock"},
-    {AwayCause::kIdle, "idle"},
-    {AwayCause::kClock, "clock"},
-}};
-
 // Whatever a state file can hold, so that no time the program accepted is
 // refused here (the page keeps new times within the contract's
 // taskSeconds; an older file's may be longer).
@@ -94,14 +87,9 @@ Result<AwayInterval> away_interval(const Json& object) {
   away.until = std::move(until.value());
   Result<std::string> cause = text(object, "cause");
   if (!cause) return cause.failure();
-  bool known = false;
-  for (const auto& [value, name] : kCauses) {
-    if (cause.value() == name) {
-      away.cause = value;
-      known = true;
-    }
-  }
+  const std::optional<AwayCause> known = away_cause_named(cause.value());
   if (!known) return Failure{"cause: expected \"sleep\", \"lock\", \"idle\" or \"clock\"", ""};
+  away.cause = *known;
   Result<bool> given = flag(object, "givenBack");
   if (!given) return given.failure();
   away.givenBack = given.value();
@@ -228,12 +216,6 @@ Result<HistoryEvent> page_event(const Json& item) {
 }
 
 }  // namespace
-
-std::string_view away_cause_name(AwayCause cause) {
-  for (const auto& [value, name] : kCauses)
-    if (value == cause) return name;
-  return "";
-}
 
 std::string_view history_kind_name(HistoryEventKind kind) {
   for (const auto& [value, name] : kKinds)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "contract.h"
+#include "history/away_cause.h"
 #include "result.h"
 #include "state/strict_json.h"
 
@@ -26,10 +27,6 @@ enum class HistoryEventKind {
   // A delete undone: the task is back.
   kRestored
 };
-
-// Why the user was away: the machine asleep, the screen locked, no input
-// at the desktop, or the clock set forward.
-enum class AwayCause { kSleep, kLock, kIdle, kClock };
 
 // An absence, on the "away" event: when it began and ended (history times),
 // why, and whether the time the clock counted meanwhile was given back.
@@ -71,7 +68,6 @@ struct HistoryEvent {
 };
 
 std::string_view history_kind_name(HistoryEventKind kind);
-std::string_view away_cause_name(AwayCause cause);
 
 // The page's events, sent with a save: each must have every key but "at",
 // of the right type and within range, the keys of its kind ("away": from,

@@ -14,6 +14,7 @@
 
 #include "app_config.h"
 #include "bridge/page_call.h"
+#include "history/away_cause.h"
 #include "result.h"
 #include "shell/clock_key.h"
 #include "state/strict_json.h"
@@ -180,8 +181,9 @@ struct CommandLineAnswer {
 using CommandLineHandler = std::function<void(std::vector<std::string> args,
                                               std::function<void(CommandLineAnswer)> answer)>;
 
-// What takes the user away from the desktop, as the desktop tells it.
-enum class AwayCause { kSleep, kLock, kIdle };
+// What takes the user away from the desktop, as the desktop tells it:
+// sleep, a lock or idleness (never kClock, which the host notices itself).
+using AwayCause = quorvelle::AwayCause;
 
 // A cause that began or ended, at a wall-clock time in milliseconds since
 // the epoch. Idle begins at the last input (not when it was noticed) once

@@ -1,28 +1,15 @@
 #include "host/time/time_away.h"
 
 namespace quorvelle {
-namespace {
-
-const char* cause_name(shell::AwayCause cause) {
-  switch (cause) {
-    case shell::AwayCause::kSleep:
-      return "sleep";
-    case shell::AwayCause::kLock:
-      return "lock";
-    case shell::AwayCause::kIdle:
-      return "idle";
-  }
-  return "";
-}
-
-}  // namespace
 
 Json away_event(shell::AwayCause cause, bool began, std::int64_t at_ms) {
-  return Json{{"cause", cause_name(cause)}, {"began", began}, {"at", at_ms}};
+  return Json{{"cause", std::string(away_cause_name(cause))}, {"began", began}, {"at", at_ms}};
 }
 
 Json clock_step_event(std::int64_t from_ms, std::int64_t until_ms) {
-  return Json{{"cause", "clock"}, {"from", from_ms}, {"until", until_ms}};
+  return Json{{"cause", std::string(away_cause_name(AwayCause::kClock))},
+              {"from", from_ms},
+              {"until", until_ms}};
 }
 
 void TimeAway::changed(const shell::AwayChange& change) {
@@ -63,7 +50,7 @@ Json TimeAway::current() const {
   std::lock_guard lock(mutex_);
   Json current = Json::array();
   for (const auto& [cause, at] : ongoing_)
-    current.push_back({{"cause", cause_name(cause)}, {"at", at}});
+    current.push_back({{"cause", std::string(away_cause_name(cause))}, {"at", at}});
   return current;
 }
 
