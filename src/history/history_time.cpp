@@ -5,13 +5,6 @@
 namespace quorvelle {
 namespace {
 
-bool digits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 int number(std::string_view text) {
   int value = 0;
   for (char c : text) value = value * 10 + (c - '0');
@@ -53,8 +46,8 @@ std::optional<std::string> history_time(std::string_view text) {
   if (rest.front() == '.') {
     std::size_t end = 1;
     while (end < rest.size() && rest[end] >= '0' && rest[end] <= '9') ++end;
+    if (end == 1) return std::nullopt;  // a point with no digits after it
     const std::string_view fraction = rest.substr(1, end - 1);
-    if (!digits(fraction)) return std::nullopt;
     for (std::size_t i = 0; i < 3 && i < fraction.size(); ++i) millis[i] = fraction[i];
     rest.remove_prefix(end);
   }

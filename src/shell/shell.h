@@ -38,8 +38,9 @@ struct Monitor {
   std::int32_t x = 0;
   std::int32_t y = 0;
   double scaleFactor = 1.0;
-  // Where the desktop says it; none where it doesn't (a Wayland session,
-  // where the layer surface's anchors keep clear of panels instead).
+  // Where the desktop says it (X11's _NET_WORKAREA); a Wayland session
+  // gives the whole monitor, and the layer surface's anchors keep clear of
+  // panels instead. None when the desktop gives nothing usable.
   std::optional<WorkArea> workArea = std::nullopt;
 };
 

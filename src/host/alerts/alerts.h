@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "contract.h"
 #include "result.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
@@ -31,8 +30,6 @@ struct AlertRequest {
 // The notification buttons' actions.
 inline constexpr const char* kAddTimeAction = "add-time";
 inline constexpr const char* kShowAction = "show";
-// What the notification's button adds.
-inline constexpr int kAlertAddSeconds = kQuickAddSeconds;
 
 // The `show_alert` command's arguments: {kind: "time-up" | "heads-up",
 // taskId, title, count, next: text or null}, every key required.

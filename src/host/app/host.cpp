@@ -160,7 +160,7 @@ void Host::notification_action(const std::string& action, const std::string& tar
       return;
     }
     emit(kAlertActionEvent,
-         Json{{"action", action}, {"taskId", target}, {"seconds", kAlertAddSeconds}});
+         Json{{"action", action}, {"taskId", target}, {"seconds", kQuickAddSeconds}});
   } else if (action == kShowAction) {
     present_main_window();
   }

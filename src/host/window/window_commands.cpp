@@ -19,6 +19,7 @@ CornerPosition corner_position(const shell::Monitor& monitor) {
   // the right edge measured from the desktop origin. Only what panels and
   // docks take at the top and the right comes off, so the card sits clear
   // of them (a top panel's tray and clock stay clickable).
+  const double scale = monitor.scaleFactor > 0 ? monitor.scaleFactor : 1.0;
   std::int64_t top = 0;
   std::int64_t right = 0;
   if (const auto& work = monitor.workArea) {
@@ -26,13 +27,12 @@ CornerPosition corner_position(const shell::Monitor& monitor) {
     right = std::max<std::int64_t>(
         0, (std::int64_t{monitor.x} + monitor.width) - (std::int64_t{work->x} + work->width));
     // A work area that leaves less than the card counts as none.
-    if (top + kFocusHeight * monitor.scaleFactor > monitor.height ||
-        right + kFocusWidth * monitor.scaleFactor > monitor.width) {
+    if (top + kFocusHeight * scale > monitor.height ||
+        right + kFocusWidth * scale > monitor.width) {
       top = 0;
       right = 0;
     }
   }
-  const double scale = monitor.scaleFactor > 0 ? monitor.scaleFactor : 1.0;
   return {static_cast<double>(std::int64_t{monitor.width} - right) / scale - kFocusWidth,
           static_cast<double>(top) / scale};
 }
